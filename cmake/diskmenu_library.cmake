@@ -1,0 +1,30 @@
+# diskmenu_library(NAME DEPS...): the static library of one src/ folder.
+# Sources are the folder's *.cc files; *_test.cc files form the folder's own
+# test binary NAME_tests (GoogleTest), registered with CTest.
+function(diskmenu_library name)
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
+  set(sources)
+  set(tests)
+  foreach(f IN LISTS all_sources)
+    if(f MATCHES "_test\\.cc$")
+      list(APPEND tests ${f})
+    elseif(NOT f MATCHES "_main\\.cc$")
+      list(APPEND sources ${f})
+    endif()
+  endforeach()
+  if(NOT sources)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cc "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cc)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(DISKMENU_TESTS AND tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      DISKMENU_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+      DISKMENU_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()

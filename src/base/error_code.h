@@ -1,0 +1,46 @@
+// The program-wide error code: one 16-bit number, 0 while no failure is
+// recorded. "Recording" a failure keeps the first one since the last clearing;
+// a few operations overwrite it instead. No service raises or shows a failure:
+// this number is their only report.
+#ifndef DISKMENU_BASE_ERROR_CODE_H_
+#define DISKMENU_BASE_ERROR_CODE_H_
+
+#include <cstdint>
+
+namespace base {
+
+// DOS's own error numbers, as DOS returns them.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kBadEnvironment = 10;
+inline constexpr int kBadFormat = 11;
+inline constexpr int kNoMoreFiles = 18;
+// The system's own numbers.
+inline constexpr int kBadFileNumber = 6;       // not open, or outside 1..15
+inline constexpr int kTextStorageFull = 14;
+inline constexpr int kFileAlreadyOpen = 55;
+inline constexpr int kShortWrite = 61;
+inline constexpr int kEndOfData = 62;
+inline constexpr int kNoComspec = 101;
+
+class ErrorCode {
+ public:
+  int value() const { return value_; }
+  void Clear() { value_ = 0; }
+  // Keeps an earlier failure: only a clear error code takes the number.
+  void Record(int number) {
+    if (value_ == 0) value_ = static_cast<std::uint16_t>(number);
+  }
+  // Replaces whatever is held (text storage exhaustion, short writes).
+  void Overwrite(int number) { value_ = static_cast<std::uint16_t>(number); }
+
+ private:
+  std::uint16_t value_ = 0;
+};
+
+}  // namespace base
+
+#endif  // DISKMENU_BASE_ERROR_CODE_H_

@@ -1,0 +1,94 @@
+// The screen and keyboard services the menu calls: ClearScreen, Locate,
+// CursorRow, PutText, PrintText, PrintLine, ReadKey and ReadLine, over the
+// screen model, the keyboard buffer and the user's terminal.
+//
+// Differs from the PC: standard output that is the terminal is teletype into
+// the model (there is no DOS console device); waiting for a key blocks on the
+// terminal instead of spinning, with the same order and type-ahead.
+#ifndef DISKMENU_CONSOLE_CONSOLE_H_
+#define DISKMENU_CONSOLE_CONSOLE_H_
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "base/error_code.h"
+#include "base/text.h"
+#include "console/key_buffer.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace console {
+
+// Where PrintText's bytes go when standard output is not the terminal.
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  // True when fd 1 is the user's terminal (output is teletype into the model).
+  virtual bool IsConsole() const = 0;
+  // Writes bytes to fd 1: the number written, or -(DOS error number).
+  virtual long Write(std::string_view bytes) = 0;
+};
+
+// Where ReadLine's line comes from when standard input is not the terminal.
+class StandardInput {
+ public:
+  virtual ~StandardInput() = default;
+  virtual bool IsConsole() const = 0;
+  // One line without its line end; nullopt at the end of the input.
+  virtual std::optional<base::Text> ReadLine() = 0;
+};
+
+class Console {
+ public:
+  // All references must outlive the console. stdin/stdout may be null, which
+  // means "the terminal".
+  Console(Screen& screen, KeyBuffer& keys, Terminal& terminal,
+          base::ErrorCode& error, StandardOutput* out = nullptr,
+          StandardInput* in = nullptr);
+
+  void ClearScreen();
+  // Items left out keep their value; visibility 1 shows the cursor, any other
+  // value hides it (bit 5 of the first scan line).
+  void Locate(std::optional<int> row, std::optional<int> column = std::nullopt,
+              std::optional<int> visibility = std::nullopt,
+              std::optional<int> first_scan = std::nullopt,
+              std::optional<int> last_scan = std::nullopt);
+  int CursorRow() const;
+  void PutText(std::string_view text, int row, int column, int attr);
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);
+
+  // One keystroke if one is waiting: "" none, one byte, or 0 + scan code.
+  // Never blocks (it takes what the terminal has delivered so far).
+  base::Text ReadKey();
+  // Blocks until a keystroke waits (the menu's "ReadKey until non-empty"),
+  // then returns ReadKey(). Uses no CPU while waiting.
+  base::Text WaitKey();
+  // DOS buffered line input with echo; at most 127 characters.
+  base::Text ReadLine();
+
+  // Called by ReadLine on Ctrl-C / Ctrl-Break: ends the program (the
+  // terminal restored by the caller's handler). Default: std::exit(0).
+  void set_interrupt_handler(std::function<void()> handler);
+
+  Screen& screen() { return screen_; }
+  KeyBuffer& keys() { return keys_; }
+  Terminal& terminal() { return terminal_; }
+  base::ErrorCode& error() { return error_; }
+  // Shows the model now (every service that changes it calls this).
+  void Refresh();
+
+ private:
+  Screen& screen_;
+  KeyBuffer& keys_;
+  Terminal& terminal_;
+  base::ErrorCode& error_;
+  StandardOutput* out_;
+  StandardInput* in_;
+  std::function<void()> interrupt_handler_;
+};
+
+}  // namespace console
+
+#endif  // DISKMENU_CONSOLE_CONSOLE_H_

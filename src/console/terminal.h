@@ -1,0 +1,35 @@
+// The user's terminal as the console services see it: somewhere to show the
+// screen model and a source of keystrokes. The real one lives on /dev/tty
+// (TtyTerminal); tests use a fake.
+#ifndef DISKMENU_CONSOLE_TERMINAL_H_
+#define DISKMENU_CONSOLE_TERMINAL_H_
+
+#include "console/key_buffer.h"
+#include "console/screen.h"
+
+namespace console {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Brings the terminal up to date with the model, sending only what changed
+  // (and redrawing everything after a resize).
+  virtual void Present(const Screen& screen) = 0;
+
+  // Decodes whatever input has arrived into keystrokes appended to keys.
+  // timeout_ms < 0 blocks until at least one keystroke arrived; 0 never
+  // blocks. Returns false when the terminal is gone (hang-up, end of input).
+  virtual bool ReadKeys(KeyBuffer& keys, int timeout_ms) = 0;
+
+  // The descriptor input arrives on, for callers that wait on it together
+  // with other descriptors (a child's pseudo-terminal); -1 for none.
+  virtual int input_fd() const = 0;
+
+  // The terminal's size changed and the next Present redraws everything.
+  virtual void Invalidate() = 0;
+};
+
+}  // namespace console
+
+#endif  // DISKMENU_CONSOLE_TERMINAL_H_

@@ -1,0 +1,71 @@
+// The process, drive, file, search and directory services the menu calls,
+// over the drive table and the program-wide error code: CommandTail,
+// SelectDrive, CurrentDirectory, FindFirst, OpenInput, ReadTextLine, AtEnd,
+// CloseAll, EndProgram, ChangeDirectory, MakeDirectory and ListFiles.
+//
+// Differs from DOS: drives are host folders (see drives.h), names are seen as
+// DOS 8.3 names in upper case, hidden files are those whose host name begins
+// with '.', and no file is a system file. Directory order is the sorted order
+// of the DOS names.
+#ifndef DISKMENU_DOS_DOS_H_
+#define DISKMENU_DOS_DOS_H_
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error_code.h"
+#include "base/text.h"
+#include "console/console.h"
+#include "dos/drives.h"
+
+namespace dos {
+
+class Dos {
+ public:
+  static constexpr int kFiles = 15;
+
+  // command_tail: the program's argument words as DOS would store them.
+  Dos(Drives& drives, base::ErrorCode& error, console::Console& console,
+      std::string command_tail);
+  ~Dos();
+
+  // The stored tail with leading blanks and tabs skipped.
+  base::Text CommandTail() const;
+  void SelectDrive(std::string_view text);
+  base::Text CurrentDirectory();
+  base::Text FindFirst(std::string_view pattern);
+  void OpenInput(std::string_view name, int file_number);
+  base::Text ReadTextLine(int file_number);
+  base::Truth AtEnd(int file_number);
+  void CloseAll();
+  // Ends the program with exit code 0 through the end handler.
+  [[noreturn]] void EndProgram();
+  void ChangeDirectory(std::string_view path);
+  void MakeDirectory(std::string_view path);
+  void ListFiles(std::string_view pattern);
+
+  // Called by EndProgram; must not return (it restores the terminal and
+  // exits). Default: std::exit(0).
+  void set_end_handler(std::function<void()> handler);
+
+  Drives& drives() { return drives_; }
+  base::ErrorCode& error() { return error_; }
+
+ private:
+  struct Search;  // a search record: pattern, directory snapshot, position
+  Drives& drives_;
+  base::ErrorCode& error_;
+  console::Console& console_;
+  std::string command_tail_;
+  std::array<int, kFiles> files_;  // host descriptors, -1 when free
+  std::unique_ptr<Search> search_;  // FindFirst's own search record
+  std::function<void()> end_handler_;
+};
+
+}  // namespace dos
+
+#endif  // DISKMENU_DOS_DOS_H_

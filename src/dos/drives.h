@@ -1,0 +1,80 @@
+// The drive table: letters A to Z mapped to host directories (their roots),
+// each with its own current DOS directory, and one current drive. DOS kept
+// this for the whole system; here it lives in the diskmenu process and is
+// handed to each child in the environment (DISKMENU_DRIVE_x, DISKMENU_DIR_x,
+// DISKMENU_CURRENT).
+//
+// A drive root is a boundary: ".." at a root stays there, and nothing that
+// lies outside a root (through a symbolic link or otherwise) is ever seen.
+#ifndef DISKMENU_DOS_DRIVES_H_
+#define DISKMENU_DOS_DRIVES_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// The result of resolving a DOS path against the drive table.
+struct Resolved {
+  int error = 0;           // 0, or the DOS error number (2 file, 3 path not found)
+  char drive = 0;          // 'A'..'Z'
+  std::string dos_path;    // canonical absolute DOS path, upper case: "\GAMES\README.DOC"
+  std::string host_path;   // absolute host path of the same place
+  bool exists = false;     // the last component exists on the host
+  bool is_directory = false;
+};
+
+class Drives {
+ public:
+  // Builds the table from environment entries ("NAME=value") and the host
+  // directory diskmenu was started in, with the defaults: the start
+  // directory is the disk (the mapped drive whose root holds it, or A:), C:
+  // is $HOME/dos unless DISKMENU_DRIVE_C is set. DISKMENU_DIR_x and
+  // DISKMENU_CURRENT, when present, restore a parent's state (diskmenu-cmd).
+  static Drives FromEnvironment(const std::vector<std::string>& environment,
+                                const std::string& start_directory);
+
+  bool Exists(char letter) const;
+  char current() const { return current_; }
+  // Makes the drive current when it exists; otherwise nothing changes. The
+  // default C: folder is made the first time C is selected.
+  void Select(char letter);
+
+  // The DOS current directory of a drive: "\" or "\GAMES\NEW" (no trailing \).
+  std::string CurrentDirectory(char letter) const;
+  void SetCurrentDirectory(char letter, std::string dos_directory);
+  // Host root of an existing drive, absolute, without trailing '/'.
+  std::string Root(char letter) const;
+  // Host directory of the drive's current directory (the root when that
+  // directory has vanished).
+  std::string HostDirectory(char letter) const;
+
+  // Resolves a DOS path ("A:GAME.ZIP", "\GAMES", "..\X", "C:\TEST\SUB1"):
+  // drive prefix or the current drive, relative to that drive's current
+  // directory or absolute, each component matched without regard to case
+  // and through generated short names, never leaving the drive's root. The
+  // last component need not exist (exists tells); the ones before it must
+  // be directories (error 3 otherwise). Names longer than 79 characters fail
+  // with 3.
+  Resolved Resolve(std::string_view dos_path) const;
+
+  // "DISKMENU_DRIVE_x=<root>", "DISKMENU_DIR_x=<dos dir>" for each existing
+  // drive and "DISKMENU_CURRENT=<letter>", for a child's environment.
+  std::vector<std::string> EnvironmentEntries() const;
+
+ private:
+  struct Drive {
+    std::string root;
+    std::string directory = "\\";
+    bool create_on_select = false;
+  };
+  std::map<char, Drive> drives_;
+  char current_ = 'A';
+};
+
+}  // namespace dos
+
+#endif  // DISKMENU_DOS_DRIVES_H_
