@@ -1,0 +1,17 @@
+# diskmenu for bash and zsh: source this file (for example from ~/.bashrc)
+# so that leaving the menu with "e" leaves your shell in the folder the
+# program was installed into.
+diskmenu() {
+  local cwd_file rc dir
+  cwd_file=$(mktemp "${TMPDIR:-/tmp}/diskmenu.XXXXXX") || return 1
+  command diskmenu --cwd-file "$cwd_file" "$@"
+  rc=$?
+  if [ -s "$cwd_file" ]; then
+    dir=$(cat -- "$cwd_file")
+    if [ -d "$dir" ] && [ "$dir" != "$PWD" ]; then
+      cd -- "$dir" || rc=1
+    fi
+  fi
+  rm -f -- "$cwd_file"
+  return $rc
+}

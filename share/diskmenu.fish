@@ -1,0 +1,17 @@
+# diskmenu for fish: copy this file to ~/.config/fish/functions/diskmenu.fish
+# so that leaving the menu with "e" leaves your shell in the folder the
+# program was installed into.
+function diskmenu --description 'Install programs from a DOS shareware disk'
+    set -l cwd_file (mktemp (set -q TMPDIR; and echo $TMPDIR; or echo /tmp)/diskmenu.XXXXXX)
+    or return 1
+    command diskmenu --cwd-file $cwd_file $argv
+    set -l code $status
+    if test -s $cwd_file
+        set -l dir (cat -- $cwd_file)
+        if test -d "$dir"; and test "$dir" != "$PWD"
+            cd -- $dir; or set code 1
+        end
+    end
+    rm -f -- $cwd_file
+    return $code
+end

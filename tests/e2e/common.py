@@ -1,0 +1,54 @@
+"""Shared pieces of the end-to-end tests: where the installed programs are,
+disk folders with a catalogue, and a session on them."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import harness
+
+PREFIX = os.environ.get("DISKMENU_E2E_PREFIX", "")
+SOURCE = os.environ.get("DISKMENU_E2E_SOURCE", "")
+DISKMENU = os.path.join(PREFIX, "bin", "diskmenu")
+DISKMENU_CMD = os.path.join(PREFIX, "bin", "diskmenu-cmd")
+
+HINT1_START = " Use the cursor keys to view all of the descriptions."
+HINT2 = " Point to a file name (or first name in a list) and press Enter to install it. "
+
+
+def write_catalogue(folder, lines, name="-dirlist"):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(b"".join(line.encode("latin-1") + b"\r\n" for line in lines))
+
+
+class E2ETest(unittest.TestCase):
+    """A test with a scratch folder, removed afterwards."""
+
+    def setUp(self):
+        if not os.path.exists(DISKMENU):
+            self.skipTest("diskmenu is not installed in the prefix")
+        self.tmp = tempfile.mkdtemp(prefix="diskmenu-e2e-case-")
+        self.sessions = []
+
+    def tearDown(self):
+        for s in self.sessions:
+            s.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def folder(self, *parts):
+        path = os.path.join(self.tmp, *parts)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start(self, cwd, args=(), env=None, width=80, height=25, program=None):
+        env = dict(env or {})
+        env.setdefault("DISKMENU_DRIVE_C", self.folder("c"))
+        s = harness.Session([program or DISKMENU] + list(args), cwd, env,
+                            width, height)
+        self.sessions.append(s)
+        return s
+
+    def assertRow(self, screen, row, text):
+        self.assertEqual(screen.row(row).rstrip(), text.rstrip(),
+                         f"row {row}:\n{screen}")

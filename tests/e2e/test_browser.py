@@ -1,0 +1,116 @@
+"""The catalogue browser in a real terminal: pages, keys, hint lines, exit."""
+
+import common
+from common import HINT1_START, HINT2, write_catalogue
+
+
+def lines(n):
+    return [f"L{i:02d}  catalogue line {i}" for i in range(1, n + 1)]
+
+
+class BrowserTest(common.E2ETest):
+    def open_menu(self, n, height=25, name="disk"):
+        disk = self.folder(name)
+        write_catalogue(disk, lines(n))
+        s = self.start(disk, height=height)
+        return s, s.wait_text(HINT1_START)
+
+    def test_first_page_hint_lines_and_cursor(self):
+        s, screen = self.open_menu(10)
+        self.assertRow(screen, 1, "L01  catalogue line 1")
+        self.assertRow(screen, 10, "L10  catalogue line 10")
+        self.assertRow(screen, 11, "")
+        self.assertTrue(screen.row(24).startswith(HINT1_START))
+        self.assertEqual(screen.row(25)[:79], HINT2)
+        # Both hint lines are 79 cells of reverse video; column 80 is not.
+        self.assertEqual(screen.reverse_span(24), (1, 79))
+        self.assertEqual(screen.reverse_span(25), (1, 79))
+        self.assertIsNone(screen.reverse_span(1))
+        self.assertEqual(screen.cursor, (1, 1))
+        self.assertTrue(screen.cursor_visible)
+
+    def test_cursor_moves_below_a_short_catalogue(self):
+        s, _ = self.open_menu(10)
+        s.send(*["Down"] * 25)
+        screen = s.settle()
+        self.assertEqual(screen.cursor, (23, 1))
+        self.assertRow(screen, 1, "L01  catalogue line 1")
+
+    def test_scrolling_and_paging(self):
+        cases = [
+            # name, catalogue lines, keys, expected row 1, cursor row
+            ("23 lines: down at row 23 does nothing", 23, ["Down"] * 23, "L01", 23),
+            ("23 lines: page down does nothing", 23, ["NPage"], "L01", 1),
+            ("24 lines: down at row 23 scrolls", 24, ["Down"] * 23, "L02", 23),
+            ("24 lines: page down shows line 24 alone", 24, ["NPage"], "L24", 1),
+            ("30 lines: page down keeps the cursor row", 30,
+             ["Down"] * 19 + ["NPage"], "L24", 20),
+            ("page up on the first page redraws it", 30, ["PPage"], "L01", 1),
+            ("cursor up on row 1 of the first page", 30, ["Up"], "L01", 1),
+            ("page down then up", 30, ["NPage", "PPage"], "L01", 1),
+            ("letters and F1 are ignored", 30, ["x", "F1", "Home", "M"], "L01", 1),
+        ]
+        for i, (name, n, keys, top, row) in enumerate(cases):
+            with self.subTest(name):
+                s, _ = self.open_menu(n, name=f"disk{i}")
+                s.send(*keys)
+                screen = s.settle()
+                self.assertTrue(screen.row(1).startswith(top), f"{name}\n{screen}")
+                self.assertEqual(screen.cursor, (row, 1), name)
+
+    def test_thirty_lines_page_down_leaves_blank_rows(self):
+        s, _ = self.open_menu(30)
+        s.send(*["Down"] * 19 + ["NPage"])
+        screen = s.settle()
+        self.assertRow(screen, 7, "L30  catalogue line 30")
+        self.assertRow(screen, 8, "")
+        self.assertRow(screen, 20, "")
+
+    def test_escape_clears_the_screen_and_restores_the_terminal(self):
+        s, _ = self.open_menu(10)
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+        screen = s.screen()
+        self.assertEqual(screen.text().strip(), "")
+        self.assertTrue(s.stty_unchanged())
+
+    def test_missing_catalogue(self):
+        cases = [
+            ("no argument", [], "-DIRLIST is not on the drive"),
+            ("drive argument with words", ["B:", "extra", "words"],
+             "-DIRLIST is not on the drive B: extra words"),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                empty = self.folder("empty-" + str(len(args)))
+                b = self.folder("b-" + str(len(args)))
+                s = self.start(empty, args, env={"DISKMENU_DRIVE_B": b})
+                self.assertEqual(s.exit_status(), 0)
+                screen = s.screen()
+                self.assertRow(screen, 1, message)
+                self.assertTrue(s.stty_unchanged())
+
+    def test_drive_argument_selects_the_disk(self):
+        disk = self.folder("floppy")
+        write_catalogue(disk, ["FROMB  the catalogue on drive B"])
+        s = self.start(self.folder("elsewhere"), ["b:"],
+                       env={"DISKMENU_DRIVE_B": disk})
+        screen = s.wait_text(HINT1_START)
+        self.assertRow(screen, 1, "FROMB  the catalogue on drive B")
+
+    def test_terminal_of_24_rows_keeps_the_cursor_row_in_view(self):
+        s, screen = self.open_menu(30, height=24)
+        self.assertRow(screen, 1, "L01  catalogue line 1")
+        self.assertTrue(screen.row(24).startswith(HINT1_START))
+        s.send(*["Down"] * 22)
+        screen = s.settle()
+        self.assertEqual(screen.cursor[0], 23)
+
+    def test_too_small_terminal_shows_a_notice_then_the_menu(self):
+        s, _ = self.open_menu(10)
+        s.resize(40, 10)
+        small = s.settle()
+        self.assertIn("80", small.text())
+        s.resize(80, 25)
+        screen = s.wait_text(HINT1_START)
+        self.assertRow(screen, 1, "L01  catalogue line 1")
