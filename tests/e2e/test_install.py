@@ -1,0 +1,287 @@
+"""The installation road in a real terminal: a catalogue line, the
+destination question, the unpacking command, the listing and the viewer,
+and the closing question; files are checked on disk."""
+
+import os
+import zipfile
+
+import common
+from common import HINT1_START, write_catalogue
+
+QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
+VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
+PAUSE = "Press Enter to continue, Q to quit. "
+CLOSING = "Install more programs or exit? (m/e) "
+NO_MATCH = "This line does not match a filename on the disk. Press any key to continue. "
+
+
+def dos_lines(n, stem="Line"):
+    return b"".join(f"{stem} {i}\r\n".encode() for i in range(1, n + 1))
+
+
+def make_zip(path, members):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members.items():
+            z.writestr(name, data)
+
+
+class InstallTest(common.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.disk = self.folder("disk")
+        self.c = self.folder("c")
+        self.cwd_file = os.path.join(self.tmp, "cwd")
+        self.readme = dos_lines(30, "README line")
+        make_zip(os.path.join(self.disk, "GAME.ZIP"),
+                 {"README.DOC": self.readme, "GAME.EXE": b"MZ game"})
+        make_zip(os.path.join(self.disk, "PART1.ZIP"), {"ONE.TXT": b"one\r\n"})
+        make_zip(os.path.join(self.disk, "PART2.ZIP"), {"TWO.TXT": b"two\r\n"})
+        with open(os.path.join(self.disk, "HELLO.COM"), "wb") as f:
+            f.write(b"\xb4\x09\xba\x09\x01\xcd\x21\xcd\x20Hi$")
+        with open(os.path.join(self.disk, "NOTES.TXT"), "wb") as f:
+            f.write(b"notes\r\n")
+        for name, data in [("V24.TXT", dos_lines(24)), ("V25.TXT", dos_lines(25)),
+                           ("V30.TXT", dos_lines(30)), ("EMPTY.TXT", b"")]:
+            with open(os.path.join(self.disk, name), "wb") as f:
+                f.write(data)
+        make_zip(os.path.join(self.disk, "VIEW.ZIP"),
+                 {n: open(os.path.join(self.disk, n), "rb").read()
+                  for n in ["V24.TXT", "V25.TXT", "V30.TXT", "EMPTY.TXT"]})
+        self.catalogue = [
+            "GAME     A space game",                 # 1
+            " A description line",                   # 2
+            "|PART1.ZIP first part",                 # 3
+            "|PART2.ZIP second part",                # 4
+            "Next program",                          # 5
+            "HELLO    says hello",                   # 6
+            "Notes about the disk (NOTES.TXT)",      # 7
+            "VIEW.ZIP texts to page",                # 8
+            "MISSING  not on the disk",              # 9
+        ]
+        write_catalogue(self.disk, self.catalogue)
+
+    def menu(self, env=None):
+        s = self.start(self.disk, ["--cwd-file", self.cwd_file],
+                       env=dict({"DISKMENU_DRIVE_C": self.c}, **(env or {})))
+        s.wait_text(HINT1_START)
+        return s
+
+    def choose(self, s, line, answer):
+        """Enter on catalogue line `line` (cursor from row 1), then answer."""
+        s.send(*["Down"] * (line - 1), "Enter")
+        screen = s.wait_text(QUESTION)
+        self.assertEqual(screen.cursor, (2, 50))
+        s.type(answer)
+        s.send("Enter")
+
+    def test_the_road_of_one_installation(self):
+        s = self.menu()
+        s.send("Enter")
+        screen = s.wait_text(QUESTION)
+        self.assertRow(screen, 1, "GAME")
+        s.type("C:\\GAMES")
+        s.send("Enter")
+        screen = s.wait_text(VIEW_PROMPT)
+        self.assertIn("README.DOC", screen.text())
+        with open(os.path.join(self.c, "GAMES", "README.DOC"), "rb") as f:
+            self.assertEqual(f.read(), self.readme)
+        s.type("README.DOC")
+        s.send("Enter")
+        page = s.wait_text(PAUSE)
+        self.assertRow(page, 1, "README line 1")
+        self.assertRow(page, 24, "README line 24")
+        self.assertEqual(page.row(25).rstrip(), PAUSE.rstrip())
+        s.send("Enter")
+        page = s.wait_for(lambda sc: sc.row(1).startswith("README line 25"))
+        self.assertRow(page, 6, "README line 30")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.type("E")
+        s.type("x")
+        s.send("Down")
+        self.assertFalse(os.path.exists(os.path.join(s.dir, "rc")))
+        s.type("e")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(CLOSING.rstrip() in s.screen().text())
+        with open(self.cwd_file) as f:
+            self.assertEqual(os.path.realpath(f.read().strip()),
+                             os.path.realpath(os.path.join(self.c, "GAMES")))
+        self.assertTrue(s.stty_unchanged())
+
+    def test_a_group_is_asked_for_once(self):
+        s = self.menu()
+        self.choose(s, 3, "C:\\ADV")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.c, "ADV"))),
+                         ["ONE.TXT", "TWO.TXT"])
+        self.assertEqual(s.screen().text().count(QUESTION.rstrip()), 0)
+
+    def test_second_member_of_a_group_installs_the_rest(self):
+        s = self.menu()
+        self.choose(s, 4, "C:\\ADV2")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(os.listdir(os.path.join(self.c, "ADV2")), ["TWO.TXT"])
+
+    def test_copy_of_a_program_gives_the_notice(self):
+        s = self.menu()
+        self.choose(s, 6, "C:\\HELLO")
+        screen = s.wait_text(CLOSING)
+        self.assertIn("There is no documentation file for this file or program.",
+                      screen.text())
+        self.assertIn("Just type HELLO to run the program.", screen.text())
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "HELLO", "HELLO.COM")))
+
+    def test_copy_of_a_text_file_has_no_run_line(self):
+        s = self.menu()
+        self.choose(s, 7, "C:\\NOTES")
+        screen = s.wait_text(CLOSING)
+        self.assertIn("(Or it may be an archive of a type not supported by this program.)",
+                      screen.text())
+        self.assertNotIn("Just type", screen.text())
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "NOTES", "NOTES.TXT")))
+
+    def test_no_match_message_on_the_row_above_the_cursor(self):
+        for line in (2, 9):
+            with self.subTest(line=line):
+                s = self.menu()
+                s.send(*["Down"] * (line - 1), "Enter")
+                screen = s.wait_text(NO_MATCH.rstrip())
+                self.assertEqual(screen.find(NO_MATCH.rstrip()), line - 1)
+                self.assertEqual(screen.reverse_span(line - 1), (1, 76))
+                s.send("x")
+                screen = s.wait_for(lambda sc: NO_MATCH.rstrip() not in sc.text())
+                self.assertRow(screen, line - 1, self.catalogue[line - 2])
+                self.assertEqual(screen.cursor, (line, 1))
+                s.send("Escape")
+                s.exit_status()
+
+    def test_no_match_on_row_one_stays_on_the_screen(self):
+        write_catalogue(self.disk, [" only a description"])
+        s = self.menu()
+        s.send("Enter")
+        screen = s.wait_text(NO_MATCH.rstrip())
+        self.assertGreaterEqual(screen.find(NO_MATCH.rstrip()), 1)
+
+    def test_destination_answers(self):
+        os.makedirs(os.path.join(self.c, "GAMES"))
+        cases = [
+            # answer, folder below C's root that receives NOTES.TXT
+            ("C", ""),
+            ("C:", ""),
+            ("C:\\", ""),
+            ("C:GAMES", "GAMES"),
+            ("c:\\games\\new", os.path.join("GAMES", "NEW")),
+            ("C:D:\\X", "X"),
+        ]
+        for answer, folder in cases:
+            with self.subTest(answer=answer):
+                target = os.path.join(self.c, folder, "NOTES.TXT")
+                if os.path.exists(target):
+                    os.remove(target)
+                s = self.menu()
+                self.choose(s, 7, answer)
+                s.wait_text(CLOSING)
+                self.assertTrue(os.path.isfile(target), f"{answer}: {target}")
+                s.type("e")
+                s.exit_status()
+
+    def test_answer_without_drive_is_asked_again_and_empty_goes_back(self):
+        s = self.menu()
+        self.choose(s, 7, "GAMES")
+        screen = s.wait_for(lambda sc: sc.cursor == (2, 50) and "GAMES" not in sc.text())
+        self.assertRow(screen, 1, "Notes")
+        s.send("Enter")
+        screen = s.wait_text(HINT1_START)
+        self.assertEqual(screen.cursor, (7, 1))
+        self.assertEqual(os.listdir(self.c), [])
+
+    def test_m_goes_back_and_the_next_installation_asks_again(self):
+        s = self.menu()
+        self.choose(s, 7, "C:\\ONE")
+        s.wait_text(CLOSING)
+        s.type("m")
+        screen = s.wait_text(HINT1_START)
+        self.assertEqual(screen.cursor, (7, 1))
+        s.send("Up", "Enter")
+        screen = s.wait_text(QUESTION)
+        self.assertRow(screen, 1, "HELLO")
+        s.type("C:\\TWO")
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "TWO", "HELLO.COM")))
+
+    def test_viewer_pages(self):
+        cases = [
+            # file, first rows of each page, in order
+            ("V24.TXT", [("Line 1", "Line 24")]),
+            ("V25.TXT", [("Line 1", "Line 24"), ("Line 25", None)]),
+            ("EMPTY.TXT", [("", None)]),
+            ("NOSUCH.TXT", [("", None)]),
+        ]
+        s = self.menu()
+        self.choose(s, 8, "C:\\VIEW")
+        s.wait_text(VIEW_PROMPT)
+        for name, pages in cases:
+            with self.subTest(name):
+                s.type(name)
+                s.send("Enter")
+                for first, last in pages:
+                    screen = s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
+                    self.assertRow(screen, 1, first)
+                    if last:
+                        self.assertRow(screen, 24, last)
+                    else:
+                        self.assertRow(screen, 2, "")
+                    s.send("Enter")
+                s.wait_text(VIEW_PROMPT)
+        s.type("V30.TXT")
+        s.send("Enter")
+        s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
+        s.type("q")
+        screen = s.wait_text(VIEW_PROMPT)
+        self.assertIn("V30.TXT", screen.text())
+
+    def test_destination_on_the_disks_own_drive(self):
+        # The disk lies inside the folder mounted as C:, the common case here.
+        disk = os.path.join(self.c, "DISKS", "DISK1")
+        os.makedirs(os.path.dirname(disk))
+        os.rename(self.disk, disk)
+        self.disk = disk
+        s = self.menu()
+        self.choose(s, 3, "C:\\ADV")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.c, "ADV"))),
+                         ["ONE.TXT", "TWO.TXT"])
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.type("m")
+        s.wait_text(HINT1_START)
+        s.send("Up", "Up", "Enter")
+        s.wait_text(QUESTION)
+        s.type("C:\\GAMES")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "GAMES", "README.DOC")))
+
+    def test_unreachable_destination_is_asked_again(self):
+        with open(os.path.join(self.c, "AFILE"), "w") as f:
+            f.write("x")
+        for answer in ("Q:\\GAMES", "C:\\AFILE"):
+            with self.subTest(answer=answer):
+                s = self.menu()
+                self.choose(s, 7, answer)
+                screen = s.wait_for(lambda sc: sc.cursor == (2, 50) and sc.row(2).rstrip() == QUESTION.rstrip())
+                s.send("Enter")
+                s.wait_text(HINT1_START)
+                s.send("Escape")
+                s.exit_status()
+        self.assertEqual(sorted(os.listdir(self.c)), ["AFILE"])
+        self.assertEqual(sorted(os.listdir(self.disk)).count("NOTES.TXT"), 1)
+
+    def test_several_new_levels_are_created(self):
+        s = self.menu()
+        self.choose(s, 7, "C:\\A\\B\\C")
+        s.wait_text(CLOSING)
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "A", "B", "C", "NOTES.TXT")))
