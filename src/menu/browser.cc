@@ -1,0 +1,93 @@
+#include "menu/browser.h"
+
+#include "menu/installer.h"
+
+namespace menu {
+namespace {
+
+constexpr int kScanUp = 72;
+constexpr int kScanDown = 80;
+constexpr int kScanPageUp = 73;
+constexpr int kScanPageDown = 81;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+
+// Cursor keys and page keys; other extended keys do nothing.
+void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
+  switch (scan) {
+    case kScanUp:
+      if (state.cursorRow > 1) {
+        --state.cursorRow;
+      } else if (state.topLine > 1) {
+        --state.topLine;
+        DrawPage(state, console);
+      }
+      break;
+    case kScanDown:
+      // The cursor may go below the last line shown.
+      if (state.cursorRow < kPageLines) {
+        ++state.cursorRow;
+      } else if (state.topLine + kPageLines - 1 < state.lineCount) {
+        ++state.topLine;
+        DrawPage(state, console);
+      }
+      break;
+    case kScanPageUp:
+      // Redrawn even when already on the first page.
+      state.topLine -= kPageLines;
+      if (state.topLine < 1) state.topLine = 1;
+      DrawPage(state, console);
+      break;
+    case kScanPageDown:
+      if (state.topLine + kPageLines <= state.lineCount) {
+        state.topLine += kPageLines;
+        DrawPage(state, console);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawPage(const MenuState& state, console::Console& console) {
+  int last = state.topLine + kPageLines - 1;
+  if (last > state.lineCount) last = state.lineCount;
+  console.ClearScreen();
+  // Top down, so a line that runs on into the next row is covered there by
+  // as much of the next line as that line's own length reaches.
+  for (int i = state.topLine; i <= last; ++i) {
+    console.PutText(CatalogueLine(state, i), i - state.topLine + 1, 1,
+                    console::kNormal);
+  }
+  console.PutText(kHintLine1, 24, 1, console::kReverse);
+  console.PutText(kHintLine2, 25, 1, console::kReverse);
+}
+
+Flow RunBrowser(MenuState& state, Services& services) {
+  console::Console& console = services.console;
+  for (;;) {
+    console.Locate(state.cursorRow, 1, 1);
+    base::Text key = WaitForKey(console);
+    if (key.empty()) return Flow::kEnd;
+    if (key.size() > 1) {
+      MoveByScanCode(state, console, base::Asc(base::Right(key, 1)));
+      continue;
+    }
+    switch (base::Asc(key)) {
+      case kEnter:
+        state.selectedLine = state.cursorRow + state.topLine - 1;
+        if (RunInstaller(state, services) == Flow::kEnd) return Flow::kEnd;
+        DrawPage(state, console);
+        break;
+      case kEsc:
+        console.ClearScreen();
+        return Flow::kEnd;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace menu

@@ -1,0 +1,22 @@
+// Start-up: the disk's drive made current and remembered, the catalogue file
+// "-dirlist" read into the table.
+#ifndef DISKMENU_MENU_CATALOGUE_H_
+#define DISKMENU_MENU_CATALOGUE_H_
+
+#include "menu/menu_state.h"
+
+namespace menu {
+
+// The catalogue file, looked up in the current directory of the home drive.
+inline constexpr std::string_view kCatalogueName = "-dirlist";
+
+// Selects the drive named by the command tail, remembers it as the home
+// drive (and its current directory as the disk's directory), clears the
+// screen and loads the catalogue: at most 500 lines, at least one.
+// Returns kEnd after printing "-DIRLIST is not on the drive <tail>" when
+// the catalogue is missing; kContinue with the table loaded otherwise.
+Flow LoadCatalogue(MenuState& state, Services& services);
+
+}  // namespace menu
+
+#endif  // DISKMENU_MENU_CATALOGUE_H_
