@@ -68,8 +68,10 @@ class Console {
   // DOS buffered line input with echo; at most 127 characters.
   base::Text ReadLine();
 
-  // Called by ReadLine on Ctrl-C / Ctrl-Break: ends the program (the
-  // terminal restored by the caller's handler). Default: std::exit(0).
+  // Called by ReadLine on Ctrl-C / Ctrl-Break, and by the key reads when the
+  // terminal is gone and no key waits: ends the program (the terminal
+  // restored by the caller's handler). Default: std::exit(0). Should the
+  // handler return, the read gives the empty text.
   void set_interrupt_handler(std::function<void()> handler);
 
   Screen& screen() { return screen_; }
@@ -80,6 +82,15 @@ class Console {
   void Refresh();
 
  private:
+  // Makes sure a keystroke waits, blocking on the terminal; false when the
+  // terminal is gone (the interrupt handler has been called then).
+  bool AwaitKey();
+  // ReadLine's echo of removing the last character.
+  void EraseLastEcho();
+  // ReadLine's Ctrl-C / Ctrl-Break: echoes ^C and a line end, then calls the
+  // interrupt handler.
+  void Interrupt();
+
   Screen& screen_;
   KeyBuffer& keys_;
   Terminal& terminal_;

@@ -103,6 +103,7 @@ void Screen::Teletype(std::string_view bytes) {
         continue;
       case '\a':
         ++bells_;
+        ++bells_rung_;
         continue;
       case '\t':
         // The DOS console expands a tab into blanks up to the next tab stop

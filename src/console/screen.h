@@ -59,6 +59,9 @@ class Screen {
   std::uint64_t version() const { return version_; }
   // Bells rung by teletype output since the last call; resets the count.
   int TakeBells();
+  // Every bell rung by teletype output since the screen was made; a renderer
+  // that only holds a const Screen rings the ones it has not rung yet.
+  std::uint64_t bells_rung() const { return bells_rung_; }
 
  private:
   Cell& Mutable(int row, int column);
@@ -71,6 +74,7 @@ class Screen {
   std::uint8_t cursor_end_ = 7;
   std::uint64_t version_ = 0;
   int bells_ = 0;
+  std::uint64_t bells_rung_ = 0;
 };
 
 }  // namespace console

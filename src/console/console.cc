@@ -1,0 +1,205 @@
+#include "console/console.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace console {
+namespace {
+
+constexpr std::size_t kMaxLineLength = 127;  // DOS's 128-byte buffer less CR
+constexpr std::uint8_t kHiddenBit = 0x20;
+constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kDelete = 127;
+
+std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value); }
+
+}  // namespace
+
+Console::Console(Screen& screen, KeyBuffer& keys, Terminal& terminal,
+                 base::ErrorCode& error, StandardOutput* out,
+                 StandardInput* in)
+    : screen_(screen),
+      keys_(keys),
+      terminal_(terminal),
+      error_(error),
+      out_(out),
+      in_(in),
+      interrupt_handler_([] { std::exit(0); }) {}
+
+void Console::set_interrupt_handler(std::function<void()> handler) {
+  interrupt_handler_ = std::move(handler);
+}
+
+void Console::Refresh() { terminal_.Present(screen_); }
+
+void Console::ClearScreen() {
+  screen_.Clear();
+  Refresh();
+}
+
+void Console::Locate(std::optional<int> row, std::optional<int> column,
+                     std::optional<int> visibility,
+                     std::optional<int> first_scan,
+                     std::optional<int> last_scan) {
+  if (!row && !column && !visibility && !first_scan && !last_scan) return;
+  // Each value counts by its low 8 bits, as the BIOS takes them; a position
+  // that is still off the screen lands on its nearest edge.
+  if (visibility || first_scan || last_scan) {
+    std::uint8_t start = screen_.cursor_start();
+    std::uint8_t end = screen_.cursor_end();
+    if (visibility) {
+      start = LowByte(*visibility) == 1 ? start & ~kHiddenBit
+                                        : start | kHiddenBit;
+    }
+    if (first_scan) start = LowByte(*first_scan) | (start & kHiddenBit);
+    if (last_scan) end = LowByte(*last_scan);
+    screen_.SetCursorShape(start, end);
+  }
+  screen_.SetCursor(row ? LowByte(*row) : screen_.cursor_row(),
+                    column ? LowByte(*column) : screen_.cursor_column());
+  Refresh();
+}
+
+int Console::CursorRow() const { return screen_.cursor_row(); }
+
+void Console::PutText(std::string_view text, int row, int column, int attr) {
+  if (text.empty()) return;
+  screen_.PutText(text, row, column, LowByte(attr));
+  Refresh();
+}
+
+void Console::PrintText(std::string_view text) {
+  if (text.empty()) return;
+  if (out_ == nullptr || out_->IsConsole()) {
+    screen_.Teletype(text);
+    Refresh();
+    return;
+  }
+  const long written = out_->Write(text);
+  if (written < 0) {
+    error_.Record(static_cast<int>(-written));
+  } else if (static_cast<std::size_t>(written) < text.size()) {
+    error_.Overwrite(base::kShortWrite);
+  }
+}
+
+void Console::PrintLine(std::string_view text) {
+  PrintText(text);
+  PrintText("\r\n");
+}
+
+base::Text Console::ReadKey() {
+  if (!terminal_.ReadKeys(keys_, 0) && keys_.empty()) {
+    // The terminal is gone and nothing waits: no key can come any more, so
+    // end the program rather than let the caller poll for ever.
+    interrupt_handler_();
+    return {};
+  }
+  const std::optional<Keystroke> key = keys_.Pop();
+  if (!key) return {};
+  if (key->ch != 0) return base::Text(1, static_cast<char>(key->ch));
+  return base::Text{'\0', static_cast<char>(key->scan)};
+}
+
+bool Console::AwaitKey() {
+  while (keys_.empty()) {
+    if (!terminal_.ReadKeys(keys_, -1) && keys_.empty()) {
+      interrupt_handler_();
+      return false;
+    }
+  }
+  return true;
+}
+
+base::Text Console::WaitKey() {
+  if (!AwaitKey()) return {};
+  return ReadKey();
+}
+
+base::Text Console::ReadLine() {
+  if (in_ != nullptr && !in_->IsConsole()) {
+    // Redirected input: the next line as it stands, nothing echoed but the
+    // line end, so the screen goes on below it as after a typed line.
+    std::optional<base::Text> line = in_->ReadLine();
+    base::Text result = line ? std::move(*line) : base::Text();
+    // DOS ends the line at its CR and keeps at most 127 characters.
+    const std::size_t cr = result.find('\r');
+    if (cr != base::Text::npos) result.resize(cr);
+    if (result.size() > kMaxLineLength) result.resize(kMaxLineLength);
+    PrintLine("");
+    return result;
+  }
+
+  base::Text line;
+  while (true) {
+    if (!AwaitKey()) return {};
+    const Keystroke key = *keys_.Pop();
+    if (key.ch == 0) {
+      // Ctrl-Break leaves the entry 0/0; every other key without a character
+      // is an editing key this editor does not offer.
+      if (key.scan == 0) {
+        Interrupt();
+        return {};
+      }
+      continue;
+    }
+    switch (key.ch) {
+      case kEnter:
+        PrintText("\r");
+        PrintLine("");
+        return line;
+      case kBackspace:
+      case kDelete:
+        if (!line.empty()) {
+          line.pop_back();
+          EraseLastEcho();
+        }
+        continue;
+      case kCtrlC:
+        Interrupt();
+        return {};
+      default:
+        break;
+    }
+    // Other control characters (Esc, Tab, Ctrl-letters) are left out of the
+    // line without a sign.
+    if (key.ch < 32) continue;
+    if (line.size() >= kMaxLineLength) {
+      screen_.Teletype("\a");
+      Refresh();
+      continue;
+    }
+    line.push_back(static_cast<char>(key.ch));
+    PrintText(line.substr(line.size() - 1));
+  }
+}
+
+void Console::EraseLastEcho() {
+  if (out_ != nullptr && !out_->IsConsole()) {
+    PrintText("\b \b");
+    return;
+  }
+  // When the echo wrapped, the last character stands at the end of the row
+  // above: go back there instead of stopping at column 1, so that the screen
+  // keeps showing exactly the characters of the line.
+  if (screen_.cursor_column() == 1 && screen_.cursor_row() > 1) {
+    const int row = screen_.cursor_row() - 1;
+    screen_.PutText(" ", row, kColumns, screen_.At(row, kColumns).attr);
+    screen_.SetCursor(row, kColumns);
+    Refresh();
+    return;
+  }
+  PrintText("\b \b");
+}
+
+void Console::Interrupt() {
+  // DOS shows the break as ^C and a line end before the program ends.
+  PrintText("^C");
+  PrintLine("");
+  interrupt_handler_();
+}
+
+}  // namespace console
