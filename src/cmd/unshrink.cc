@@ -1,0 +1,138 @@
+#include "cmd/unshrink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "cmd/lsb_bit_reader.h"
+
+namespace cmd {
+namespace {
+
+constexpr int kMinWidth = 9;
+constexpr int kMaxWidth = 13;
+constexpr int kCodeCount = 1 << kMaxWidth;
+constexpr std::uint32_t kControl = 256;
+constexpr int kFirstFree = 257;
+constexpr std::uint32_t kWiden = 1;
+constexpr std::uint32_t kPartialClear = 2;
+constexpr std::int16_t kUnused = -1;
+
+// The string table. A code names its string by the code of the string one
+// byte shorter (its prefix) and its last byte; codes 0-255 are the single
+// bytes and have no prefix.
+class StringTable {
+ public:
+  StringTable() {
+    prefix_.fill(kUnused);
+    for (int c = 0; c < 256; ++c) last_[c] = static_cast<char>(c);
+  }
+
+  bool Defined(std::uint32_t code) const {
+    return code < 256 || (code >= kFirstFree && prefix_[code] != kUnused);
+  }
+
+  // The code the next string will take, or kCodeCount when the table is full.
+  int next_free() const { return next_free_; }
+
+  void Add(std::uint32_t prefix, char last) {
+    if (next_free_ == kCodeCount) return;
+    prefix_[next_free_] = static_cast<std::int16_t>(prefix);
+    last_[next_free_] = last;
+    FindNextFree(next_free_ + 1);
+  }
+
+  // Writes the string of a defined code into `scratch` so that it ends just
+  // before `end`, and sets `begin` to where it starts. A string added right
+  // after a partial clear may extend a code that the clear freed; such a
+  // string means whatever string later takes that code, as it does for the
+  // encoder. Returns false when the chain reaches a free code or runs longer
+  // than the table (a loop), which no valid data produces.
+  bool Spell(std::uint32_t code, std::array<char, kCodeCount + 1>& scratch,
+             std::size_t end, std::size_t& begin) const {
+    begin = end;
+    while (code >= 256) {
+      if (begin == 1 || prefix_[code] == kUnused) return false;
+      scratch[--begin] = last_[code];
+      code = static_cast<std::uint32_t>(prefix_[code]);
+    }
+    scratch[--begin] = static_cast<char>(code);
+    return true;
+  }
+
+  // Frees every string that is not the prefix of another.
+  void PartialClear() {
+    std::array<bool, kCodeCount> is_prefix{};
+    for (int c = kFirstFree; c < kCodeCount; ++c) {
+      if (prefix_[c] != kUnused) is_prefix[prefix_[c]] = true;
+    }
+    for (int c = kFirstFree; c < kCodeCount; ++c) {
+      if (!is_prefix[c]) prefix_[c] = kUnused;
+    }
+    FindNextFree(kFirstFree);
+  }
+
+ private:
+  void FindNextFree(int from) {
+    next_free_ = from;
+    while (next_free_ < kCodeCount && prefix_[next_free_] != kUnused) ++next_free_;
+  }
+
+  std::array<std::int16_t, kCodeCount> prefix_;
+  std::array<char, kCodeCount> last_{};
+  int next_free_ = kFirstFree;
+};
+
+}  // namespace
+
+DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(std::min(size, kInitialReserve)));
+  LsbBitReader bits(in);
+  StringTable table;
+  std::array<char, kCodeCount + 1> scratch;
+  const std::size_t end = scratch.size();
+  int width = kMinWidth;
+  bool have_previous = false;
+  std::uint32_t previous = 0;
+
+  while (out.size() < size) {
+    std::uint32_t code;
+    if (!bits.Read(width, code)) return DecodeStatus::kTruncated;
+    if (code == kControl) {
+      std::uint32_t control;
+      if (!bits.Read(width, control)) return DecodeStatus::kTruncated;
+      if (control == kWiden && width < kMaxWidth) {
+        ++width;
+      } else if (control == kPartialClear) {
+        table.PartialClear();
+      } else {
+        return DecodeStatus::kCorrupt;
+      }
+      continue;
+    }
+
+    std::size_t begin;
+    if (table.Defined(code)) {
+      if (!table.Spell(code, scratch, end, begin)) return DecodeStatus::kCorrupt;
+      if (have_previous) table.Add(previous, scratch[begin]);
+    } else if (have_previous && static_cast<int>(code) == table.next_free()) {
+      // The string being defined right now: the previous one plus its own
+      // first byte.
+      if (!table.Spell(previous, scratch, end - 1, begin)) return DecodeStatus::kCorrupt;
+      scratch[end - 1] = scratch[begin];
+      table.Add(previous, scratch[begin]);
+    } else {
+      return DecodeStatus::kCorrupt;
+    }
+
+    std::size_t length = end - begin;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - out.size()));
+    out.append(scratch.data() + begin, length);
+    previous = code;
+    have_previous = true;
+  }
+  return DecodeStatus::kOk;
+}
+
+}  // namespace cmd

@@ -1,0 +1,27 @@
+// Expanding ZIP members stored with method 1, "shrunk": dynamic LZW with
+// codes of 9 to 13 bits, least significant bit first. Codes 0-255 stand for
+// their byte; code 256 introduces a control code of the current width, where
+// 1 widens the following codes by one bit and 2 frees every string that no
+// other string extends (the freed codes are reused lowest first). New strings
+// take the lowest free code from 257 on; when none is free, none is added.
+#ifndef DISKMENU_CMD_UNSHRINK_H_
+#define DISKMENU_CMD_UNSHRINK_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cmd/decode_status.h"
+
+namespace cmd {
+
+// Replaces `out` with the first `size` bytes that the shrunk data `in`
+// expands to. kOk: `out` holds exactly `size` bytes (bits left over after
+// them are ignored; the caller checks the CRC). kTruncated: `in` ended first.
+// kCorrupt: a code that is not defined at that point, an unknown control
+// code, or widening past 13 bits. On failure `out` holds what was expanded.
+DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_UNSHRINK_H_
