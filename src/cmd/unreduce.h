@@ -1,0 +1,32 @@
+// Expanding ZIP members stored with methods 2 to 5, "reduced" with
+// compression factor 1 to 4. The data opens with a follower set for every
+// byte value (the bytes that most often came after it), from byte 255 down to
+// byte 0: a 6-bit count of at most 32 and that many 8-bit bytes. Each byte of
+// the intermediate stream is then either a flag bit 0 and an index into the
+// set of the previous intermediate byte, or (flag 1, or when that set is
+// empty) the byte itself. The intermediate stream holds the member's bytes
+// with repeats written as 90h followed by a length/distance pair; 90h 00h is
+// a single 90h. The factor sets how many bits of the first pair byte belong
+// to the distance. Everything is read least significant bit first.
+#ifndef DISKMENU_CMD_UNREDUCE_H_
+#define DISKMENU_CMD_UNREDUCE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cmd/decode_status.h"
+
+namespace cmd {
+
+// Replaces `out` with the first `size` bytes that the reduced data `in`
+// expands to. `factor` is the method number minus 1 (1..4). kOk: `out` holds
+// exactly `size` bytes (the caller checks the CRC); a repeat that reaches
+// back before the first byte repeats zeros there. kTruncated: `in` ended
+// first. kCorrupt: a factor outside 1..4, a follower set of more than 32
+// bytes, or an index past the end of its set.
+DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_UNREDUCE_H_
