@@ -40,11 +40,6 @@ class LsbBitReader {
   int held_ = 0;            // how many of bits_ are valid (< 32)
 };
 
-// How much of the declared size the decoders reserve before they start: a
-// damaged or hostile header may declare gigabytes, so the output grows with
-// what the data really produces beyond this.
-inline constexpr std::uint64_t kInitialReserve = std::uint64_t{1} << 20;
-
 }  // namespace cmd
 
 #endif  // DISKMENU_CMD_LSB_BIT_READER_H_

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "cmd/legacy_output.h"
 #include "cmd/lsb_bit_reader.h"
 
 namespace cmd {
@@ -43,23 +44,12 @@ DecodeStatus ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 256>& 
   return DecodeStatus::kOk;
 }
 
-// Appends `length` bytes copied from `distance` bytes back, zeros where that
-// lies before the first byte, without passing `size`.
-void AppendRepeat(std::string& out, std::uint64_t distance, std::uint64_t length,
-                  std::uint64_t size) {
-  length = std::min(length, size - out.size());
-  for (; length > 0; --length) {
-    std::size_t at = out.size();
-    out.push_back(distance > at ? '\0' : out[at - distance]);
-  }
-}
-
 }  // namespace
 
 DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out) {
   out.clear();
   if (factor < 1 || factor > 4) return DecodeStatus::kCorrupt;
-  out.reserve(static_cast<std::size_t>(std::min(size, kInitialReserve)));
+  StartOutput(out, size);
   LsbBitReader bits(in);
   std::array<FollowerSet, 256> sets;
   if (DecodeStatus status = ReadFollowerSets(bits, sets); status != DecodeStatus::kOk) {

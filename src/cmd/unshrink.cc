@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "cmd/legacy_output.h"
 #include "cmd/lsb_bit_reader.h"
 
 namespace cmd {
@@ -86,8 +87,7 @@ class StringTable {
 }  // namespace
 
 DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(std::min(size, kInitialReserve)));
+  StartOutput(out, size);
   LsbBitReader bits(in);
   StringTable table;
   std::array<char, kCodeCount + 1> scratch;

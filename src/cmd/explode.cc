@@ -1,0 +1,146 @@
+#include "cmd/explode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <numeric>
+
+#include "cmd/legacy_output.h"
+#include "cmd/lsb_bit_reader.h"
+
+namespace cmd {
+namespace {
+
+constexpr int kMaxCodeLength = 16;
+constexpr int kLiteralSymbols = 256;
+constexpr int kLengthSymbols = 64;
+constexpr int kDistanceSymbols = 64;
+constexpr std::uint32_t kLongLength = 63;
+
+// A Shannon-Fano code as the implode format builds it from code lengths:
+// symbols sorted by length (ties in symbol order) are given 16-bit codes
+// counting up from 0 starting at the last one, each step adding the weight of
+// the length just passed, 2^(16 - length). A symbol's code is the top
+// `length` bits of that value, sent most significant bit first. The codes
+// of one length are consecutive, so each length is decoded as a range.
+class ShannonFanoTree {
+ public:
+  // Reads a tree of `symbols` symbols from the byte string at `pos`.
+  DecodeStatus Read(std::string_view in, std::size_t& pos, int symbols) {
+    if (pos == in.size()) return DecodeStatus::kTruncated;
+    const std::size_t bytes = static_cast<unsigned char>(in[pos++]) + std::size_t{1};
+    if (in.size() - pos < bytes) return DecodeStatus::kTruncated;
+    std::array<std::uint8_t, kLiteralSymbols> lengths{};
+    int filled = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const auto byte = static_cast<unsigned char>(in[pos++]);
+      const int run = (byte >> 4) + 1;
+      if (run > symbols - filled) return DecodeStatus::kCorrupt;
+      std::fill_n(lengths.begin() + filled, run, static_cast<std::uint8_t>((byte & 0x0F) + 1));
+      filled += run;
+    }
+    if (filled != symbols) return DecodeStatus::kCorrupt;
+    return Build(lengths.data(), symbols) ? DecodeStatus::kOk : DecodeStatus::kCorrupt;
+  }
+
+  // Decodes one symbol; false at the end of the input or when the bits match
+  // no code (possible only in a tree whose lengths leave codes unused).
+  DecodeStatus Decode(LsbBitReader& bits, std::uint32_t& symbol) const {
+    std::uint32_t value = 0;
+    for (int length = 1; length <= kMaxCodeLength; ++length) {
+      std::uint32_t bit;
+      if (!bits.ReadBit(bit)) return DecodeStatus::kTruncated;
+      value = (value << 1) | bit;
+      const std::uint32_t offset = value - first_code_[length];
+      if (value >= first_code_[length] && offset < count_[length]) {
+        symbol = sorted_[last_position_[length] - offset];
+        return DecodeStatus::kOk;
+      }
+    }
+    return DecodeStatus::kCorrupt;
+  }
+
+ private:
+  bool Build(const std::uint8_t* lengths, int symbols) {
+    std::uint32_t weight = 0;
+    for (int s = 0; s < symbols; ++s) weight += std::uint32_t{1} << (kMaxCodeLength - lengths[s]);
+    if (weight > (std::uint32_t{1} << kMaxCodeLength)) return false;
+
+    std::iota(sorted_.begin(), sorted_.begin() + symbols, std::uint16_t{0});
+    std::stable_sort(sorted_.begin(), sorted_.begin() + symbols,
+                     [&](std::uint16_t a, std::uint16_t b) { return lengths[a] < lengths[b]; });
+    count_.fill(0);
+    std::uint32_t code = 0;
+    std::uint32_t step = 0;
+    int last_length = 0;
+    for (int i = symbols - 1; i >= 0; --i) {
+      code += step;
+      const int length = lengths[sorted_[i]];
+      if (length != last_length) {
+        last_length = length;
+        step = std::uint32_t{1} << (kMaxCodeLength - length);
+        first_code_[length] = code >> (kMaxCodeLength - length);
+        last_position_[length] = i;
+      }
+      ++count_[length];
+    }
+    return true;
+  }
+
+  std::array<std::uint16_t, kLiteralSymbols> sorted_{};
+  std::array<std::uint32_t, kMaxCodeLength + 1> first_code_{};
+  std::array<std::uint32_t, kMaxCodeLength + 1> count_{};
+  std::array<int, kMaxCodeLength + 1> last_position_{};
+};
+
+}  // namespace
+
+DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
+                     std::string& out) {
+  StartOutput(out, size);
+  const bool literal_tree = (general_flags & kImplodeLiteralTree) != 0;
+  const int low_distance_bits = (general_flags & kImplode8kDictionary) != 0 ? 7 : 6;
+  const std::uint32_t min_length = literal_tree ? 3 : 2;
+
+  ShannonFanoTree literals;
+  ShannonFanoTree lengths;
+  ShannonFanoTree distances;
+  std::size_t pos = 0;
+  DecodeStatus status = DecodeStatus::kOk;
+  if (literal_tree) status = literals.Read(in, pos, kLiteralSymbols);
+  if (status == DecodeStatus::kOk) status = lengths.Read(in, pos, kLengthSymbols);
+  if (status == DecodeStatus::kOk) status = distances.Read(in, pos, kDistanceSymbols);
+  if (status != DecodeStatus::kOk) return status;
+
+  LsbBitReader bits(in.substr(pos));
+  while (out.size() < size) {
+    std::uint32_t is_literal;
+    if (!bits.ReadBit(is_literal)) return DecodeStatus::kTruncated;
+    if (is_literal) {
+      std::uint32_t byte;
+      if (literal_tree) {
+        if ((status = literals.Decode(bits, byte)) != DecodeStatus::kOk) return status;
+      } else if (!bits.Read(8, byte)) {
+        return DecodeStatus::kTruncated;
+      }
+      out.push_back(static_cast<char>(byte));
+      continue;
+    }
+    std::uint32_t low;
+    std::uint32_t high;
+    std::uint32_t length;
+    if (!bits.Read(low_distance_bits, low)) return DecodeStatus::kTruncated;
+    if ((status = distances.Decode(bits, high)) != DecodeStatus::kOk) return status;
+    if ((status = lengths.Decode(bits, length)) != DecodeStatus::kOk) return status;
+    if (length == kLongLength) {
+      std::uint32_t extra;
+      if (!bits.Read(8, extra)) return DecodeStatus::kTruncated;
+      length += extra;
+    }
+    const std::uint64_t distance = ((high << low_distance_bits) | low) + 1;
+    AppendRepeat(out, distance, length + min_length, size);
+  }
+  return DecodeStatus::kOk;
+}
+
+}  // namespace cmd
