@@ -23,6 +23,7 @@ struct Resolved {
   char drive = 0;          // 'A'..'Z'
   std::string dos_path;    // canonical absolute DOS path, upper case: "\GAMES\README.DOC"
   std::string host_path;   // absolute host path of the same place
+  std::string relative;    // the host path below the drive's root ("" at it)
   bool exists = false;     // the last component exists on the host
   bool is_directory = false;
 };

@@ -1,0 +1,224 @@
+#include "dos/dos_name.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "host/cp437.h"
+
+namespace dos {
+namespace {
+
+constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// ASCII letters folded, every other byte as it is: how host names are
+// compared without regard to case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// Decodes one UTF-8 sequence at text[i]; false for malformed input
+// (overlong forms, surrogates and values past U+10FFFF included).
+bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
+  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  std::uint8_t b0 = byte(i);
+  int extra;
+  char32_t min;
+  if (b0 < 0x80) {
+    cp = b0;
+    ++i;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + extra >= text.size()) return false;
+  for (int k = 1; k <= extra; ++k) {
+    std::uint8_t b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += extra + 1;
+  return true;
+}
+
+// The legal characters of a host name for a generated short name, in upper
+// case: characters without a CP437 code and illegal ones are dropped.
+std::string ShortNameChars(std::string_view host_name) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < host_name.size()) {
+    char32_t cp;
+    if (!DecodeUtf8(host_name, i, cp)) {
+      ++i;
+      continue;
+    }
+    if (cp == '.') {
+      out += '.';
+      continue;
+    }
+    auto code = host::Cp437FromUnicode(cp);
+    if (code && IsDosNameChar(*code)) out += Upper(static_cast<char>(*code));
+  }
+  return out;
+}
+
+// "BASE~N.EXT" for a host name that has no DOS name of its own.
+std::string ShortName(std::string_view host_name, int n) {
+  std::string chars = ShortNameChars(host_name);
+  std::size_t first = chars.find_first_not_of('.');
+  chars = first == std::string::npos ? std::string() : chars.substr(first);
+  std::string base = chars;
+  std::string ext;
+  if (std::size_t dot = chars.rfind('.'); dot != std::string::npos) {
+    base = chars.substr(0, dot);
+    ext = chars.substr(dot + 1);
+  }
+  base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
+  if (base.empty()) base = "_";
+  std::string tail = "~" + std::to_string(n);
+  base = base.substr(0, 8 - std::min<std::size_t>(tail.size(), 7)) + tail;
+  ext = ext.substr(0, 3);
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// A pattern or name as the 11 characters of its two fields, blank-padded;
+// '*' fills the rest of its field with '?'.
+std::string Fields(std::string_view text) {
+  std::string fields(11, ' ');
+  std::size_t dot = text.find('.');
+  std::string_view name = text.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view()
+                                                        : text.substr(dot + 1);
+  if (std::size_t stop = ext.find('.'); stop != std::string_view::npos) {
+    ext = ext.substr(0, stop);
+  }
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+      if (part[i] == '*') {
+        for (std::size_t k = i; k < width; ++k) fields[at + k] = '?';
+        return;
+      }
+      fields[at + i] = Upper(part[i]);
+    }
+  };
+  fill(name, 0, 8);
+  fill(ext, 8, 3);
+  return fields;
+}
+
+}  // namespace
+
+bool IsDosNameChar(unsigned char c) {
+  if (c >= 128) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return c != 0 && kLegalPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsValidDosName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  auto legal = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return IsDosNameChar(static_cast<unsigned char>(c)); });
+  };
+  return legal(base) && legal(ext);
+}
+
+std::optional<std::string> HostNameToCp437(std::string_view host_name) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < host_name.size()) {
+    char32_t cp;
+    if (!DecodeUtf8(host_name, i, cp)) return std::nullopt;
+    auto code = host::Cp437FromUnicode(cp);
+    if (!code) return std::nullopt;
+    out += static_cast<char>(*code);
+  }
+  return out;
+}
+
+std::string Cp437ToHostName(std::string_view cp437) { return host::Cp437ToUtf8(cp437); }
+
+std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries) {
+  std::vector<host::DirEntry> sorted = entries;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
+  std::vector<DosEntry> view;
+  std::set<std::string> taken;
+  std::vector<const host::DirEntry*> unnamed;
+  // Valid names first, so a generated name never takes one that a host
+  // entry holds in its own right.
+  for (const host::DirEntry& entry : sorted) {
+    std::optional<std::string> cp437 = HostNameToCp437(entry.name);
+    if (cp437 && IsValidDosName(*cp437) && taken.insert(UpperCase(*cp437)).second) {
+      view.push_back({UpperCase(*cp437), entry.name, entry.kind, entry.hidden});
+    } else {
+      unnamed.push_back(&entry);
+    }
+  }
+  for (const host::DirEntry* entry : unnamed) {
+    std::string name;
+    for (int n = 1;; ++n) {
+      name = ShortName(entry->name, n);
+      if (taken.insert(name).second) break;
+    }
+    view.push_back({name, entry->name, entry->kind, entry->hidden});
+  }
+  std::sort(view.begin(), view.end(), [](const DosEntry& a, const DosEntry& b) {
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  });
+  return view;
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view dos_name) {
+  std::string want = Fields(pattern);
+  std::string have = Fields(dos_name);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i] != '?' && want[i] != have[i]) return false;
+  }
+  return true;
+}
+
+const DosEntry* FindComponent(const std::vector<DosEntry>& view,
+                              std::string_view component) {
+  std::string host_name = Cp437ToHostName(component);
+  for (const DosEntry& entry : view) {
+    if (entry.host_name == host_name) return &entry;
+  }
+  std::string upper = UpperCase(component);
+  for (const DosEntry& entry : view) {
+    if (entry.name == upper || EqualIgnoringCase(entry.host_name, host_name)) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace dos

@@ -1,0 +1,63 @@
+// The DOS view of host names: 8.3 names in upper case, CP437 bytes.
+//
+// A host entry whose name is a valid DOS name (1-8 characters, an optional
+// dot and 1-3 characters, all DOS-legal) is seen under that name in upper
+// case. Any other entry (long name, several dots, characters DOS does not
+// allow or CP437 cannot show) is seen under a generated short name
+// BASE~N.EXT. The numbers are handed out in the sorted order of the host
+// names, so the same directory contents always give the same short names.
+// When two host names differ only in case, the first in sorted order keeps
+// the plain name and the others get short names, so no two entries of a
+// directory share a DOS name.
+//
+// Wildcards follow the DOS rules: the name and the extension are separate
+// fields of 8 and 3 characters; '*' fills the rest of its field with '?',
+// and '?' matches any character or the end of its field.
+#ifndef DISKMENU_DOS_DOS_NAME_H_
+#define DISKMENU_DOS_DOS_NAME_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/fs_beneath.h"
+
+namespace dos {
+
+// A byte that may stand in a DOS name (letters of either case).
+bool IsDosNameChar(unsigned char c);
+// 1-8 DOS-legal bytes, optionally a dot and 1-3 more (either case).
+bool IsValidDosName(std::string_view cp437);
+
+// A host name (UTF-8) in CP437, when it is valid UTF-8 and every character
+// has a CP437 code; nullopt otherwise.
+std::optional<std::string> HostNameToCp437(std::string_view host_name);
+// A CP437 name as the host name that holds it (UTF-8).
+std::string Cp437ToHostName(std::string_view cp437);
+
+struct DosEntry {
+  std::string name;       // DOS name, CP437, upper case: "README.DOC"
+  std::string host_name;  // the entry's name on the host
+  host::EntryKind kind = host::EntryKind::kOther;
+  bool hidden = false;
+};
+
+// The DOS view of a directory's entries, sorted by DOS name (bytes compared
+// as unsigned values).
+std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries);
+
+// Whether a DOS name matches a pattern (letters compared without regard to
+// case).
+bool MatchesPattern(std::string_view pattern, std::string_view dos_name);
+
+// The entry that a typed path component (CP437) names: the one whose host
+// name is exactly the component wins; otherwise the first, in DOS order,
+// whose DOS name or host name equals it without regard to case. Null when
+// none does.
+const DosEntry* FindComponent(const std::vector<DosEntry>& view,
+                              std::string_view component);
+
+}  // namespace dos
+
+#endif  // DISKMENU_DOS_DOS_NAME_H_

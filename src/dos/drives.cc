@@ -1,0 +1,301 @@
+#include "dos/drives.h"
+
+#include <algorithm>
+
+#include "base/error_code.h"
+#include "base/text.h"
+#include "dos/dos_name.h"
+#include "host/fs_beneath.h"
+
+namespace dos {
+namespace {
+
+// DOS hands paths over in an 80-byte buffer ended by a byte 0.
+constexpr std::size_t kMaxDosName = 79;
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::vector<std::string> SplitDos(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::string JoinHost(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) {
+    if (!path.empty()) path += '/';
+    path += part;
+  }
+  return path;
+}
+
+std::string JoinDos(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += "\\" + part;
+  return path.empty() ? "\\" : path;
+}
+
+// Makes a host path absolute against base and, when it exists, canonical.
+std::string AbsoluteHostPath(const std::string& value, const std::string& base) {
+  std::string path = (!value.empty() && value[0] == '/') ? value : base + "/" + value;
+  std::string real = host::RealPath(path);
+  if (!real.empty()) return real;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The value of the first NAME=value entry.
+const std::string* Lookup(const std::vector<std::string>& environment,
+                          std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == '=') {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> Value(const std::vector<std::string>& environment,
+                                 std::string_view name) {
+  const std::string* entry = Lookup(environment, name);
+  if (entry == nullptr) return std::nullopt;
+  return entry->substr(name.size() + 1);
+}
+
+}  // namespace
+
+Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
+                               const std::string& start_directory) {
+  Drives drives;
+  std::string start = host::RealPath(start_directory);
+  if (start.empty()) start = start_directory;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = std::string("DISKMENU_DRIVE_") + letter;
+    if (std::optional<std::string> value = Value(environment, name)) {
+      if (value->empty()) continue;
+      drives.drives_[letter].root = AbsoluteHostPath(*value, start);
+    }
+  }
+  if (!drives.drives_.count('C')) {
+    if (std::optional<std::string> home = Value(environment, "HOME");
+        home && !home->empty() && (*home)[0] == '/') {
+      Drive& c = drives.drives_['C'];
+      c.root = AbsoluteHostPath(*home + "/dos", start);
+      c.create_on_select = !host::IsDirectory(c.root);
+    }
+  }
+
+  // The disk: the deepest existing root that holds the start directory.
+  char disk = 0;
+  std::size_t disk_length = 0;
+  for (const auto& [letter, drive] : drives.drives_) {
+    if (!host::IsDirectory(drive.root)) continue;
+    const std::string& root = drive.root;
+    bool holds = start == root ||
+                 (start.compare(0, root.size(), root) == 0 &&
+                  (root == "/" || start[root.size()] == '/'));
+    if (holds && (disk == 0 || root.size() > disk_length)) {
+      disk = letter;
+      disk_length = root.size();
+    }
+  }
+  if (disk != 0) {
+    Drive& drive = drives.drives_[disk];
+    std::string below = start.substr(std::min(start.size(), drive.root == "/" ? 1 : drive.root.size() + 1));
+    std::vector<std::string> host_parts;
+    std::vector<std::string> dos_parts;
+    std::size_t pos = 0;
+    while (pos < below.size()) {
+      std::size_t slash = below.find('/', pos);
+      if (slash == std::string::npos) slash = below.size();
+      std::string component = below.substr(pos, slash - pos);
+      pos = slash + 1;
+      if (component.empty()) continue;
+      std::vector<host::DirEntry> entries;
+      if (host::ListDirectory(drive.root, JoinHost(host_parts), entries) != 0) break;
+      std::vector<DosEntry> view = DosView(entries);
+      auto it = std::find_if(view.begin(), view.end(), [&](const DosEntry& e) {
+        return e.host_name == component;
+      });
+      if (it == view.end()) break;
+      host_parts.push_back(component);
+      dos_parts.push_back(it->name);
+    }
+    drive.directory = JoinDos(dos_parts);
+  } else {
+    disk = 'A';
+    while (drives.drives_.count(disk) && disk < 'Z') ++disk;
+    if (!drives.drives_.count(disk)) drives.drives_[disk].root = start;
+  }
+  drives.current_ = disk;
+
+  // A parent's state, handed down to a child (diskmenu-cmd).
+  for (auto& [letter, drive] : drives.drives_) {
+    std::optional<std::string> dir =
+        Value(environment, std::string("DISKMENU_DIR_") + letter);
+    if (dir && !dir->empty() && ((*dir)[0] == '\\' || (*dir)[0] == '/')) {
+      drive.directory = JoinDos(SplitDos(base::Ucase(*dir)));
+    }
+  }
+  if (std::optional<std::string> current = Value(environment, "DISKMENU_CURRENT");
+      current && current->size() == 1 && IsLetter((*current)[0]) &&
+      drives.Exists(UpperLetter((*current)[0]))) {
+    drives.current_ = UpperLetter((*current)[0]);
+  }
+  return drives;
+}
+
+bool Drives::Exists(char letter) const {
+  auto it = drives_.find(UpperLetter(letter));
+  if (it == drives_.end()) return false;
+  return it->second.create_on_select || host::IsDirectory(it->second.root);
+}
+
+void Drives::Select(char letter) {
+  letter = UpperLetter(letter);
+  auto it = drives_.find(letter);
+  if (it == drives_.end()) return;
+  Drive& drive = it->second;
+  if (drive.create_on_select && !host::IsDirectory(drive.root)) {
+    if (host::MakeDirectories(drive.root) != 0) return;
+  }
+  if (!host::IsDirectory(drive.root)) return;
+  if (drive.create_on_select) {
+    std::string real = host::RealPath(drive.root);
+    if (!real.empty()) drive.root = real;
+    drive.create_on_select = false;
+  }
+  current_ = letter;
+}
+
+std::string Drives::CurrentDirectory(char letter) const {
+  auto it = drives_.find(UpperLetter(letter));
+  return it == drives_.end() ? std::string("\\") : it->second.directory;
+}
+
+void Drives::SetCurrentDirectory(char letter, std::string dos_directory) {
+  auto it = drives_.find(UpperLetter(letter));
+  if (it == drives_.end()) return;
+  it->second.directory = JoinDos(SplitDos(dos_directory));
+}
+
+std::string Drives::Root(char letter) const {
+  auto it = drives_.find(UpperLetter(letter));
+  return it == drives_.end() ? std::string() : it->second.root;
+}
+
+std::string Drives::HostDirectory(char letter) const {
+  letter = UpperLetter(letter);
+  Resolved place = Resolve(std::string(1, letter) + ":" + CurrentDirectory(letter));
+  if (place.error == 0 && place.exists && place.is_directory) return place.host_path;
+  return Root(letter);
+}
+
+Resolved Drives::Resolve(std::string_view dos_path) const {
+  Resolved result;
+  // A byte 0 ends a DOS name.
+  std::string_view path = dos_path.substr(0, dos_path.find('\0'));
+  if (path.size() > kMaxDosName) {
+    result.error = base::kPathNotFound;
+    return result;
+  }
+  char letter = current_;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!IsLetter(path[0])) {
+      result.error = base::kPathNotFound;
+      return result;
+    }
+    letter = UpperLetter(path[0]);
+    path.remove_prefix(2);
+  }
+  if (!Exists(letter)) {
+    result.error = base::kPathNotFound;
+    return result;
+  }
+  const Drive& drive = drives_.at(letter);
+  result.drive = letter;
+
+  std::vector<std::string> components;
+  if (path.empty() || (path[0] != '\\' && path[0] != '/')) {
+    components = SplitDos(drive.directory);
+  }
+  for (std::string& part : SplitDos(path)) components.push_back(std::move(part));
+
+  std::vector<std::string> dos_parts;
+  std::vector<std::string> host_parts;
+  bool last_named = false;  // the path ends in a name (not "." or "..")
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    const bool last = i + 1 == components.size();
+    last_named = false;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!dos_parts.empty()) {
+        dos_parts.pop_back();
+        host_parts.pop_back();
+      }
+      continue;
+    }
+    std::vector<host::DirEntry> entries;
+    if (host::ListDirectory(drive.root, JoinHost(host_parts), entries) != 0) {
+      result.error = base::kPathNotFound;
+      return result;
+    }
+    std::vector<DosEntry> view = DosView(entries);
+    const DosEntry* entry = FindComponent(view, component);
+    if (entry != nullptr && entry->kind == host::EntryKind::kOther) entry = nullptr;
+    if (!last && (entry == nullptr || entry->kind != host::EntryKind::kDirectory)) {
+      result.error = base::kPathNotFound;
+      return result;
+    }
+    last_named = true;
+    if (entry == nullptr) {
+      // Not there (yet): the name as typed, in upper case.
+      std::string upper = base::Ucase(component);
+      dos_parts.push_back(upper);
+      host_parts.push_back(Cp437ToHostName(upper));
+      result.exists = false;
+    } else {
+      dos_parts.push_back(entry->name);
+      host_parts.push_back(entry->host_name);
+      result.exists = true;
+      result.is_directory = entry->kind == host::EntryKind::kDirectory;
+    }
+  }
+  if (!last_named) {
+    // The path ends at a directory reached by "." or "..", or at the root.
+    result.exists = true;
+    result.is_directory = true;
+  }
+  result.dos_path = JoinDos(dos_parts);
+  result.relative = JoinHost(host_parts);
+  result.host_path = result.relative.empty()
+                         ? drive.root
+                         : (drive.root == "/" ? "" : drive.root) + "/" + result.relative;
+  return result;
+}
+
+std::vector<std::string> Drives::EnvironmentEntries() const {
+  std::vector<std::string> entries;
+  for (const auto& [letter, drive] : drives_) {
+    if (!Exists(letter)) continue;
+    entries.push_back(std::string("DISKMENU_DRIVE_") + letter + "=" + drive.root);
+    entries.push_back(std::string("DISKMENU_DIR_") + letter + "=" + drive.directory);
+  }
+  entries.push_back(std::string("DISKMENU_CURRENT=") + current_);
+  return entries;
+}
+
+}  // namespace dos

@@ -1,0 +1,73 @@
+// Host file-system access beneath a drive root. Every path here is a list of
+// host names below an absolute root directory ("" is the root itself,
+// "GAMES/readme.txt" a file below it), and nothing outside the root is ever
+// reached: a symbolic link whose target stays inside the root is followed,
+// one that points outside (absolute, or through "..") is treated as absent.
+//
+// Resolution first walks the path component by component, reading each
+// symbolic link and checking where it leads, which gives a path free of
+// links; the object is then opened along that path with openat2 and
+// RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS where the kernel has it, otherwise
+// by an openat walk with O_NOFOLLOW, so a link swapped in meanwhile fails
+// instead of being followed.
+//
+// Failures are DOS error numbers (host/errors.h): 2 when the last component
+// is absent, 3 when a directory on the way is missing or not a directory.
+#ifndef DISKMENU_HOST_FS_BENEATH_H_
+#define DISKMENU_HOST_FS_BENEATH_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class EntryKind { kFile, kDirectory, kOther };
+
+struct DirEntry {
+  std::string name;  // host name (UTF-8 or any bytes), never "." or ".."
+  EntryKind kind = EntryKind::kOther;  // of the link's target for a link
+  bool hidden = false;                 // the name begins with '.'
+};
+
+// The entries of a directory below root, in no particular order. Links
+// that lead outside the root, dangling links and link loops are left out.
+// Returns 0 or a DOS error number.
+int ListDirectory(const std::string& root, std::string_view relative,
+                  std::vector<DirEntry>& entries);
+
+// What lies at the path: 0 and kind, or a DOS error number (2 absent).
+int StatBeneath(const std::string& root, std::string_view relative,
+                EntryKind& kind);
+
+// Opens a regular file read-only: a descriptor (close-on-exec), or
+// -(DOS error number): 2 absent or not a regular file, 5 a directory.
+int OpenReadOnly(const std::string& root, std::string_view relative);
+
+// Creates one directory (mode 0777 less the umask); its parent must exist.
+// Returns 0, 3 when the parent is missing, 5 when the name is taken.
+int MakeDirectoryBeneath(const std::string& root, std::string_view relative);
+
+// Reads up to n bytes: the count (0 at the end of the file) or -(DOS error).
+long ReadFile(int fd, void* buffer, std::size_t n);
+// Moves the file position by delta bytes from where it is: the new position
+// or -(DOS error).
+long SeekRelative(int fd, long delta);
+// Closes a descriptor: 0 or a DOS error number.
+int CloseFile(int fd);
+
+// Host directory helpers for the drive table (paths outside any root).
+// The canonical absolute form of an existing path, or "" when it fails.
+std::string RealPath(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Makes a directory and the missing ones above it: 0 or a DOS error number.
+int MakeDirectories(const std::string& path);
+
+// Tests and kernels without openat2: open along the resolved path with the
+// openat walk even where openat2 exists.
+void ForceOpenatWalk(bool on);
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_FS_BENEATH_H_

@@ -1,0 +1,180 @@
+#include "host/fs_beneath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary tree:
+//   outside/secret.txt                      (beside the root, never reachable)
+//   root/GAMES/readme.txt  root/GAMES/sub/  root/top.txt  root/.hidden
+//   root/fifo                               (a FIFO: neither file nor directory)
+//   root/in_rel -> GAMES/readme.txt         root/in_abs -> <root>/top.txt
+//   root/in_dir -> GAMES                    root/up_in -> GAMES/../top.txt
+//   root/out_rel -> ../outside/secret.txt   root/out_abs -> <outside>/secret.txt
+//   root/out_dir -> ../outside              root/dangling -> nowhere
+//   root/loop -> loop                       root/GAMES/back -> ../../outside
+class FsBeneathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/fs_beneath_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base_ = tmpl;
+    root_ = base_ + "/root";
+    std::string outside = base_ + "/outside";
+    fs::create_directories(root_ + "/GAMES/sub");
+    fs::create_directories(outside);
+    Write(outside + "/secret.txt", "secret");
+    Write(root_ + "/GAMES/readme.txt", "readme");
+    Write(root_ + "/top.txt", "top");
+    Write(root_ + "/.hidden", "h");
+    ASSERT_EQ(mkfifo((root_ + "/fifo").c_str(), 0600), 0);
+    Link("GAMES/readme.txt", "in_rel");
+    Link(root_ + "/top.txt", "in_abs");
+    Link("GAMES", "in_dir");
+    Link("GAMES/../top.txt", "up_in");
+    Link("../outside/secret.txt", "out_rel");
+    Link(outside + "/secret.txt", "out_abs");
+    Link("../outside", "out_dir");
+    Link("nowhere", "dangling");
+    Link("loop", "loop");
+    Link("../../outside", "GAMES/back");
+  }
+  void TearDown() override {
+    ForceOpenatWalk(false);
+    fs::remove_all(base_);
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
+  void Link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), (root_ + "/" + name).c_str()), 0);
+  }
+  // The file's contents through OpenReadOnly, or "error N".
+  std::string ReadThrough(const std::string& relative) {
+    int fd = OpenReadOnly(root_, relative);
+    if (fd < 0) return "error " + std::to_string(-fd);
+    char buf[64];
+    long n = ReadFile(fd, buf, sizeof buf);
+    EXPECT_EQ(CloseFile(fd), 0);
+    return n < 0 ? "read error" : std::string(buf, static_cast<std::size_t>(n));
+  }
+
+  std::string base_;
+  std::string root_;
+};
+
+TEST_F(FsBeneathTest, OpenFollowsOnlyLinksThatStayInside) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"plain file", "top.txt", "top"},
+      {"nested file", "GAMES/readme.txt", "readme"},
+      {"hidden file", ".hidden", "h"},
+      {"relative link inside", "in_rel", "readme"},
+      {"absolute link inside", "in_abs", "top"},
+      {"through a linked directory", "in_dir/readme.txt", "readme"},
+      {"link climbing inside", "up_in", "top"},
+      {"relative link outside", "out_rel", "error 2"},
+      {"absolute link outside", "out_abs", "error 2"},
+      {"through a directory outside", "out_dir/secret.txt", "error 3"},
+      {"nested link climbing out", "GAMES/back/secret.txt", "error 3"},
+      {"dot-dot in the request", "../outside/secret.txt", "error 3"},
+      {"dangling link", "dangling", "error 2"},
+      {"link loop", "loop", "error 2"},
+      {"absent file", "nothing.txt", "error 2"},
+      {"absent directory on the way", "NOPE/readme.txt", "error 3"},
+      {"file on the way", "top.txt/x", "error 3"},
+      {"directory", "GAMES", "error 5"},
+      {"fifo", "fifo", "error 2"},
+  };
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    for (const Case& c : cases) {
+      EXPECT_EQ(ReadThrough(c.path), c.expected)
+          << c.name << (walk ? " (openat walk)" : " (openat2)");
+    }
+  }
+}
+
+TEST_F(FsBeneathTest, ListShowsKindsAndDropsLinksLeavingTheRoot) {
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(ListDirectory(root_, "", entries), 0);
+  std::vector<std::string> seen;
+  for (const DirEntry& e : entries) {
+    const char* kind = e.kind == EntryKind::kFile        ? "file"
+                       : e.kind == EntryKind::kDirectory ? "dir"
+                                                         : "other";
+    seen.push_back(e.name + ":" + kind + (e.hidden ? ":hidden" : ""));
+  }
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> expected = {
+      ".hidden:file:hidden", "GAMES:dir", "fifo:other", "in_abs:file",
+      "in_dir:dir",          "in_rel:file", "top.txt:file", "up_in:file"};
+  EXPECT_EQ(seen, expected);
+
+  ASSERT_EQ(ListDirectory(root_, "in_dir", entries), 0);
+  seen.clear();
+  for (const DirEntry& e : entries) seen.push_back(e.name);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"readme.txt", "sub"}));  // not back
+  EXPECT_EQ(ListDirectory(root_, "out_dir", entries), 3);
+  EXPECT_EQ(ListDirectory(root_, "missing", entries), 3);
+  EXPECT_EQ(ListDirectory(root_, "top.txt", entries), 3);
+}
+
+TEST_F(FsBeneathTest, MakeDirectoryOneLevelBeneathTheRoot) {
+  struct Case {
+    const char* name;
+    const char* path;
+    int expected;
+  } cases[] = {
+      {"new at the root", "NEW", 0},
+      {"new below a directory", "GAMES/NEW", 0},
+      {"new through a linked directory", "in_dir/VIA", 0},
+      {"exists already", "GAMES", 5},
+      {"a file holds the name", "top.txt", 5},
+      {"parent missing", "NOPE/NEW", 3},
+      {"parent outside the root", "out_dir/NEW", 3},
+      {"the root itself", "", 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeDirectoryBeneath(root_, c.path), c.expected) << c.name;
+  }
+  EXPECT_TRUE(fs::is_directory(root_ + "/NEW"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/GAMES/NEW"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/GAMES/VIA"));
+  EXPECT_FALSE(fs::exists(base_ + "/outside/NEW"));
+}
+
+TEST_F(FsBeneathTest, ReadAndSeekMoveTheFilePosition) {
+  int fd = OpenReadOnly(root_, "GAMES/readme.txt");
+  ASSERT_GE(fd, 0);
+  char buf[4];
+  EXPECT_EQ(ReadFile(fd, buf, 4), 4);
+  EXPECT_EQ(SeekRelative(fd, -3), 1);
+  EXPECT_EQ(ReadFile(fd, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "eadm");
+  EXPECT_EQ(ReadFile(fd, buf, 4), 1);
+  EXPECT_EQ(ReadFile(fd, buf, 4), 0);
+  EXPECT_EQ(CloseFile(fd), 0);
+  EXPECT_EQ(ReadFile(fd, buf, 4), -31);  // closed: a general failure
+}
+
+}  // namespace
+}  // namespace host
