@@ -1,0 +1,197 @@
+// The ARC member directory and the member decoder that chains the stages of
+// each method.
+#include "cmd/arc.h"
+
+#include <optional>
+
+#include "cmd/arc_codecs.h"
+
+namespace cmd {
+namespace {
+
+constexpr std::uint8_t kMark = 0x1A;
+constexpr std::size_t kNameField = 13;
+constexpr std::size_t kOldHeaderSize = 25;  // method 1: no unpacked size
+constexpr std::size_t kHeaderSize = 29;
+constexpr int kFirstItemMethod = 20;  // comments, information, directories
+constexpr int kLastPlausibleMethod = 11;
+
+std::uint32_t Le(std::string_view bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+// What one header at `at` says, or why it is not a complete header. The
+// method-0 end marker comes back with method 0 and nothing else.
+struct Header {
+  ArcEntry entry;
+  std::size_t end = 0;  // offset just past the member's packed data
+};
+
+std::optional<Header> ParseHeader(std::string_view image, std::size_t at,
+                                  std::string& why) {
+  const std::size_t left = image.size() - at;
+  if (left < 2) {
+    why = "the archive ends inside a member header";
+    return std::nullopt;
+  }
+  Header header;
+  ArcEntry& e = header.entry;
+  e.method = static_cast<std::uint8_t>(image[at + 1]);
+  if (e.method == 0) return header;
+  const std::size_t size = e.method == 1 ? kOldHeaderSize : kHeaderSize;
+  if (left < size) {
+    why = "the archive ends inside a member header";
+    return std::nullopt;
+  }
+  const std::string_view name = image.substr(at + 2, kNameField - 1);
+  e.name = std::string(name.substr(0, name.find('\0')));
+  e.packed_size = Le(image, at + 15, 4);
+  e.dos_date = static_cast<std::uint16_t>(Le(image, at + 19, 2));
+  e.dos_time = static_cast<std::uint16_t>(Le(image, at + 21, 2));
+  e.crc = static_cast<std::uint16_t>(Le(image, at + 23, 2));
+  e.size = e.method == 1 ? e.packed_size : Le(image, at + 25, 4);
+  e.data_offset = at + size;
+  if (e.packed_size > image.size() - e.data_offset) {
+    why = "member " + e.name + " runs past the end of the archive";
+    return std::nullopt;
+  }
+  header.end = e.data_offset + e.packed_size;
+  return header;
+}
+
+// Whether a header found by scanning looks like the first member of an
+// archive rather than a stray 1Ah in the stub in front.
+bool Plausible(std::string_view image, std::size_t at) {
+  std::string why;
+  const std::optional<Header> header = ParseHeader(image, at, why);
+  if (!header || header->entry.method < 1 ||
+      header->entry.method > kLastPlausibleMethod) {
+    return false;
+  }
+  const std::string& name = header->entry.name;
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return header->end == image.size() ||
+         static_cast<std::uint8_t>(image[header->end]) == kMark;
+}
+
+}  // namespace
+
+std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
+                                       std::string* error) {
+  SetError(error, "");
+  std::vector<ArcEntry> entries;
+  std::size_t at = 0;
+  if (image.empty() || static_cast<std::uint8_t>(image[0]) != kMark) {
+    at = 1;
+    while (at < image.size() &&
+           (static_cast<std::uint8_t>(image[at]) != kMark || !Plausible(image, at))) {
+      ++at;
+    }
+    if (at >= image.size()) {
+      SetError(error, "no ARC archive found");
+      return entries;
+    }
+  }
+  while (at < image.size()) {
+    if (static_cast<std::uint8_t>(image[at]) != kMark) {
+      SetError(error, "bad member header at offset " + std::to_string(at));
+      return entries;
+    }
+    std::string why;
+    std::optional<Header> header = ParseHeader(image, at, why);
+    if (!header) {
+      SetError(error, why);
+      return entries;
+    }
+    if (header->entry.method == 0) break;
+    at = header->end;
+    if (header->entry.method < kFirstItemMethod) {
+      entries.push_back(std::move(header->entry));
+    }
+  }
+  return entries;
+}
+
+bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
+                    std::string& out, std::string* error) {
+  out.clear();
+  const std::string& name = entry.name;
+  if (entry.data_offset > image.size() ||
+      entry.packed_size > image.size() - entry.data_offset) {
+    SetError(error, name + ": packed data lies outside the archive");
+    return false;
+  }
+  const std::string_view data = image.substr(entry.data_offset, entry.packed_size);
+  std::string why;
+  ArcBoundedOutput output(out, entry.size, why);
+  ArcRunExpander expander(output, why);
+  bool ok = false;
+  switch (entry.method) {
+    case 1:
+    case 2:
+      ok = output.Put(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+      break;
+    case 3:
+      ok = expander.Put(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+      break;
+    case 4:
+      ok = ArcUnsqueeze(data, expander, why);
+      break;
+    case 5:
+      ok = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, output, why);
+      break;
+    case 6:
+      ok = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, expander, why);
+      break;
+    case 7:
+      ok = ArcUncrunchFixed(data, ArcSlotHash::kMultiplier, expander, why);
+      break;
+    case 8: {
+      // The first byte gives the largest code size, 12 in practice.
+      const int bits = data.empty() ? 0 : static_cast<std::uint8_t>(data[0]);
+      if (bits < 9 || bits > 12) {
+        why = data.empty() ? "crunched data is empty"
+                           : "crunched data uses codes of " + std::to_string(bits) + " bits";
+      } else {
+        ok = ArcUncrunchDynamic(data.substr(1), bits, expander, why);
+      }
+      break;
+    }
+    case 9:
+      ok = ArcUncrunchDynamic(data, 13, output, why);
+      break;
+    default:
+      why = "unsupported compression method " + std::to_string(entry.method);
+      break;
+  }
+  if (ok && out.size() != entry.size) {
+    ok = false;
+    why = "data ends after " + std::to_string(out.size()) + " of " +
+          std::to_string(entry.size) + " bytes";
+  }
+  if (ok && ArcCrc16(out) != entry.crc) {
+    ok = false;
+    why = "CRC mismatch";
+  }
+  if (!ok) {
+    out.clear();
+    SetError(error, name + ": " + why);
+    return false;
+  }
+  SetError(error, "");
+  return true;
+}
+
+}  // namespace cmd

@@ -1,0 +1,148 @@
+// Bounded output, run-length expansion, squeeze decoding and the CRC-16 of
+// ARC members.
+#include "cmd/arc_codecs.h"
+
+#include <algorithm>
+#include <array>
+
+namespace cmd {
+namespace {
+
+constexpr std::uint8_t kRunMarker = 0x90;
+constexpr std::size_t kMaxReserve = std::size_t{1} << 20;
+
+}  // namespace
+
+ArcBoundedOutput::ArcBoundedOutput(std::string& out, std::uint32_t limit,
+                                   std::string& why)
+    : out_(out), limit_(limit), why_(why) {
+  out_.clear();
+  out_.reserve(std::min<std::size_t>(limit_, kMaxReserve));
+}
+
+bool ArcBoundedOutput::Put(const std::uint8_t* bytes, std::size_t n) {
+  if (n > limit_ - out_.size()) {
+    why_ = "data decodes to more than the member's " + std::to_string(limit_) +
+           " bytes";
+    return false;
+  }
+  out_.append(reinterpret_cast<const char*>(bytes), n);
+  return true;
+}
+
+ArcRunExpander::ArcRunExpander(ArcSink& next, std::string& why)
+    : next_(next), why_(why) {}
+
+bool ArcRunExpander::Put(const std::uint8_t* bytes, std::size_t n) {
+  // Literal bytes are passed on in stretches; a repeat goes out as one block.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = bytes[i];
+    if (after_marker_) {
+      after_marker_ = false;
+      start = i + 1;
+      if (c == 0) {
+        if (!next_.Put(&kRunMarker, 1)) return false;
+        continue;
+      }
+      if (!have_last_) {
+        why_ = "packed data repeats a byte before any byte was given";
+        return false;
+      }
+      std::array<std::uint8_t, 255> run;
+      run.fill(last_);
+      if (!next_.Put(run.data(), c - 1u)) return false;
+      continue;
+    }
+    if (c == kRunMarker) {
+      if (!next_.Put(bytes + start, i - start)) return false;
+      after_marker_ = true;
+      continue;
+    }
+    last_ = c;
+    have_last_ = true;
+  }
+  if (!after_marker_ && start < n) return next_.Put(bytes + start, n - start);
+  return true;
+}
+
+bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why) {
+  constexpr int kEndValue = 256;
+  constexpr int kMaxNodes = 256;
+  const auto byte_at = [&data](std::size_t i) {
+    return static_cast<std::uint8_t>(data[i]);
+  };
+  const auto word_at = [&](std::size_t i) {
+    return static_cast<std::int16_t>(byte_at(i) | byte_at(i + 1) << 8);
+  };
+  if (data.size() < 2) {
+    why = "squeezed data ends inside its code tree";
+    return false;
+  }
+  const int nodes = word_at(0);
+  if (nodes < 0 || nodes > kMaxNodes) {
+    why = "squeezed data has a code tree of " + std::to_string(nodes) +
+          " nodes";
+    return false;
+  }
+  if (nodes == 0) return true;  // only the end code, which takes no bits
+  const std::size_t codes_at = 2 + 4 * static_cast<std::size_t>(nodes);
+  if (data.size() < codes_at) {
+    why = "squeezed data ends inside its code tree";
+    return false;
+  }
+  std::array<std::array<int, 2>, kMaxNodes> child;
+  for (int i = 0; i < nodes; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const int c = word_at(2 + 4 * static_cast<std::size_t>(i) + 2 * side);
+      if (c >= nodes || c < -(kEndValue + 1)) {
+        why = "squeezed data has a code tree that points outside itself";
+        return false;
+      }
+      child[i][side] = c;
+    }
+  }
+  // Every step down the tree takes one bit, so the walk ends with the data
+  // even when a malformed tree has cycles.
+  std::array<std::uint8_t, 4096> block;
+  std::size_t filled = 0;
+  int node = 0;
+  for (std::size_t i = codes_at; i < data.size(); ++i) {
+    unsigned bits = byte_at(i);
+    for (int b = 0; b < 8; ++b, bits >>= 1) {
+      node = child[node][bits & 1];
+      if (node >= 0) continue;
+      const int value = -node - 1;
+      if (value == kEndValue) return sink.Put(block.data(), filled);
+      block[filled++] = static_cast<std::uint8_t>(value);
+      if (filled == block.size()) {
+        if (!sink.Put(block.data(), filled)) return false;
+        filled = 0;
+      }
+      node = 0;
+    }
+  }
+  // Encoders drop the last partly filled byte, so the end code is usually
+  // cut short and the data simply ends; the member's size tells whether
+  // anything is missing.
+  return sink.Put(block.data(), filled);
+}
+
+std::uint16_t ArcCrc16(std::string_view data) {
+  static const std::array<std::uint16_t, 256> kTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned crc = i;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+      table[i] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+  }();
+  unsigned crc = 0;
+  for (const char ch : data) {
+    crc = (crc >> 8) ^ kTable[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF];
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+}  // namespace cmd

@@ -1,0 +1,84 @@
+// The pieces that DecodeArcEntry chains together for one member: a bounded
+// output, the run-length expander, and the squeeze and LZW decoders. Each
+// decoder pushes what it produces into an ArcSink and stops at the first
+// failure with a one-line reason in `why`.
+#ifndef DISKMENU_CMD_ARC_CODECS_H_
+#define DISKMENU_CMD_ARC_CODECS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cmd {
+
+// Where decoded bytes go. Put is false when the bytes cannot be taken; the
+// sink has then written its reason to the `why` it was made with.
+class ArcSink {
+ public:
+  virtual ~ArcSink() = default;
+  virtual bool Put(const std::uint8_t* bytes, std::size_t n) = 0;
+};
+
+// Appends to a string, refusing to let it grow past `limit` bytes. Storage is
+// reserved only for a modest part of the limit, since the limit comes from
+// the archive and may be a lie.
+class ArcBoundedOutput : public ArcSink {
+ public:
+  ArcBoundedOutput(std::string& out, std::uint32_t limit, std::string& why);
+  bool Put(const std::uint8_t* bytes, std::size_t n) override;
+
+ private:
+  std::string& out_;
+  std::uint32_t limit_;
+  std::string& why_;
+};
+
+// Expands the packed form: the byte 90h followed by a count n repeats the
+// byte before it until n copies stand in all (n of 1 adds nothing), and 90h
+// followed by 0 is a literal 90h. A literal 90h is not a byte that a later
+// repeat copies. A repeat with no byte before it is malformed.
+class ArcRunExpander : public ArcSink {
+ public:
+  ArcRunExpander(ArcSink& next, std::string& why);
+  bool Put(const std::uint8_t* bytes, std::size_t n) override;
+
+ private:
+  ArcSink& next_;
+  std::string& why_;
+  bool have_last_ = false;
+  bool after_marker_ = false;
+  std::uint8_t last_ = 0;
+};
+
+// Squeezed data: a 16-bit node count (0 to 256), that many nodes of two
+// 16-bit children (0 and up: another node; -1 to -257: the leaf for value
+// -child-1, where 256 ends the data), then the codes, bits taken from the
+// low end of each byte first. The data may also simply end, in or before
+// the end code.
+bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why);
+
+// Which slot the fixed-size LZW of methods 5 to 7 gives a new string.
+enum class ArcSlotHash {
+  kMidSquare,   // methods 5 and 6
+  kMultiplier,  // method 7
+};
+
+// Fixed 12-bit LZW whose codes are slots of a 4096-slot hash table; two
+// codes fill three bytes, high bits first. The data simply ends.
+bool ArcUncrunchFixed(std::string_view data, ArcSlotHash hash, ArcSink& sink,
+                      std::string& why);
+
+// Dynamic LZW in the manner of Unix compress: codes of 9 bits growing to
+// max_bits, low bits first in groups of code-size bytes, 256 clears the
+// table, 257 is the first free code. The data simply ends.
+bool ArcUncrunchDynamic(std::string_view data, int max_bits, ArcSink& sink,
+                        std::string& why);
+
+// The archive's CRC-16: polynomial A001h (x^16+x^15+x^2+1, reflected),
+// starting from 0, no final inversion.
+std::uint16_t ArcCrc16(std::string_view data);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_ARC_CODECS_H_
