@@ -36,7 +36,6 @@ bool FakeTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
   } else {
     ++polling_reads_;
   }
-  while (!batches_.empty() && batches_.front().empty()) batches_.pop_front();
   if (batches_.empty()) {
     // Nothing more will ever arrive: a blocking read would wait forever.
     return !hung_up_ && timeout_ms >= 0;

@@ -22,8 +22,9 @@ namespace console {
 // A terminal whose keystrokes come from a script. Keystrokes are queued in
 // batches; each ReadKeys call delivers the next batch (what the user typed
 // since the last look), as far as the keyboard buffer has room, and keeps
-// the rest for the next call. A blocking ReadKeys with nothing left to
-// deliver reports the terminal gone instead of hanging the test.
+// the rest for the next call; an empty batch is input that gave no
+// keystroke. A blocking ReadKeys with nothing left to deliver reports the
+// terminal gone instead of hanging the test.
 class FakeTerminal : public Terminal {
  public:
   // Keystroke texts in ReadKey's form: a byte c other than 0 is the key with
