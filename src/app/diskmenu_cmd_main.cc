@@ -1,1 +1,66 @@
-int main() { return 0; }
+// diskmenu-cmd: the command interpreter that diskmenu runs its installation
+// commands through, as "diskmenu-cmd /C <command line>".
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cmd/interpreter.h"
+#include "cmd/safe_writer.h"
+#include "dos/drives.h"
+#include "host/output_dir.h"
+
+extern char** environ;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: diskmenu-cmd /C <command line>\n"
+    "Runs one installation command with DOS paths (drives from DISKMENU_DRIVE_x):\n"
+    "  PKUNZIP <archive>      extract a ZIP archive into the current directory\n"
+    "  LHA x <archive>        extract an LZH archive, with its folders\n"
+    "  ARCE <archive>         extract an ARC archive\n"
+    "  COPY <file> [<dest>]   copy a file into the current directory\n"
+    "  <program>.COM|.EXE     extract a self-extracting archive\n";
+
+bool IsSwitch(const std::string& arg) {
+  return arg.size() >= 2 && arg[0] == '/' && (arg[1] == 'C' || arg[1] == 'c');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::cout << "diskmenu-cmd " << DISKMENU_VERSION << "\n";
+    return 0;
+  }
+  if (args.empty() || !IsSwitch(args[0])) {
+    std::cerr << "diskmenu-cmd: expected /C <command line> (see --help)\n";
+    return 2;
+  }
+  // The menu passes the command as one argument; typed at a shell it comes
+  // in words. "/CPKUNZIP ..." glued to the switch is DOS usage too.
+  std::string line = args[0].substr(2);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!line.empty()) line += ' ';
+    line += args[i];
+  }
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::string cwd;
+  if (char* here = getcwd(nullptr, 0)) {
+    cwd = here;
+    free(here);
+  }
+  dos::Drives drives = dos::Drives::FromEnvironment(environment, cwd);
+  host::RemovePendingFileOnSignals();
+  cmd::TerminalAnswers answers;
+  return cmd::RunCommandLine(line, drives, std::cout, answers);
+}

@@ -1,0 +1,36 @@
+#include <string>
+#include <vector>
+
+#include "cmd/arc.h"
+#include "cmd/extractors.h"
+#include "cmd/safe_writer.h"
+
+namespace cmd {
+
+void ExtractArc(std::string_view image, Extraction& run) {
+  std::string error;
+  std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
+  if (entries.empty()) {
+    run.Fatal("Cannot read the archive: " +
+              (error.empty() ? std::string("not an ARC archive") : error) + ".");
+    return;
+  }
+  for (const ArcEntry& entry : entries) {
+    if (run.stopped()) break;
+    if (!run.StartMember(entry.name, false)) continue;
+    std::string data;
+    std::string failure;
+    if (!DecodeArcEntry(image, entry, data, &failure)) {
+      if (failure.empty()) failure = "data is corrupt";
+    } else if (!run.Write(data)) {
+      continue;  // reported by the run
+    }
+    run.EndMember(failure, entry.method <= 2 ? "Extracting" : "Unpacking",
+                  UnixTimeFromDos(entry.dos_date, entry.dos_time));
+  }
+  if (!error.empty() && !run.stopped()) {
+    run.Fatal("The archive is damaged after its last member listed: " + error + ".");
+  }
+}
+
+}  // namespace cmd

@@ -1,0 +1,27 @@
+#include <string>
+#include <vector>
+
+#include "cmd/arc.h"
+#include "cmd/extractors.h"
+#include "cmd/lzh_archive.h"
+#include "cmd/zip_reader.h"
+
+namespace cmd {
+
+ArchiveKind DetectArchive(std::string_view image) {
+  std::vector<ZipMember> members;
+  std::string error;
+  if (ReadZipDirectory(image, members, &error) && !members.empty()) {
+    return ArchiveKind::kZip;
+  }
+  if (HoldsLzhArchive(image)) return ArchiveKind::kLzh;
+  // A program is taken for an ARC self-extractor only when the whole chain
+  // of members behind its stub reads cleanly.
+  error.clear();
+  if (!ReadArcDirectory(image, &error).empty() && error.empty()) {
+    return ArchiveKind::kArc;
+  }
+  return ArchiveKind::kNone;
+}
+
+}  // namespace cmd

@@ -1,0 +1,70 @@
+// One run of an extractor: checks each member's name, writes the member
+// through the safe writer, prints one line per member as it is done and a
+// summary at the end, and keeps the tally that decides the exit status.
+//
+// A member is started, fed its data and ended; only a member that ends
+// well (complete, CRC checked) is kept.
+#ifndef DISKMENU_CMD_EXTRACTION_H_
+#define DISKMENU_CMD_EXTRACTION_H_
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "cmd/member_name.h"
+#include "cmd/safe_writer.h"
+#include "host/output_dir.h"
+
+namespace cmd {
+
+class Extraction {
+ public:
+  // keep_folders: recreate the folders of member names (LHA x) or keep
+  // file names only (PKUNZIP, ARCE).
+  Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders);
+
+  // Starts a member under its stored (CP437) name. Refused names, links and
+  // devices are reported here; folder entries are made (or ignored when
+  // folders are not kept). True when the caller is to feed the data.
+  bool StartMember(std::string_view stored_name, bool is_folder);
+  // Reports a member that is refused before its data is read (a link, an
+  // encrypted or unknown method, an overlapping member).
+  void RefuseMember(std::string_view stored_name, const std::string& reason);
+  // Appends data to the started member; false after a write failure (which
+  // is reported, and ends the run).
+  bool Write(std::string_view data);
+  // Ends the started member: keeps it when `failure` is empty, otherwise
+  // removes it and reports why. `verb` names the method in the line
+  // printed ("Inflating").
+  void EndMember(const std::string& failure, std::string_view verb,
+                 std::int64_t mtime);
+  // An error that ends the run (unreadable archive): reported as a line.
+  void Fatal(const std::string& message);
+
+  bool stopped() const { return stopped_; }
+  int written() const { return written_; }
+  int failed() const { return failed_; }
+  // Prints the summary; the exit status: 0 when every member was
+  // extracted or deliberately kept, 1 otherwise.
+  int Finish();
+
+ private:
+  void Line(const std::string& text);
+
+  SafeWriter& writer_;
+  std::ostream& out_;
+  bool keep_folders_;
+  MemberName current_;
+  std::unique_ptr<host::PendingFile> pending_;
+  int written_ = 0;
+  int kept_ = 0;
+  int failed_ = 0;
+  bool stopped_ = false;
+  bool fatal_ = false;
+};
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_EXTRACTION_H_

@@ -1,0 +1,326 @@
+#include "cmd/interpreter.h"
+
+#include <memory>
+
+#include "cmd/extraction.h"
+#include "cmd/extractors.h"
+#include "host/cp437.h"
+#include "host/fs_beneath.h"
+#include "host/output_dir.h"
+
+namespace cmd {
+namespace {
+
+// Archives on old disks are small; this only keeps a stray huge file from
+// exhausting memory.
+constexpr std::size_t kMaxFileSize = 512u << 20;
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string Extension(std::string_view word) {
+  std::size_t cut = word.find_last_of(":\\/");
+  std::string_view last = cut == std::string_view::npos ? word : word.substr(cut + 1);
+  std::size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : Upper(last.substr(dot));
+}
+
+void Say(std::ostream& out, const std::string& line) {
+  out << line << "\n" << std::flush;
+}
+
+// The last component of a host path.
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Parent(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A DOS file found through the drive table.
+struct Found {
+  dos::Resolved where;
+  std::string typed;  // the name as typed, CP437
+};
+
+// Resolves a DOS path to an existing file; with `extensions`, a name typed
+// without extension is also tried with each of them. "" or the message.
+std::string FindFile(const dos::Drives& drives, const std::string& typed,
+                     const std::vector<std::string>& extensions, Found* found) {
+  found->typed = typed;
+  found->where = drives.Resolve(typed);
+  if (found->where.error == 0 && found->where.exists && !found->where.is_directory) {
+    return "";
+  }
+  if (Extension(typed).empty()) {
+    for (const std::string& extension : extensions) {
+      dos::Resolved again = drives.Resolve(typed + extension);
+      if (again.error == 0 && again.exists && !again.is_directory) {
+        found->where = again;
+        found->typed = typed + extension;
+        return "";
+      }
+    }
+  }
+  std::string shown = host::Cp437ToUtf8(typed);
+  if (found->where.error == 3) return "Path not found - " + shown;
+  if (found->where.exists && found->where.is_directory) return shown + " is a folder";
+  return "File not found - " + shown;
+}
+
+// Reads a found file beneath its drive's root. "" or the message.
+std::string ReadFound(const dos::Drives& drives, const Found& found,
+                      std::string* data) {
+  std::string root = drives.Root(found.where.drive);
+  const std::string& path = found.where.host_path;
+  std::string relative;
+  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == '/') {
+    relative = path.substr(root.size() + 1);
+  }
+  std::string shown = host::Cp437ToUtf8(found.typed);
+  int fd = relative.empty() ? -2 : host::OpenReadOnly(root, relative);
+  if (fd < 0) return "Cannot open " + shown + ": " + DosErrorText(fd == -2 ? 2 : -fd);
+  data->clear();
+  char buffer[64 * 1024];
+  std::string failure;
+  for (;;) {
+    long n = host::ReadFile(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      failure = "Cannot read " + shown + ": " + DosErrorText(static_cast<int>(-n));
+      break;
+    }
+    if (n == 0) break;
+    if (data->size() + static_cast<std::size_t>(n) > kMaxFileSize) {
+      failure = shown + " is too large";
+      break;
+    }
+    data->append(buffer, static_cast<std::size_t>(n));
+  }
+  host::CloseFile(fd);
+  return failure;
+}
+
+std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
+                                                   std::ostream& out) {
+  int error = 0;
+  auto dir = host::OutputDirectory::Open(drives.HostDirectory(drives.current()), &error);
+  if (!dir) Say(out, "Cannot write to the current directory: " + DosErrorText(error));
+  return dir;
+}
+
+int Extract(ArchiveKind kind, const Found& found, const std::string& image,
+            const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
+  std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
+  if (!dir) return 1;
+  SafeWriter writer(*dir, out, answers);
+  Extraction run(writer, out, kind == ArchiveKind::kLzh);
+  Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+  switch (kind) {
+    case ArchiveKind::kZip: ExtractZip(image, run); break;
+    case ArchiveKind::kLzh: ExtractLzh(image, run); break;
+    case ArchiveKind::kArc: ExtractArc(image, run); break;
+    case ArchiveKind::kNone: break;
+  }
+  return run.Finish();
+}
+
+int ExtractCommand(ArchiveKind kind, const std::string& typed,
+                   const std::vector<std::string>& extensions,
+                   const dos::Drives& drives, std::ostream& out,
+                   AnswerSource& answers) {
+  Found found;
+  std::string image;
+  std::string failure = FindFile(drives, typed, extensions, &found);
+  if (failure.empty()) failure = ReadFound(drives, found, &image);
+  if (!failure.empty()) {
+    Say(out, failure);
+    return 1;
+  }
+  return Extract(kind, found, image, drives, out, answers);
+}
+
+int RunProgram(const std::string& typed, const dos::Drives& drives,
+               std::ostream& out, AnswerSource& answers) {
+  Found found;
+  std::string failure = FindFile(drives, typed, {".COM", ".EXE", ".BAT"}, &found);
+  if (!failure.empty()) {
+    Say(out, "Bad command or file name");
+    return 1;
+  }
+  std::string shown = host::Cp437ToUtf8(Upper(BaseName(found.where.dos_path.empty()
+                                                            ? found.typed
+                                                            : found.where.dos_path)));
+  if (Extension(found.typed) == ".BAT") {
+    Say(out, shown + " is a DOS batch file; DOS programs cannot be run here.");
+    return 1;
+  }
+  std::string image;
+  failure = ReadFound(drives, found, &image);
+  if (!failure.empty()) {
+    Say(out, failure);
+    return 1;
+  }
+  ArchiveKind kind = DetectArchive(image);
+  if (kind == ArchiveKind::kNone) {
+    Say(out, shown + " is a DOS program; DOS programs cannot be run here.");
+    return 1;
+  }
+  return Extract(kind, found, image, drives, out, answers);
+}
+
+int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
+         std::ostream& out, AnswerSource& answers) {
+  Found source;
+  std::string data;
+  std::string failure = FindFile(drives, args[0], {}, &source);
+  if (failure.empty()) failure = ReadFound(drives, source, &data);
+  if (!failure.empty()) {
+    Say(out, failure);
+    Say(out, "        0 file(s) copied");
+    return 1;
+  }
+  std::string target_dir = drives.HostDirectory(drives.current());
+  std::string name = BaseName(source.where.host_path);
+  if (args.size() == 2) {
+    dos::Resolved dest = drives.Resolve(args[1]);
+    if (dest.error != 0) {
+      Say(out, "Path not found - " + host::Cp437ToUtf8(args[1]));
+      Say(out, "        0 file(s) copied");
+      return 1;
+    }
+    if (dest.exists && dest.is_directory) {
+      target_dir = dest.host_path;
+    } else {
+      target_dir = Parent(dest.host_path);
+      name = BaseName(dest.host_path);
+    }
+  }
+  if (target_dir + "/" + name == source.where.host_path) {
+    Say(out, "File cannot be copied onto itself");
+    Say(out, "        0 file(s) copied");
+    return 1;
+  }
+  int error = 0;
+  std::unique_ptr<host::OutputDirectory> dir = host::OutputDirectory::Open(target_dir, &error);
+  if (!dir) {
+    Say(out, "Cannot write to the destination: " + DosErrorText(error));
+    Say(out, "        0 file(s) copied");
+    return 1;
+  }
+  SafeWriter writer(*dir, out, answers);
+  MemberName member;
+  member.file = name;
+  member.shown = name;
+  std::unique_ptr<host::PendingFile> pending;
+  std::string reason;
+  switch (writer.Begin(member, &pending, &reason)) {
+    case SafeWriter::Start::kSkipped:
+      Say(out, "        0 file(s) copied");
+      return 0;
+    case SafeWriter::Start::kRefused:
+      Say(out, name + ": " + reason);
+      Say(out, "        0 file(s) copied");
+      return 1;
+    case SafeWriter::Start::kWrite:
+      break;
+  }
+  error = pending->Write(data);
+  if (error == 0) {
+    error = pending->Commit(-1);
+  } else {
+    pending->Discard();
+  }
+  if (error != 0) {
+    Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + DosErrorText(error));
+    Say(out, "        0 file(s) copied");
+    return 1;
+  }
+  Say(out, "        1 file(s) copied");
+  return 0;
+}
+
+}  // namespace
+
+Command ParseCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.emplace_back(line.substr(start, i - start));
+  }
+  Command command;
+  if (words.empty()) return command;
+  std::string name = Upper(words[0]);
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  auto usage = [&command](const char* text) {
+    command.kind = CommandKind::kUsage;
+    command.message = text;
+    return command;
+  };
+  if (name == "PKUNZIP") {
+    if (args.size() != 1) return usage("Usage: PKUNZIP <archive>");
+    command.kind = CommandKind::kPkunzip;
+  } else if (name == "LHA") {
+    if (args.size() != 2 || Upper(args[0]) != "X") return usage("Usage: LHA x <archive>");
+    args.erase(args.begin());
+    command.kind = CommandKind::kLha;
+  } else if (name == "ARCE") {
+    if (args.size() != 1) return usage("Usage: ARCE <archive>");
+    command.kind = CommandKind::kArce;
+  } else if (name == "COPY") {
+    if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
+    command.kind = CommandKind::kCopy;
+  } else {
+    std::string extension = Extension(words[0]);
+    if (extension.empty() || extension == ".COM" || extension == ".EXE" ||
+        extension == ".BAT") {
+      command.kind = CommandKind::kProgram;
+      args = {words[0]};
+    } else {
+      command.kind = CommandKind::kBad;
+      args.clear();
+    }
+  }
+  command.args = std::move(args);
+  return command;
+}
+
+int RunCommandLine(std::string_view line, const dos::Drives& drives,
+                   std::ostream& out, AnswerSource& answers) {
+  Command command = ParseCommandLine(line);
+  switch (command.kind) {
+    case CommandKind::kEmpty:
+      return 0;
+    case CommandKind::kUsage:
+      Say(out, command.message);
+      return 1;
+    case CommandKind::kBad:
+      Say(out, "Bad command or file name");
+      return 1;
+    case CommandKind::kPkunzip:
+      return ExtractCommand(ArchiveKind::kZip, command.args[0], {".ZIP"}, drives, out, answers);
+    case CommandKind::kLha:
+      return ExtractCommand(ArchiveKind::kLzh, command.args[0], {".LZH"}, drives, out, answers);
+    case CommandKind::kArce:
+      return ExtractCommand(ArchiveKind::kArc, command.args[0], {".ARC"}, drives, out, answers);
+    case CommandKind::kCopy:
+      return Copy(command.args, drives, out, answers);
+    case CommandKind::kProgram:
+      return RunProgram(command.args[0], drives, out, answers);
+  }
+  return 1;
+}
+
+}  // namespace cmd

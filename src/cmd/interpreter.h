@@ -1,0 +1,52 @@
+// The command interpreter that the menu runs its installation commands
+// through: "PKUNZIP <archive>", "LHA x <archive>", "ARCE <archive>",
+// "COPY <file> [<dest>]" and a .COM or .EXE program (extracted when it is a
+// self-extracting archive). Paths are DOS paths resolved with the drive
+// table; everything is written into the current drive's current directory
+// (or COPY's destination) and nowhere else.
+//
+// Differs from DOS: the unpacking programs are built in, programs are
+// never run, and an existing file is never replaced without asking.
+#ifndef DISKMENU_CMD_INTERPRETER_H_
+#define DISKMENU_CMD_INTERPRETER_H_
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/safe_writer.h"
+#include "dos/drives.h"
+
+namespace cmd {
+
+enum class CommandKind {
+  kEmpty,    // nothing to do
+  kPkunzip,  // args: archive
+  kLha,      // args: archive ("x" dropped)
+  kArce,     // args: archive
+  kCopy,     // args: file [, destination]
+  kProgram,  // args: the program path as typed
+  kUsage,    // a known command with the wrong arguments: message
+  kBad,      // "Bad command or file name"
+};
+
+struct Command {
+  CommandKind kind = CommandKind::kEmpty;
+  std::vector<std::string> args;
+  std::string message;  // for kUsage
+};
+
+// Splits a command line into words (blanks and tabs) and recognises the
+// command; command names and LHA's "x" without regard to case.
+Command ParseCommandLine(std::string_view line);
+
+// Runs one command line: output lines to `out` (UTF-8, flushed line by
+// line), overwrite answers from `answers`. Returns the exit status: 0 when
+// the command did its work, 1 after a message when it failed.
+int RunCommandLine(std::string_view line, const dos::Drives& drives,
+                   std::ostream& out, AnswerSource& answers);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_INTERPRETER_H_

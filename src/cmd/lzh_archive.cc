@@ -1,0 +1,200 @@
+#include "cmd/lzh_archive.h"
+
+#include <lha_reader.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "cmd/extractors.h"
+#include "cmd/safe_writer.h"
+
+namespace cmd {
+namespace {
+
+std::array<std::uint16_t, 256> MakeCrcTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    std::uint16_t crc = static_cast<std::uint16_t>(i);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                      : static_cast<std::uint16_t>(crc >> 1);
+    }
+    table[i] = crc;
+  }
+  return table;
+}
+
+// The image as a liblhasa input stream.
+struct MemoryStream {
+  std::string_view image;
+  std::size_t pos = 0;
+};
+
+int StreamRead(void* handle, void* buf, size_t len) {
+  auto* stream = static_cast<MemoryStream*>(handle);
+  std::size_t n = std::min(len, stream->image.size() - stream->pos);
+  std::memcpy(buf, stream->image.data() + stream->pos, n);
+  stream->pos += n;
+  return static_cast<int>(n);
+}
+
+int StreamSkip(void* handle, size_t bytes) {
+  auto* stream = static_cast<MemoryStream*>(handle);
+  if (bytes > stream->image.size() - stream->pos) return 0;
+  stream->pos += bytes;
+  return 1;
+}
+
+void StreamClose(void*) {}
+
+const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, StreamClose};
+
+// A reader over the image, freed with its stream.
+class Reader {
+ public:
+  explicit Reader(std::string_view image) : memory_{image, 0} {
+    stream_ = lha_input_stream_new(&kStreamType, &memory_);
+    if (stream_ != nullptr) reader_ = lha_reader_new(stream_);
+    // Folders come once, where they stand in the archive.
+    if (reader_ != nullptr) lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+  }
+  ~Reader() {
+    if (reader_ != nullptr) lha_reader_free(reader_);
+    if (stream_ != nullptr) lha_input_stream_free(stream_);
+  }
+  LHAReader* get() const { return reader_; }
+
+ private:
+  MemoryStream memory_;
+  LHAInputStream* stream_ = nullptr;
+  LHAReader* reader_ = nullptr;
+};
+
+std::uint16_t U16(std::string_view s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
+                                    static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+// Extended headers from `at`, whose size is `size`: the file name (type 1)
+// and folder name (type 2, 0FFh between folders).
+bool ReadExtended(std::string_view raw, std::size_t at, std::size_t size,
+                  std::optional<std::string>* file, std::string* folder) {
+  while (size != 0) {
+    if (size < 3 || at + size > raw.size()) return false;
+    unsigned char type = static_cast<unsigned char>(raw[at]);
+    std::string_view data = raw.substr(at + 1, size - 3);
+    if (type == 1) *file = std::string(data);
+    if (type == 2) {
+      *folder = std::string(data);
+      for (char& c : *folder) {
+        if (static_cast<unsigned char>(c) == 0xFF) c = '\\';
+      }
+      if (!folder->empty() && folder->back() != '\\') *folder += '\\';
+    }
+    std::size_t next = U16(raw, at + size - 2);
+    at += size;
+    size = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data) {
+  static const std::array<std::uint16_t, 256> table = MakeCrcTable();
+  for (char c : data) {
+    crc = static_cast<std::uint16_t>((crc >> 8) ^
+                                     table[(crc ^ static_cast<unsigned char>(c)) & 0xFF]);
+  }
+  return crc;
+}
+
+std::optional<std::string> RawLzhName(std::string_view raw) {
+  if (raw.size() < 22) return std::nullopt;
+  int level = static_cast<unsigned char>(raw[20]);
+  std::optional<std::string> file;
+  std::string folder;
+  if (level == 0 || level == 1) {
+    std::size_t length = static_cast<unsigned char>(raw[21]);
+    if (22 + length > raw.size()) return std::nullopt;
+    file = std::string(raw.substr(22, length));
+    if (level == 1) {
+      std::size_t base = static_cast<unsigned char>(raw[0]) + 2;
+      if (base < 2 || base > raw.size()) return std::nullopt;
+      if (!ReadExtended(raw, base, U16(raw, base - 2), &file, &folder)) {
+        return std::nullopt;
+      }
+    }
+  } else if (level == 2) {
+    if (raw.size() < 26) return std::nullopt;
+    if (!ReadExtended(raw, 26, U16(raw, 24), &file, &folder)) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return folder + file.value_or("");
+}
+
+bool HoldsLzhArchive(std::string_view image) {
+  Reader reader(image);
+  return reader.get() != nullptr && lha_reader_next_file(reader.get()) != nullptr;
+}
+
+void ExtractLzh(std::string_view image, Extraction& run) {
+  Reader reader(image);
+  if (reader.get() == nullptr) {
+    run.Fatal("Cannot read the archive: not enough memory.");
+    return;
+  }
+  bool any = false;
+  std::string buffer(64 * 1024, '\0');
+  while (!run.stopped()) {
+    LHAFileHeader* header = lha_reader_next_file(reader.get());
+    if (header == nullptr) break;
+    any = true;
+    std::string_view raw(reinterpret_cast<const char*>(header->raw_data),
+                         header->raw_data_len);
+    std::optional<std::string> name = RawLzhName(raw);
+    if (!name) {
+      name = std::string(header->path != nullptr ? header->path : "") +
+             (header->filename != nullptr ? header->filename : "");
+    }
+    if (header->symlink_target != nullptr) {
+      run.RefuseMember(*name, "a symbolic link");
+      continue;
+    }
+    bool folder = std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+    if (!run.StartMember(*name, folder) || folder) continue;
+    std::uint16_t crc = 0;
+    std::size_t total = 0;
+    bool writing = true;
+    for (;;) {
+      std::size_t n = lha_reader_read(reader.get(), buffer.data(), buffer.size());
+      if (n == 0) break;
+      std::string_view piece(buffer.data(), std::min(n, header->length - std::min(total, header->length)));
+      total += n;
+      crc = LzhCrc16(crc, piece);
+      if (!run.Write(piece)) {
+        writing = false;
+        break;
+      }
+      if (total > header->length) break;
+    }
+    if (!writing) continue;
+    std::string failure;
+    if (total > header->length) {
+      failure = "decodes past its declared size";
+    } else if (total < header->length) {
+      failure = total == 0 ? "method " + std::string(header->compress_method) +
+                                 " cannot be decoded or the data is missing"
+                           : "data is truncated";
+    } else if (crc != header->crc) {
+      failure = "CRC error";
+    }
+    run.EndMember(failure, "Melting",
+                  header->timestamp != 0 ? static_cast<std::int64_t>(header->timestamp) : -1);
+  }
+  if (!any) run.Fatal("Cannot read the archive: not an LZH archive.");
+}
+
+}  // namespace cmd

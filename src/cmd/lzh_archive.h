@@ -1,0 +1,30 @@
+// LZH archives through liblhasa, read from memory. liblhasa walks the
+// headers (also behind a .COM or .EXE self-extractor stub) and decodes
+// every DOS method; the data comes to us through lha_reader_read, never
+// written by the library itself. The member names are taken from the raw
+// header as stored (liblhasa lower-cases DOS names and quietly drops ".."
+// components, which would hide a hostile name from the user).
+#ifndef DISKMENU_CMD_LZH_ARCHIVE_H_
+#define DISKMENU_CMD_LZH_ARCHIVE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cmd {
+
+// The CRC-16 of LZH and ARC archives (polynomial A001h, reflected, from 0).
+std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data);
+
+// True when liblhasa finds a member header in the image.
+bool HoldsLzhArchive(std::string_view image);
+
+// The stored path of a member from its raw header bytes (levels 0, 1 and
+// 2), folders separated by '\'; nullopt when the header cannot be read
+// that way.
+std::optional<std::string> RawLzhName(std::string_view raw_header);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_LZH_ARCHIVE_H_

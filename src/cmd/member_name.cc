@@ -1,0 +1,69 @@
+#include "cmd/member_name.h"
+
+#include "host/cp437.h"
+
+namespace cmd {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string PrintableName(std::string_view stored) {
+  std::string safe(stored);
+  for (char& c : safe) {
+    if (IsControl(static_cast<unsigned char>(c))) c = '?';
+  }
+  return host::Cp437ToUtf8(safe);
+}
+
+std::string CheckMemberName(std::string_view stored, bool is_folder,
+                            bool keep_folders, MemberName& out) {
+  out = MemberName();
+  if (stored.empty()) return "empty name";
+  for (char c : stored) {
+    if (IsControl(static_cast<unsigned char>(c))) {
+      return "control characters in the name";
+    }
+  }
+  if (IsSeparator(stored[0])) return "absolute path";
+  if (stored.size() >= 2 && stored[1] == ':' && IsLetter(stored[0])) {
+    return "drive letter in the name";
+  }
+  if (IsSeparator(stored.back())) is_folder = true;
+
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= stored.size()) {
+    std::size_t end = start;
+    while (end < stored.size() && !IsSeparator(stored[end])) ++end;
+    std::string_view part = stored.substr(start, end - start);
+    if (part == "..") return "'..' in the path";
+    if (!part.empty() && part != ".") parts.push_back(std::string(part));
+    start = end + 1;
+  }
+  if (parts.empty()) return "empty name";
+
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.shown += '\\';
+    out.shown += host::Cp437ToUtf8(parts[i]);
+  }
+  if (!is_folder) {
+    out.file = host::Cp437ToUtf8(parts.back());
+    parts.pop_back();
+    if (!keep_folders) {
+      parts.clear();
+      out.shown = out.file;
+    }
+  } else if (!keep_folders) {
+    parts.clear();
+  }
+  for (const std::string& part : parts) out.dirs.push_back(host::Cp437ToUtf8(part));
+  return "";
+}
+
+}  // namespace cmd

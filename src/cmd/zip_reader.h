@@ -1,0 +1,61 @@
+// Reading ZIP archives ourselves: the end-of-central-directory record, the
+// central directory and each member's local header, with the offsets
+// corrected when a self-extractor stub was put in front of the archive
+// (whether or not its offsets were adjusted for the stub), and the member
+// decoders of the old DOS archivers: stored, shrunk, reduced (factors 1-4),
+// imploded and deflated. Every member's CRC-32 is checked.
+//
+// Members whose local header and data overlap another member's (a known
+// decompression-bomb trick), whose data lies outside the archive, or whose
+// local header is missing carry a problem and are not decoded. ZIP64 and
+// split archives, which no DOS archiver made, are refused.
+#ifndef DISKMENU_CMD_ZIP_READER_H_
+#define DISKMENU_CMD_ZIP_READER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cmd {
+
+struct ZipMember {
+  std::string name;  // stored name, CP437 bytes
+  std::uint16_t version_made_by = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint16_t dos_time = 0, dos_date = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t packed_size = 0, size = 0;
+  std::uint32_t external_attributes = 0;
+  std::uint64_t local_offset = 0;  // in the image, stub shift applied
+  std::uint64_t data_offset = 0;   // first byte of the packed data
+  std::string problem;             // why the member cannot be decoded, or ""
+
+  bool encrypted() const { return (flags & 1) != 0; }
+  // A folder entry: the name ends with '/' or '\'.
+  bool is_folder() const;
+  // A symbolic link, device or other non-file entry made on Unix.
+  bool is_special() const;
+};
+
+// The members of a ZIP image in central-directory order. False with a
+// one-line reason when the image holds no usable central directory.
+bool ReadZipDirectory(std::string_view image, std::vector<ZipMember>& members,
+                      std::string* error);
+
+// The word for what decoding the member's method does ("Inflating").
+std::string_view ZipMethodVerb(std::uint16_t method);
+
+// Decodes one member and hands its data to `sink` in pieces (sink returns
+// false to stop: a write failed). Returns "" when the member decoded to
+// exactly its declared size with the right CRC-32, else the reason
+// ("CRC error", "data is truncated", ...). A member that decodes to more
+// than its declared size is stopped there and fails.
+std::string DecodeZipMember(std::string_view image, const ZipMember& member,
+                            const std::function<bool(std::string_view)>& sink);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_ZIP_READER_H_

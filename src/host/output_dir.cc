@@ -1,0 +1,242 @@
+#include "host/output_dir.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/errors.h"
+
+namespace host {
+namespace {
+
+// The one temporary file being written, for the signal handler: only
+// async-signal-safe state (a descriptor and a fixed buffer).
+volatile sig_atomic_t g_pending_active = 0;
+int g_pending_dir_fd = -1;
+char g_pending_name[64];
+
+std::atomic<unsigned> g_temp_counter{0};
+
+void OnSignal(int signo) {
+  if (g_pending_active) unlinkat(g_pending_dir_fd, g_pending_name, 0);
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+int DosError(int err) { return DosErrorFromErrno(err); }
+
+}  // namespace
+
+PendingFile::PendingFile(int dir_fd, int fd, std::string temp_name,
+                         std::string name)
+    : dir_fd_(dir_fd), fd_(fd), temp_name_(std::move(temp_name)),
+      name_(std::move(name)) {}
+
+PendingFile::~PendingFile() {
+  Discard();
+  if (dir_fd_ >= 0) close(dir_fd_);
+}
+
+int PendingFile::Write(std::string_view data) {
+  if (done_) return 6;
+  while (!data.empty()) {
+    ssize_t n = write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosError(errno);
+    }
+    if (n == 0) return DosError(ENOSPC);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int PendingFile::Commit(std::int64_t mtime) {
+  if (done_) return 6;
+  int result = 0;
+  if (fsync(fd_) != 0) result = DosError(errno);
+  if (result == 0 && mtime >= 0) {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(mtime);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    futimens(fd_, times);  // a time that cannot be set leaves the file good
+  }
+  if (close(fd_) != 0 && result == 0) result = DosError(errno);
+  fd_ = -1;
+  if (result == 0 &&
+      renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    result = DosError(errno);
+  }
+  if (result != 0) {
+    unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  } else {
+    fsync(dir_fd_);  // the rename itself reaches the disk
+  }
+  g_pending_active = 0;
+  done_ = true;
+  return result;
+}
+
+void PendingFile::Discard() {
+  if (done_) return;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  g_pending_active = 0;
+  done_ = true;
+}
+
+std::unique_ptr<OutputDirectory> OutputDirectory::Open(
+    const std::string& host_path, int* error) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = DosError(errno);
+    return nullptr;
+  }
+  *error = 0;
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
+}
+
+OutputDirectory::~OutputDirectory() { close(fd_); }
+
+int OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
+  int fd = fd_;
+  for (const std::string& dir : dirs) {
+    int next = openat(fd, dir.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int err = errno;
+    if (fd != fd_) close(fd);
+    if (next < 0) {
+      // A link on the way (ELOOP) or a file (ENOTDIR) is not a folder.
+      if (err == ELOOP || err == ENOTDIR) return -5;
+      return -DosError(err == ENOENT ? ENOTDIR : err);
+    }
+    fd = next;
+  }
+  return fd;
+}
+
+OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
+                                   const std::string& name) const {
+  int fd = OpenChain(dirs);
+  if (fd < 0) return OutputKind::kAbsent;
+  struct stat st;
+  int rc = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  if (fd != fd_) close(fd);
+  if (rc != 0) return OutputKind::kAbsent;
+  if (S_ISREG(st.st_mode)) return OutputKind::kFile;
+  if (S_ISDIR(st.st_mode)) return OutputKind::kDirectory;
+  return OutputKind::kOther;
+}
+
+int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
+                                     std::size_t* failed_at) const {
+  int fd = fd_;
+  int result = 0;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    const char* dir = dirs[i].c_str();
+    if (mkdirat(fd, dir, 0777) != 0 && errno != EEXIST) {
+      result = DosError(errno);
+    }
+    int next = -1;
+    if (result == 0) {
+      next = openat(fd, dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) {
+        result = (errno == ELOOP || errno == ENOTDIR) ? 5 : DosError(errno);
+      }
+    }
+    if (fd != fd_) close(fd);
+    if (result != 0) {
+      if (failed_at != nullptr) *failed_at = i;
+      return result;
+    }
+    fd = next;
+  }
+  if (fd != fd_) close(fd);
+  return 0;
+}
+
+std::unique_ptr<PendingFile> OutputDirectory::Create(
+    const std::vector<std::string>& dirs, const std::string& name,
+    int* error) const {
+  int dir_fd = OpenChain(dirs);
+  if (dir_fd < 0) {
+    *error = -dir_fd;
+    return nullptr;
+  }
+  if (dir_fd == fd_) dir_fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (dir_fd < 0) {
+    *error = DosError(errno);
+    return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char temp[sizeof g_pending_name];
+    std::snprintf(temp, sizeof temp, ".diskmenu-%ld-%u.tmp",
+                  static_cast<long>(getpid()), g_temp_counter++);
+    // Published before the file exists, so that a signal can never leave
+    // it behind; removing a name that is not there yet is harmless.
+    g_pending_active = 0;
+    g_pending_dir_fd = dir_fd;
+    std::memcpy(g_pending_name, temp, sizeof temp);
+    g_pending_active = 1;
+    int fd = openat(dir_fd, temp,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *error = 0;
+      return std::make_unique<PendingFile>(dir_fd, fd, temp, name);
+    }
+    g_pending_active = 0;
+    if (errno != EEXIST) {
+      *error = DosError(errno);
+      close(dir_fd);
+      return nullptr;
+    }
+  }
+  close(dir_fd);
+  *error = 5;
+  return nullptr;
+}
+
+void RemovePendingFileOnSignals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+}
+
+std::optional<std::string> ReadTerminalLine() {
+  int fd = -1;
+  bool own = false;
+  if (isatty(0)) {
+    fd = 0;
+  } else {
+    fd = open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    own = true;
+  }
+  std::string line;
+  bool got_any = false;
+  for (;;) {
+    char c;
+    ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got_any = true;
+    if (c == '\n') break;
+    line.push_back(c);
+  }
+  if (own) close(fd);
+  if (!got_any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace host

@@ -1,0 +1,93 @@
+// Writing files into one host directory and the folders below it, for the
+// command interpreter's extractors: every name is a list of plain host
+// names below the directory (no "/", no "..", no "."), every step is taken
+// with openat relative to the directory's descriptor and never follows a
+// symbolic link, and a file appears under its name only once it is
+// complete: it is written under a temporary name beside its target and
+// renamed into place by Commit.
+//
+// Failures are DOS error numbers (host/errors.h): 39 disk full, 5 access
+// denied (also a link or other non-directory on the way), 3 path not found.
+#ifndef DISKMENU_HOST_OUTPUT_DIR_H_
+#define DISKMENU_HOST_OUTPUT_DIR_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class OutputKind { kAbsent, kFile, kDirectory, kOther };
+
+// A file being written: a temporary file in its target folder.
+class PendingFile {
+ public:
+  PendingFile(int dir_fd, int fd, std::string temp_name, std::string name);
+  ~PendingFile();  // removes the temporary file unless committed
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Appends bytes; 0 or a DOS error number (every write is checked).
+  int Write(std::string_view data);
+  // Flushes the data to the disk, sets the modification time (Unix seconds;
+  // none when negative), closes the file and renames it over the target
+  // name. 0 or a DOS error number; on failure the temporary file is gone
+  // and whatever had the target name before is untouched.
+  int Commit(std::int64_t mtime);
+  // Removes the temporary file; the target name is untouched.
+  void Discard();
+
+ private:
+  int dir_fd_;
+  int fd_;
+  std::string temp_name_;
+  std::string name_;
+  bool done_ = false;
+};
+
+class OutputDirectory {
+ public:
+  // Opens an existing directory; nullptr and *error (a DOS number) if not.
+  static std::unique_ptr<OutputDirectory> Open(const std::string& host_path,
+                                               int* error);
+  ~OutputDirectory();
+  OutputDirectory(const OutputDirectory&) = delete;
+  OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+  // What lies at dirs/name without following a link (a link is kOther).
+  // kAbsent also when a folder of dirs is missing.
+  OutputKind Lookup(const std::vector<std::string>& dirs,
+                    const std::string& name) const;
+  // Makes every missing folder of the chain (mode 0777 less the umask). A
+  // component that exists as anything but a real directory (a link
+  // included) stops it with 5; *failed_at is then its index.
+  int MakeDirectories(const std::vector<std::string>& dirs,
+                      std::size_t* failed_at) const;
+  // Starts the file dirs/name; its folders must exist. nullptr and *error.
+  std::unique_ptr<PendingFile> Create(const std::vector<std::string>& dirs,
+                                      const std::string& name,
+                                      int* error) const;
+
+ private:
+  explicit OutputDirectory(int fd) : fd_(fd) {}
+  // A descriptor of the folder dirs (O_NOFOLLOW at every step), or
+  // -(DOS error number). The caller closes it unless it is fd_.
+  int OpenChain(const std::vector<std::string>& dirs) const;
+  int fd_;
+};
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
+// and then end the process as the signal would.
+void RemovePendingFileOnSignals();
+
+// Reads one line (without its line end) from the user's terminal: standard
+// input when it is a terminal, otherwise /dev/tty. nullopt at the end of the
+// input or when there is no terminal.
+std::optional<std::string> ReadTerminalLine();
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_OUTPUT_DIR_H_
