@@ -1,0 +1,123 @@
+// Test helpers for the interpreter tests: temporary folders, running the
+// Debian archivers, reading back files, scripted overwrite answers.
+#ifndef DISKMENU_CMD_CMD_TEST_UTIL_H_
+#define DISKMENU_CMD_CMD_TEST_UTIL_H_
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmd/interpreter.h"
+#include "cmd/safe_writer.h"
+#include "dos/drives.h"
+
+namespace cmd::test {
+
+// A folder made with mkdtemp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/diskmenu-cmd-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& data) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+inline std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// Runs a shell command in `dir`; true when it exits 0.
+inline bool Shell(const std::string& dir, const std::string& command) {
+  std::string line = "cd '" + dir + "' && " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str()) == 0;
+}
+
+inline bool HaveTool(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Every entry below root (files, folders and links), as relative paths.
+inline std::set<std::string> TreeOf(const std::string& root) {
+  std::set<std::string> result;
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    result.insert(std::filesystem::relative(it->path(), root).string());
+  }
+  return result;
+}
+
+// Answers given one by one; the end of the input after the last.
+class ScriptedAnswers : public AnswerSource {
+ public:
+  explicit ScriptedAnswers(std::vector<std::string> lines = {})
+      : lines_(lines.begin(), lines.end()) {}
+  std::optional<std::string> ReadLine() override {
+    ++asked_;
+    if (lines_.empty()) return std::nullopt;
+    std::string line = lines_.front();
+    lines_.pop_front();
+    return line;
+  }
+  int asked() const { return asked_; }
+
+ private:
+  std::deque<std::string> lines_;
+  int asked_ = 0;
+};
+
+// A disk on A: (folder "disk") and the destination C:\ (folder "c"),
+// C: current, as diskmenu hands them to the interpreter.
+struct Disks {
+  TempDir temp;
+  std::string disk = temp / "disk";
+  std::string dest = temp / "c";
+  Disks() {
+    std::filesystem::create_directories(disk);
+    std::filesystem::create_directories(dest);
+  }
+  dos::Drives Drives() const {
+    return dos::Drives::FromEnvironment(
+        {"DISKMENU_DRIVE_A=" + disk, "DISKMENU_DRIVE_C=" + dest,
+         "DISKMENU_DIR_A=\\", "DISKMENU_DIR_C=\\", "DISKMENU_CURRENT=C",
+         "HOME=" + temp.path()},
+        disk);
+  }
+};
+
+// Runs a command line on the disks; the exit status, and the output.
+inline int RunLine(const Disks& disks, const std::string& line, std::string* output,
+                   AnswerSource* answers = nullptr) {
+  ScriptedAnswers none;
+  std::ostringstream out;
+  int status = RunCommandLine(line, disks.Drives(), out, answers ? *answers : none);
+  *output = out.str();
+  return status;
+}
+
+}  // namespace cmd::test
+
+#endif  // DISKMENU_CMD_CMD_TEST_UTIL_H_

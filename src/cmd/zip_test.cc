@@ -1,0 +1,272 @@
+// ZIP extraction through the interpreter: archives made by Debian's zip at
+// test time, self-extractor stubs, and hostile archives built byte by byte.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "cmd/cmd_test_util.h"
+#include "cmd/interpreter.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::ScriptedAnswers;
+using test::TreeOf;
+using test::RunLine;
+using test::WriteFile;
+
+const std::string kText1 = "Install me.\r\nA small text file.\r\n";
+const std::string kText2 = std::string(20000, 'x') + "the end\r\n";
+
+std::string Le16(unsigned v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+std::uint32_t Crc(const std::string& data) {
+  return crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream s{};
+  deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(data.size() + 1024, '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  s.avail_in = data.size();
+  s.next_out = reinterpret_cast<Bytef*>(out.data());
+  s.avail_out = out.size();
+  deflate(&s, Z_FINISH);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+// One member of a hand-built archive.
+struct Raw {
+  std::string name;
+  std::string packed;  // the data as stored
+  std::uint32_t size;  // declared unpacked size
+  std::uint32_t crc;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t made_by = 20;
+  std::uint32_t attributes = 0;
+};
+
+Raw Stored(const std::string& name, const std::string& data) {
+  return {name, data, static_cast<std::uint32_t>(data.size()), Crc(data)};
+}
+
+Raw Deflated(const std::string& name, const std::string& data) {
+  Raw m{name, RawDeflate(data), static_cast<std::uint32_t>(data.size()), Crc(data)};
+  m.method = 8;
+  return m;
+}
+
+// Local headers and data, then the central directory; `alias` adds a
+// second central entry that points at member 0's local header.
+std::string BuildZip(const std::vector<Raw>& members, bool alias = false) {
+  std::string image, central;
+  std::vector<std::uint32_t> offsets;
+  for (const Raw& m : members) {
+    offsets.push_back(image.size());
+    image += Le32(0x04034b50) + Le16(20) + Le16(m.flags) + Le16(m.method) +
+             Le16(0) + Le16(0x5A21) + Le32(m.crc) + Le32(m.packed.size()) +
+             Le32(m.size) + Le16(m.name.size()) + Le16(0) + m.name + m.packed;
+  }
+  auto entry = [&](const Raw& m, std::uint32_t offset, const std::string& name) {
+    central += Le32(0x02014b50) + Le16(m.made_by) + Le16(20) + Le16(m.flags) +
+               Le16(m.method) + Le16(0) + Le16(0x5A21) + Le32(m.crc) +
+               Le32(m.packed.size()) + Le32(m.size) + Le16(name.size()) +
+               Le16(0) + Le16(0) + Le16(0) + Le16(0) + Le32(m.attributes) +
+               Le32(offset) + name;
+  };
+  for (std::size_t i = 0; i < members.size(); ++i) entry(members[i], offsets[i], members[i].name);
+  std::size_t count = members.size();
+  if (alias) {
+    entry(members[0], offsets[0], "ALIAS.TXT");
+    ++count;
+  }
+  std::uint32_t cd_offset = image.size();
+  image += central;
+  image += Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(count) + Le16(count) +
+           Le32(central.size()) + Le32(cd_offset) + Le16(0);
+  return image;
+}
+
+class ZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  }
+  // README.TXT, BIG.TXT and DOCS/MANUAL.TXT in a source folder.
+  std::string MakeSources() {
+    std::string src = disks_.temp / "src";
+    WriteFile(src + "/README.TXT", kText1);
+    WriteFile(src + "/BIG.TXT", kText2);
+    WriteFile(src + "/DOCS/MANUAL.TXT", kText1 + kText2);
+    return src;
+  }
+  Disks disks_;
+};
+
+TEST_F(ZipTest, ExtractsArchivesMadeByZip) {
+  struct Case {
+    const char* name;
+    std::string zip_options;
+  };
+  const Case cases[] = {{"stored", "-0"}, {"deflated", "-9"}};
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    WriteFile(src + "/README.TXT", kText1);
+    WriteFile(src + "/BIG.TXT", kText2);
+    WriteFile(src + "/DOCS/MANUAL.TXT", kText1 + kText2);
+    ASSERT_TRUE(test::Shell(src, "zip -r " + c.zip_options + " '" + disks.disk +
+                                     "/GAME.ZIP' README.TXT BIG.TXT DOCS"));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:GAME.ZIP", &output), 0) << c.name << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), kText1) << c.name;
+    EXPECT_EQ(ReadFile(disks.dest + "/BIG.TXT"), kText2) << c.name;
+    // Stored folders are not recreated: the file lands under its name.
+    EXPECT_EQ(ReadFile(disks.dest + "/MANUAL.TXT"), kText1 + kText2) << c.name;
+    EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"README.TXT", "BIG.TXT", "MANUAL.TXT"}))
+        << c.name;
+    EXPECT_NE(output.find("3 file(s) extracted."), std::string::npos) << c.name << output;
+  }
+}
+
+TEST_F(ZipTest, SelfExtractingProgramWithStub) {
+  std::string src = MakeSources();
+  ASSERT_TRUE(test::Shell(src, "zip -9 plain.zip README.TXT BIG.TXT"));
+  std::string zip = *ReadFile(src + "/plain.zip");
+  std::string stub = "MZ" + std::string(3000, '\x90') + "PK not a header";
+  WriteFile(src + "/adjusted.exe", stub + zip);
+  ASSERT_TRUE(test::Shell(src, "zip -A adjusted.exe"));
+  struct Case {
+    const char* name;
+    std::string image;
+  };
+  const Case cases[] = {
+      {"stub, offsets not adjusted", stub + zip},
+      {"stub, offsets adjusted by zip -A", *ReadFile(src + "/adjusted.exe")},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/SETUP@.EXE", c.image);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "A:SETUP@.EXE", &output), 0) << c.name << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), kText1) << c.name;
+    EXPECT_EQ(ReadFile(disks.dest + "/BIG.TXT"), kText2) << c.name;
+  }
+  ASSERT_NE(cases[0].image, cases[1].image);  // zip -A did change the offsets
+}
+
+TEST_F(ZipTest, HostileMembersWriteNothingOutside) {
+  Raw link = Stored("LINK", "/etc/passwd");
+  link.made_by = 3 << 8;
+  link.attributes = 0120777u << 16;
+  Raw crc_bad = Stored("BADCRC.TXT", kText1);
+  crc_bad.crc ^= 1;
+  Raw encrypted = Stored("SECRET.TXT", kText1);
+  encrypted.flags = 1;
+  Raw cut = Deflated("CUT.TXT", kText2);
+  cut.packed.resize(cut.packed.size() / 2);
+  Raw past = Deflated("PAST.TXT", kText2);
+  past.size = 100;
+  past.crc = Crc(kText2.substr(0, 100));
+  Raw unknown = Stored("NEW.TXT", kText1);
+  unknown.method = 14;
+  struct Case {
+    const char* name;
+    std::vector<Raw> members;
+    bool alias;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"dotdot slash", {Stored("../../evil.txt", kText1)}, false,
+       "Skipped: ../../evil.txt ('..' in the path)"},
+      {"dotdot backslash", {Stored("..\\evil.txt", kText1)}, false,
+       "Skipped: ..\\evil.txt ('..' in the path)"},
+      {"absolute", {Stored("/tmp/evil.txt", kText1)}, false,
+       "Skipped: /tmp/evil.txt (absolute path)"},
+      {"drive letter", {Stored("C:\\evil.txt", kText1)}, false,
+       "Skipped: C:\\evil.txt (drive letter in the name)"},
+      {"escape sequence", {Stored("\x1b]2;x\x07.TXT", kText1)}, false,
+       "Skipped: ?]2;x?.TXT (control characters in the name)"},
+      {"symbolic link", {link}, false, "Skipped: LINK (a link or device entry)"},
+      {"overlapping members", {Stored("BOMB.TXT", kText2)}, true,
+       "(overlaps another member of the archive)"},
+      {"crc mismatch", {crc_bad}, false, "Failed: BADCRC.TXT (CRC error; not kept)"},
+      {"encrypted", {encrypted}, false, "Skipped: SECRET.TXT (encrypted)"},
+      {"truncated data", {cut}, false, "Failed: CUT.TXT (data is truncated; not kept)"},
+      {"inflates past its size", {past}, false,
+       "Failed: PAST.TXT (inflates past its declared size; not kept)"},
+      {"unknown method", {unknown}, false, "Failed: NEW.TXT (unsupported method 14; not kept)"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::vector<Raw> members = c.members;
+    members.push_back(Stored("GOOD.TXT", kText1));
+    WriteFile(disks.disk + "/EVIL.ZIP", BuildZip(members, c.alias));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:EVIL.ZIP", &output), 1) << c.name;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.name << "\n" << output;
+    // Only the good member arrived, and only in the destination.
+    std::set<std::string> expected = {"c", "c/GOOD.TXT", "disk", "disk/EVIL.ZIP"};
+    EXPECT_EQ(TreeOf(disks.temp.path()), expected) << c.name << "\n" << output;
+  }
+}
+
+TEST_F(ZipTest, FailedMemberLeavesOldFileIntact) {
+  Raw crc_bad = Stored("VICTIM.TXT", kText2);
+  crc_bad.crc ^= 0x8000;
+  Raw cut = Deflated("VICTIM.TXT", kText2);
+  cut.packed.resize(cut.packed.size() - 5);
+  const Raw cases[] = {crc_bad, cut};
+  for (const Raw& member : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/EVIL.ZIP", BuildZip({member}));
+    WriteFile(disks.dest + "/VICTIM.TXT", "old contents");
+    ScriptedAnswers yes({"y"});
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:EVIL.ZIP", &output, &yes), 1) << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/VICTIM.TXT"), "old contents") << output;
+    EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{"VICTIM.TXT"}) << output;
+  }
+}
+
+TEST_F(ZipTest, OverwritePromptAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    std::string readme, big;  // contents afterwards
+    int asked;
+  };
+  const Case cases[] = {
+      {"yes replaces this one", {"y", "n"}, kText1, "old big", 2},
+      {"no keeps it", {"n", "Y"}, "old readme", kText2, 2},
+      {"all replaces the rest without asking", {"a"}, kText1, kText2, 1},
+      {"end of input means no", {}, "old readme", "old big", 2},
+      {"unclear answers ask again", {"maybe", "", "y", "y"}, kText1, kText2, 4},
+      {"a typed-ahead extended key answers nothing", {std::string("\0y", 2), "n", "n"},
+       "old readme", "old big", 3},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/GAME.ZIP",
+              BuildZip({Stored("README.TXT", kText1), Deflated("BIG.TXT", kText2)}));
+    WriteFile(disks.dest + "/README.TXT", "old readme");
+    WriteFile(disks.dest + "/BIG.TXT", "old big");
+    ScriptedAnswers answers(c.answers);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "pkunzip a:game.zip", &output, &answers), 0) << c.name << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), c.readme) << c.name;
+    EXPECT_EQ(ReadFile(disks.dest + "/BIG.TXT"), c.big) << c.name;
+    EXPECT_EQ(answers.asked(), c.asked) << c.name;
+    EXPECT_NE(output.find("README.TXT exists. Overwrite (y/n/a)? "), std::string::npos)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace cmd
