@@ -83,9 +83,10 @@ std::string ShortNameChars(std::string_view host_name) {
 
 // "BASE~N.EXT" for a host name that has no DOS name of its own.
 std::string ShortName(std::string_view host_name, int n) {
-  std::string chars = ShortNameChars(host_name);
-  std::size_t first = chars.find_first_not_of('.');
-  chars = first == std::string::npos ? std::string() : chars.substr(first);
+  // A hidden entry's leading dots are not part of its name.
+  std::size_t first = host_name.find_first_not_of('.');
+  std::string chars =
+      ShortNameChars(first == std::string_view::npos ? "" : host_name.substr(first));
   std::string base = chars;
   std::string ext;
   if (std::size_t dot = chars.rfind('.'); dot != std::string::npos) {

@@ -267,6 +267,7 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
       dos_parts.push_back(upper);
       host_parts.push_back(Cp437ToHostName(upper));
       result.exists = false;
+      result.is_directory = false;
     } else {
       dos_parts.push_back(entry->name);
       host_parts.push_back(entry->host_name);

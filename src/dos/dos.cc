@@ -1,0 +1,313 @@
+#include "dos/dos.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "dos/dos_name.h"
+#include "host/fs_beneath.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kMaxTail = 126;  // DOS stores at most this many
+constexpr std::size_t kPiece = 256;    // ReadTextLine reads this much at a time
+constexpr std::size_t kListingField = 16;
+constexpr std::size_t kMaxDosName = 79;
+constexpr char kEndMark = 26;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+
+// Search attributes: which entries a search finds.
+enum class Mask {
+  kNormal,        // 0: normal files only
+  kWithHidden,    // 27h: normal, hidden and system files, no directories
+};
+
+// A pattern split into the directory to search ("" for the current one,
+// "A:", "\GAMES\") and the name pattern after it.
+std::pair<std::string, std::string> SplitPattern(std::string_view pattern) {
+  std::size_t cut = pattern.find_last_of("\\/");
+  if (cut == std::string_view::npos) {
+    cut = (pattern.size() >= 2 && pattern[1] == ':') ? 2 : 0;
+  } else {
+    ++cut;
+  }
+  return {std::string(pattern.substr(0, cut)), std::string(pattern.substr(cut))};
+}
+
+}  // namespace
+
+// The names a search found, taken from one look at the directory, and how
+// many of them have been handed out.
+struct Dos::Search {
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+namespace {
+
+// Runs a search: the matching DOS names in directory order, or the DOS
+// error number (3 path not found, 18 nothing matched).
+int RunSearch(const Drives& drives, std::string_view pattern, Mask mask,
+              std::vector<std::string>& names) {
+  names.clear();
+  pattern = pattern.substr(0, pattern.find('\0'));
+  if (pattern.size() > kMaxDosName) return base::kPathNotFound;
+  auto [directory, name_pattern] = SplitPattern(pattern);
+  Resolved place = drives.Resolve(directory);
+  if (place.error != 0) return place.error;
+  if (!place.exists || !place.is_directory) return base::kPathNotFound;
+  std::vector<host::DirEntry> entries;
+  if (int err = host::ListDirectory(drives.Root(place.drive), place.relative, entries)) {
+    return err;
+  }
+  for (const DosEntry& entry : DosView(entries)) {
+    if (entry.kind != host::EntryKind::kFile) continue;
+    if (mask == Mask::kNormal && entry.hidden) continue;
+    if (MatchesPattern(name_pattern, entry.name)) names.push_back(entry.name);
+  }
+  return names.empty() ? base::kNoMoreFiles : 0;
+}
+
+}  // namespace
+
+Dos::Dos(Drives& drives, base::ErrorCode& error, console::Console& console,
+         std::string command_tail)
+    : drives_(drives),
+      error_(error),
+      console_(console),
+      command_tail_(command_tail.substr(0, kMaxTail)),
+      search_(std::make_unique<Search>()),
+      end_handler_([] { std::exit(0); }) {
+  files_.fill(-1);
+}
+
+Dos::~Dos() {
+  for (int& fd : files_) {
+    if (fd >= 0) host::CloseFile(fd);
+    fd = -1;
+  }
+}
+
+void Dos::set_end_handler(std::function<void()> handler) {
+  end_handler_ = std::move(handler);
+}
+
+void Dos::EndProgram() {
+  end_handler_();
+  std::exit(0);  // the handler is not meant to return
+}
+
+base::Text Dos::CommandTail() const {
+  std::size_t start = command_tail_.find_first_not_of(" \t");
+  return start == std::string::npos ? base::Text() : command_tail_.substr(start);
+}
+
+void Dos::SelectDrive(std::string_view text) {
+  if (text.empty()) return;
+  int code = static_cast<unsigned char>(text[0]);
+  if (code >= 97) code -= 32;
+  int drive = (code - 65) & 0xFF;
+  if (drive < 26) drives_.Select(static_cast<char>('A' + drive));
+}
+
+base::Text Dos::CurrentDirectory() {
+  error_.Clear();
+  char letter = drives_.current();
+  return std::string(1, letter) + ":" + drives_.CurrentDirectory(letter);
+}
+
+base::Text Dos::FindFirst(std::string_view pattern) {
+  error_.Clear();
+  if (pattern.empty()) {
+    if (search_->next >= search_->names.size()) return base::Text();
+    return search_->names[search_->next++];
+  }
+  // A failed search leaves nothing to continue; its failure is not recorded.
+  search_->next = 0;
+  if (RunSearch(drives_, pattern, Mask::kNormal, search_->names) != 0) {
+    return base::Text();
+  }
+  return search_->names[search_->next++];
+}
+
+void Dos::OpenInput(std::string_view name, int file_number) {
+  error_.Clear();
+  if (file_number < 1 || file_number > kFiles) {
+    error_.Record(base::kBadFileNumber);
+    return;
+  }
+  int& slot = files_[file_number - 1];
+  if (slot >= 0) {
+    error_.Record(base::kFileAlreadyOpen);
+    return;
+  }
+  Resolved place = drives_.Resolve(name);
+  if (place.error != 0) {
+    error_.Record(place.error);
+    return;
+  }
+  if (!place.exists) {
+    error_.Record(base::kFileNotFound);
+    return;
+  }
+  int fd = host::OpenReadOnly(drives_.Root(place.drive), place.relative);
+  if (fd < 0) {
+    error_.Record(-fd);
+    return;
+  }
+  slot = fd;
+}
+
+base::Text Dos::ReadTextLine(int file_number) {
+  error_.Clear();
+  if (file_number < 1 || file_number > kFiles || files_[file_number - 1] < 0) {
+    error_.Record(base::kBadFileNumber);
+    return base::Text();
+  }
+  const int fd = files_[file_number - 1];
+  char piece[kPiece];
+  std::size_t have = 0;  // bytes in the piece
+  std::size_t at = 0;    // the next byte to take
+  // Looks at the next byte, reading a further piece when the scan has used
+  // up the last one; false when the data ends there (62 recorded).
+  auto peek = [&](char& byte) {
+    if (at == have) {
+      long got = host::ReadFile(fd, piece, kPiece);
+      if (got < 0) {
+        error_.Record(static_cast<int>(-got));
+        return false;
+      }
+      if (got == 0) {
+        error_.Record(base::kEndOfData);
+        return false;
+      }
+      have = static_cast<std::size_t>(got);
+      at = 0;
+    }
+    if (piece[at] == kEndMark) {
+      error_.Record(base::kEndOfData);
+      return false;
+    }
+    byte = piece[at];
+    return true;
+  };
+
+  base::Text line;
+  char byte;
+  // Data ending before the first byte leaves the position where the read
+  // left it.
+  if (!peek(byte)) return line;
+  for (;;) {
+    if (byte == kCr) {
+      ++at;
+      if (peek(byte) && byte == kLf) ++at;
+      break;
+    }
+    // A line longer than a text can hold is cut there; the rest is read as
+    // the next line.
+    if (line.size() == base::kMaxTextLength) break;
+    line += byte;
+    ++at;
+    if (!peek(byte)) break;
+  }
+  if (at < have) {
+    long back = -static_cast<long>(have - at);
+    long moved = host::SeekRelative(fd, back);
+    if (moved < 0) error_.Record(static_cast<int>(-moved));
+  }
+  return line;
+}
+
+base::Truth Dos::AtEnd(int file_number) {
+  error_.Clear();
+  if (file_number < 1 || file_number > kFiles || files_[file_number - 1] < 0) {
+    error_.Record(base::kBadFileNumber);
+    return base::kTrue;
+  }
+  const int fd = files_[file_number - 1];
+  char byte;
+  long got = host::ReadFile(fd, &byte, 1);
+  if (got < 0) {
+    error_.Record(static_cast<int>(-got));
+    return base::kTrue;
+  }
+  if (got == 0 || byte == kEndMark) return base::kTrue;
+  host::SeekRelative(fd, -1);
+  return base::kFalse;
+}
+
+void Dos::CloseAll() {
+  error_.Clear();
+  for (int number = kFiles; number >= 1; --number) {
+    int& slot = files_[number - 1];
+    if (slot < 0) continue;
+    int fd = slot;
+    slot = -1;
+    if (int err = host::CloseFile(fd)) {
+      error_.Record(err);
+      return;
+    }
+  }
+}
+
+void Dos::ChangeDirectory(std::string_view path) {
+  error_.Clear();
+  Resolved place = drives_.Resolve(path);
+  if (place.error != 0) {
+    error_.Record(place.error);
+    return;
+  }
+  if (path.substr(0, path.find('\0')).empty() || !place.exists || !place.is_directory) {
+    error_.Record(base::kPathNotFound);
+    return;
+  }
+  drives_.SetCurrentDirectory(place.drive, place.dos_path);
+}
+
+void Dos::MakeDirectory(std::string_view path) {
+  error_.Clear();
+  Resolved place = drives_.Resolve(path);
+  if (place.error != 0) {
+    error_.Record(place.error);
+    return;
+  }
+  if (place.exists) {
+    error_.Record(base::kAccessDenied);
+    return;
+  }
+  // The new name: what follows the last separator, as typed.
+  std::string_view dos_name = path.substr(0, path.find('\0'));
+  std::string_view name = SplitPattern(dos_name).second;
+  if (name.empty() ||
+      !std::all_of(name.begin(), name.end(), [](char c) {
+        return c == '.' || IsDosNameChar(static_cast<unsigned char>(c));
+      })) {
+    error_.Record(base::kPathNotFound);
+    return;
+  }
+  if (int err = host::MakeDirectoryBeneath(drives_.Root(place.drive), place.relative)) {
+    error_.Record(err);
+  }
+}
+
+void Dos::ListFiles(std::string_view pattern) {
+  console_.PrintLine("");
+  if (error_.value() != 0) return;
+  std::string wanted = pattern.empty() ? std::string("*.*") : std::string(pattern);
+  // The listing's own search: FindFirst's record is left alone.
+  std::vector<std::string> names;
+  if (int err = RunSearch(drives_, wanted, Mask::kWithHidden, names)) {
+    error_.Record(err);
+    return;
+  }
+  for (const std::string& name : names) {
+    std::string field = name;
+    field.resize(kListingField, '\0');
+    console_.PrintText(field);
+  }
+  console_.PrintLine("");
+}
+
+}  // namespace dos

@@ -1,0 +1,151 @@
+#include "dos/dos_name.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace dos {
+namespace {
+
+using host::EntryKind;
+
+TEST(DosNameTest, ValidNames) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"README.DOC", true},  {"readme.doc", true},  {"A", true},
+      {"ABCDEFGH.IJK", true}, {"GAME~1.ZIP", true}, {"$&'()-@^.{}~", true},
+      {"CAF\x82.TXT", true},  // CP437 letters above 127 are legal
+      {"ABCDEFGHI", false},   {"A.ABCD", false},    {"A.B.C", false},
+      {".PROFILE", false},    {"A.", false},        {"", false},
+      {"A B", false},         {"A+B", false},       {"A*", false},
+      {"A?", false},          {"A[1]", false},      {"A\x01", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+  }
+}
+
+TEST(DosNameTest, HostNamesInCp437) {
+  EXPECT_EQ(HostNameToCp437("caf\xC3\xA9.txt"), std::string("caf\x82.txt"));
+  EXPECT_EQ(HostNameToCp437("\xE2\x96\x91"), std::string("\xB0"));  // light shade
+  EXPECT_EQ(HostNameToCp437("\xE2\x82\xAC"), std::nullopt);  // euro sign: none
+  EXPECT_EQ(HostNameToCp437("\xFF.txt"), std::nullopt);      // not UTF-8
+  EXPECT_EQ(HostNameToCp437("\xC0\xAF"), std::nullopt);      // overlong '/'
+  EXPECT_EQ(Cp437ToHostName("CAF\x82.TXT"), "CAF\xC3\xA9.TXT");
+}
+
+TEST(DosNameTest, DirectoryViewNamesAndOrder) {
+  std::vector<host::DirEntry> entries = {
+      {"readme.doc", EntryKind::kFile, false},
+      {"README.DOC", EntryKind::kFile, false},
+      {"A.COM", EntryKind::kFile, false},
+      {"Long File Name.txt", EntryKind::kFile, false},
+      {"long name two.txt", EntryKind::kFile, false},
+      {"long name one.txt", EntryKind::kFile, false},
+      {"LONGNA~1.TXT", EntryKind::kFile, false},  // holds its own name
+      {"archive.tar.gz", EntryKind::kFile, false},
+      {"caf\xC3\xA9.txt", EntryKind::kFile, false},
+      {"smile\xE2\x98\xBA.txt", EntryKind::kFile, false},  // U+263A: code 1
+      {".profile", EntryKind::kFile, true},
+      {"\xFF.txt", EntryKind::kFile, false},
+      {"games", EntryKind::kDirectory, false},
+  };
+  struct Expected {
+    const char* dos;
+    const char* host;
+  } expected[] = {
+      {"A.COM", "A.COM"},
+      {"ARCHIV~1.GZ", "archive.tar.gz"},
+      {"CAF\x82.TXT", "caf\xC3\xA9.txt"},
+      {"GAMES", "games"},
+      {"LONGFI~1.TXT", "Long File Name.txt"},
+      {"LONGNA~1.TXT", "LONGNA~1.TXT"},
+      {"LONGNA~2.TXT", "long name one.txt"},
+      {"LONGNA~3.TXT", "long name two.txt"},
+      {"PROFIL~1", ".profile"},
+      {"README.DOC", "README.DOC"},  // the first of the two in sorted order
+      {"README~1.DOC", "readme.doc"},
+      {"SMILE~1.TXT", "smile\xE2\x98\xBA.txt"},
+      {"_~1.TXT", "\xFF.txt"},
+  };
+  std::vector<DosEntry> view = DosView(entries);
+  ASSERT_EQ(view.size(), std::size(expected));
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    EXPECT_EQ(view[i].name, expected[i].dos) << "row " << i;
+    EXPECT_EQ(view[i].host_name, expected[i].host) << "row " << i;
+  }
+  EXPECT_TRUE(view[8].hidden);
+  EXPECT_EQ(view[3].kind, EntryKind::kDirectory);
+
+  // The same contents in another order give the same names.
+  std::vector<host::DirEntry> reversed(entries.rbegin(), entries.rend());
+  std::vector<DosEntry> again = DosView(reversed);
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    EXPECT_EQ(again[i].name, view[i].name);
+    EXPECT_EQ(again[i].host_name, view[i].host_name);
+  }
+}
+
+TEST(DosNameTest, Wildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "README.DOC", true},     {"*.*", "A", true},
+      {"*", "A", true},                {"*", "A.COM", false},
+      {"GAME*.*", "GAME.ZIP", true},   {"GAME*.*", "GAMES.LZH", true},
+      {"GAME*.*", "GAM.ZIP", false},   {"CHESS12*.*", "CHESS12B.LZH", true},
+      {"?.COM", "A.COM", true},        {"?.COM", "AB.COM", false},
+      {"A?.COM", "A.COM", true},       {"README.DOC", "README.DOC", true},
+      {"readme.doc", "README.DOC", true}, {"README", "README.DOC", false},
+      {"README.*", "README", true},    {"*.D*", "README.DOC", true},
+      {"*.D?", "README.DOC", false},   {"A*Z.TXT", "ABC.TXT", true},
+      {"*.", "README", true},          {"*.", "README.DOC", false},
+      {"????????.???", "ABCDEFGH.IJK", true},
+      {"LONGNAMEX.TXT", "LONGNAME.TXT", true},  // cut to its 8 characters
+      {"*.TXT", "README.TX", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches)
+        << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(DosNameTest, FindComponentPrefersExactHostName) {
+  std::vector<DosEntry> view = DosView({
+      {"README.DOC", EntryKind::kFile, false},
+      {"Readme.doc", EntryKind::kFile, false},
+      {"readme.doc", EntryKind::kFile, false},
+      {"My Games", EntryKind::kDirectory, false},
+  });
+  struct Case {
+    const char* component;
+    const char* host;  // nullptr: nothing found
+  } cases[] = {
+      {"readme.doc", "readme.doc"},  // exact host name
+      {"Readme.doc", "Readme.doc"},
+      {"README.DOC", "README.DOC"},
+      {"ReadMe.Doc", "README.DOC"},  // first of the case-insensitive ones
+      {"README~2.DOC", "readme.doc"},
+      {"MYGAME~1", "My Games"},      // the short name
+      {"my games", "My Games"},      // the long name without regard to case
+      {"MY GAMES", "My Games"},
+      {"NOTHING", nullptr},
+  };
+  for (const Case& c : cases) {
+    const DosEntry* entry = FindComponent(view, c.component);
+    if (c.host == nullptr) {
+      EXPECT_EQ(entry, nullptr) << c.component;
+    } else {
+      ASSERT_NE(entry, nullptr) << c.component;
+      EXPECT_EQ(entry->host_name, c.host) << c.component;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dos
