@@ -1,0 +1,152 @@
+#include "dos/launcher.h"
+
+#include <optional>
+#include <utility>
+
+#include "console/child_output.h"
+#include "host/errors.h"
+#include "host/pty_child.h"
+
+namespace dos {
+namespace {
+
+constexpr std::string_view kComspec = "COMSPEC=";
+
+// The interpreter path: the rest of the first environment string that
+// begins exactly with "COMSPEC=" (case matters, no blanks skipped).
+std::optional<std::string> FindComspec(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (entry.starts_with(kComspec)) return entry.substr(kComspec.size());
+  }
+  return std::nullopt;
+}
+
+// The drive table's own variables, which the child gets afresh from the
+// table as it is now.
+bool IsDriveTableEntry(std::string_view entry) {
+  std::string_view name = entry.substr(0, entry.find('='));
+  return name.starts_with("DISKMENU_DRIVE_") || name.starts_with("DISKMENU_DIR_") ||
+         name == "DISKMENU_CURRENT";
+}
+
+// A keystroke as the bytes a program reading its terminal receives: the
+// character code, or 0 and the scan code for a key without a character.
+void AppendKeyBytes(console::Keystroke key, std::string& out) {
+  out += static_cast<char>(key.ch);
+  if (key.ch == 0) out += static_cast<char>(key.scan);
+}
+
+// Sits between the child's terminal and the menu's screen and keyboard for
+// as long as the child runs.
+class Session : public host::PtySessionClient {
+ public:
+  explicit Session(console::Console& console) : console_(console) {}
+
+  void Output(std::string_view bytes) override {
+    Show(decoder_.Feed(bytes));
+  }
+
+  bool Input(std::string& to_child) override {
+    bool alive = true;
+    // A look delivers what the user typed since the last one, as far as
+    // the 15-key buffer takes it; keep looking while it came back full.
+    do {
+      alive = console_.terminal().ReadKeys(typed_, 0);
+      bool full = typed_.size() == console::KeyBuffer::kCapacity;
+      while (std::optional<console::Keystroke> key = typed_.Pop()) {
+        AppendKeyBytes(*key, to_child);
+      }
+      if (!full) break;
+    } while (alive);
+    return alive;
+  }
+
+  void Interrupted() override {
+    // A resize or a continue after a stop: the terminal's contents can no
+    // longer be trusted, so the next Present redraws all of it.
+    console_.terminal().Invalidate();
+    console_.Refresh();
+  }
+
+  void End() { Show(decoder_.Flush()); }
+
+ private:
+  void Show(const std::string& cp437) {
+    if (cp437.empty()) return;
+    console_.screen().Teletype(cp437);
+    console_.Refresh();
+  }
+
+  console::Console& console_;
+  console::ChildOutputDecoder decoder_;
+  console::KeyBuffer typed_;
+};
+
+}  // namespace
+
+Launcher::Launcher(Drives& drives, base::ErrorCode& error,
+                   console::Console& console,
+                   std::vector<std::string> environment)
+    : drives_(drives),
+      error_(error),
+      console_(console),
+      environment_(std::move(environment)) {}
+
+void Launcher::RunCommand(std::string_view command) {
+  error_.Clear();
+  std::optional<std::string> comspec = FindComspec(environment_);
+  if (!comspec) {
+    error_.Record(base::kNoComspec);
+    return;
+  }
+
+  host::PtyStartOptions options;
+  options.argv.push_back(*comspec);
+  if (!command.empty()) {
+    options.argv.push_back("/C");
+    options.argv.emplace_back(command);
+  }
+  for (const std::string& entry : environment_) {
+    if (!IsDriveTableEntry(entry)) options.environment.push_back(entry);
+  }
+  for (std::string& entry : drives_.EnvironmentEntries()) {
+    options.environment.push_back(std::move(entry));
+  }
+  options.directory = drives_.HostDirectory(drives_.current());
+  // The keys waiting in the keyboard buffer (those StuffKeys put there) are
+  // the first the program finds; they leave the buffer only once it runs.
+  for (console::Keystroke key : console_.keys().keys()) {
+    AppendKeyBytes(key, options.preloaded_input);
+  }
+
+  host::PtyChild child;
+  int err = child.Start(options);
+  if (err != 0) {
+    error_.Record(host::DosErrorFromErrno(err));
+    return;
+  }
+  console_.keys().Replace({});
+
+  Session session(console_);
+  child.Run(console_.terminal().input_fd(), session);
+  session.End();
+}
+
+void Launcher::StuffKeys(std::string_view key_text) {
+  if (key_text.empty()) return;
+  std::vector<console::Keystroke> keys;
+  for (std::size_t i = 0;
+       i < key_text.size() && keys.size() < console::KeyBuffer::kCapacity; ++i) {
+    console::Keystroke key;
+    key.ch = static_cast<std::uint8_t>(key_text[i]);
+    // Code 0 and the character after it are one key: no character, that
+    // scan code. A code 0 at the very end has no partner: key 0000.
+    if (key.ch == 0 && i + 1 < key_text.size()) {
+      key.scan = static_cast<std::uint8_t>(key_text[++i]);
+    }
+    keys.push_back(key);
+  }
+  console_.keys().Replace(keys);
+}
+
+}  // namespace dos

@@ -1,0 +1,358 @@
+#include "host/pty_child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// How long the loop sleeps between looks when there is nothing to wait on
+// (no pidfd, or no input descriptor).
+constexpr int kLookMs = 20;
+// How long after input arrived the client is still asked for more.
+constexpr int kSettleMs = 120;
+// After the child's end: output that arrives within this quiet time still
+// belongs to it; the whole drain never takes longer than kDrainLimitMs.
+constexpr int kDrainQuietMs = 50;
+constexpr int kDrainLimitMs = 1000;
+// Input the child has not taken yet; beyond this, keys are dropped (the
+// user is typing far ahead of a program that does not read).
+constexpr std::size_t kPendingInputLimit = 4096;
+
+// Which step failed in the child before execve replaced it.
+enum class Step : int { kChdir = 1, kExec = 2 };
+
+struct ChildReport {
+  Step step;
+  int err;
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// DOS tells "file not found" (2) from "path not found" (3); the host says
+// ENOENT for both. A program path whose directory is missing becomes ENOTDIR.
+int RefineMissing(const std::string& path, int err) {
+  if (err != ENOENT) return err;
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return err;
+  return IsDirectory(path.substr(0, slash)) ? err : ENOTDIR;
+}
+
+std::string AbsoluteProgram(const std::string& program) {
+  if (program.empty() || program[0] == '/') return program;
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return program;
+  return std::string(buffer) + "/" + program;
+}
+
+std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Puts bytes into the slave's input queue as typed keys, but without echo
+// and without the line discipline acting on them (no signal keys, no flow
+// control), then restores the terminal's settings. Switching canonical mode
+// back on with data waiting makes that data a complete line, so a program
+// reading lines finds the keys as readily as one reading single bytes.
+void Preload(int master, int slave, const std::string& bytes) {
+  termios saved;
+  if (bytes.empty() || tcgetattr(slave, &saved) != 0) return;
+  termios quiet = saved;
+  quiet.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  quiet.c_iflag &= ~(IXON | IXOFF);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(slave, TCSANOW, &quiet) != 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // The line discipline takes the bytes in asynchronously; wait (briefly)
+  // until all of them are in the input queue before canonical mode returns.
+  for (int i = 0; i < 500; ++i) {
+    int queued = 0;
+    if (ioctl(slave, FIONREAD, &queued) != 0 ||
+        static_cast<std::size_t>(queued) >= done) {
+      break;
+    }
+    usleep(1000);
+  }
+  tcsetattr(slave, TCSANOW, &saved);
+}
+
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void BecomeChild(int slave, int report, const char* directory,
+                              const char* program, char* const argv[],
+                              char* const envp[]) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGTSTP,
+                  SIGTTIN, SIGTTOU, SIGWINCH}) {
+    signal(sig, SIG_DFL);
+  }
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  if (slave > 2) close(slave);
+  ChildReport r{Step::kChdir, 0};
+  if (chdir(directory) == 0) {
+    execve(program, argv, envp);
+    r.step = Step::kExec;
+  }
+  r.err = errno;
+  ssize_t ignored = write(report, &r, sizeof r);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+PtyChild::~PtyChild() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGHUP);
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Close();
+}
+
+void PtyChild::Close() {
+  CloseFd(master_);
+  CloseFd(pidfd_);
+  master_open_ = false;
+  pid_ = -1;
+}
+
+int PtyChild::Start(const PtyStartOptions& options) {
+  if (pid_ > 0 || options.argv.empty()) return EINVAL;
+  const std::string program = AbsoluteProgram(options.argv[0]);
+  std::vector<char*> argv = CStrings(options.argv);
+  std::vector<char*> envp = CStrings(options.environment);
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return errno;
+  char name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, name, sizeof name) != 0) {
+    int err = errno;
+    close(master);
+    return err;
+  }
+  int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    int err = errno;
+    close(master);
+    return err;
+  }
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  ioctl(master, TIOCSWINSZ, &size);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    int err = errno;
+    close(slave);
+    close(master);
+    return err;
+  }
+  // The keys go in before the program exists, so it cannot race them, and
+  // their echo (which the user never typed) is not shown.
+  Preload(master, slave, options.preloaded_input);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    close(report[0]);
+    BecomeChild(slave, report[1], options.directory.c_str(), program.c_str(),
+                argv.data(), envp.data());
+  }
+  int fork_err = errno;
+  close(slave);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    close(master);
+    return fork_err;
+  }
+
+  ChildReport r{};
+  ssize_t n;
+  while ((n = read(report[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof r)) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(master);
+    if (r.step == Step::kChdir) return r.err == ENOENT ? ENOTDIR : r.err;
+    return RefineMissing(program, r.err);
+  }
+
+  pid_ = pid;
+  master_ = master;
+  master_open_ = true;
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  pidfd_ = OpenPidfd(pid);
+  return 0;
+}
+
+bool PtyChild::ReadOutput(PtySessionClient& client) {
+  if (!master_open_) return false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      client.Output(std::string_view(buffer, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    // EIO (or 0): every holder of the slave side has closed it.
+    master_open_ = false;
+    return false;
+  }
+}
+
+void PtyChild::WriteInput(std::string_view bytes) {
+  if (pending_.size() < kPendingInputLimit) {
+    pending_.append(bytes.substr(0, kPendingInputLimit - pending_.size()));
+  }
+  while (master_open_ && !pending_.empty()) {
+    ssize_t n = write(master_, pending_.data(), pending_.size());
+    if (n > 0) {
+      pending_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // EAGAIN: the rest goes when the terminal takes more
+  }
+}
+
+bool PtyChild::ChildEnded() {
+  siginfo_t info{};
+  int r = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                 WEXITED | WNOHANG | WNOWAIT);
+  return r == 0 ? info.si_pid == pid_ : errno == ECHILD;
+}
+
+int PtyChild::Run(int input_fd, PtySessionClient& client) {
+  using Clock = std::chrono::steady_clock;
+  if (pid_ <= 0) return -1;
+  bool input_open = true;
+  // A key decoder may hold back a byte (a lone Esc) until a moment has
+  // passed; for a while after input arrived, the client is asked again even
+  // when the descriptor stays quiet.
+  Clock::time_point settle_until = Clock::now();
+  while (!ChildEnded()) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    int master_at = -1, input_at = -1;
+    if (master_open_) {
+      master_at = static_cast<int>(count);
+      short events = POLLIN;
+      if (!pending_.empty()) events |= POLLOUT;
+      fds[count++] = {master_, events, 0};
+    }
+    if (input_open && input_fd >= 0) {
+      input_at = static_cast<int>(count);
+      fds[count++] = {input_fd, POLLIN, 0};
+    }
+    if (pidfd_ >= 0) fds[count++] = {pidfd_, POLLIN, 0};
+    bool settling = Clock::now() < settle_until;
+    bool look = pidfd_ < 0 || (input_open && (input_fd < 0 || settling));
+    int r = poll(fds, count, look ? kLookMs : -1);
+    bool interrupted = r < 0 && errno == EINTR;
+    if (interrupted) client.Interrupted();
+    if (r < 0) {
+      for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+      if (!interrupted) usleep(kLookMs * 1000);  // poll itself failed
+    }
+    if (input_at >= 0 && (fds[input_at].revents & POLLNVAL)) input_open = false;
+    if (master_at >= 0 && fds[master_at].revents != 0) {
+      if (fds[master_at].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ReadOutput(client);
+      }
+      if (fds[master_at].revents & POLLOUT) WriteInput({});
+    }
+    bool arrived = input_at >= 0 && fds[input_at].revents != 0;
+    if (arrived) settle_until = Clock::now() + std::chrono::milliseconds(kSettleMs);
+    if (input_open && (input_fd < 0 || arrived || settling || interrupted)) {
+      std::string bytes;
+      input_open = client.Input(bytes);
+      if (!bytes.empty()) WriteInput(bytes);
+    }
+  }
+  return Finish(client);
+}
+
+int PtyChild::Finish(PtySessionClient& client) {
+  using Clock = std::chrono::steady_clock;
+  const auto limit = Clock::now() + std::chrono::milliseconds(kDrainLimitMs);
+  while (master_open_ && Clock::now() < limit) {
+    pollfd p{master_, POLLIN, 0};
+    int r = poll(&p, 1, kDrainQuietMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    ReadOutput(client);
+  }
+  // What a terminal closing does: hang up whatever the child left behind.
+  kill(-pid_, SIGHUP);
+  kill(-pid_, SIGCONT);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pending_.clear();
+  Close();
+  return status;
+}
+
+}  // namespace host
