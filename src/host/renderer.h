@@ -1,0 +1,97 @@
+// Shows an 80 x 25 text screen in a terminal: works out the bytes that bring
+// the terminal from what it shows to a new frame, sending only the cells
+// that changed, and keeps track of what the terminal shows.
+//
+// The frame sits at the terminal's top left on its normal screen (never the
+// alternate screen). A terminal of exactly 24 rows shows rows 1-24 of the
+// frame, or rows 2-25 while the cursor is on row 25. A terminal lower than
+// 24 rows or narrower than 80 columns shows only a notice of the size
+// needed. Each call gives the bytes of one whole frame, for one write.
+#ifndef DISKMENU_HOST_RENDERER_H_
+#define DISKMENU_HOST_RENDERER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/terminal_codes.h"
+#include "host/tty.h"
+
+namespace host {
+
+struct FrameCell {
+  std::uint8_t ch = ' ';  // a CP437 code; 0 shows as a blank
+  std::uint8_t attr = 7;  // the PC attribute
+  bool operator==(const FrameCell&) const = default;
+};
+
+// One picture of the text screen.
+struct Frame {
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  // row 1..25, column 1..80.
+  FrameCell& At(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
+  const FrameCell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
+
+  std::array<FrameCell, kRows * kColumns> cells{};
+  int cursor_row = 1;     // 1..25
+  int cursor_column = 1;  // 1..80
+  bool cursor_visible = true;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(TerminalCodes codes);
+
+  // The bytes that make a terminal of this size show frame: everything
+  // after Invalidate or a change of size (the screen cleared first), else
+  // the cells that differ from what the terminal shows; then the cursor at
+  // the frame's cursor, shown or hidden as the frame says. Empty when the
+  // terminal shows the frame already.
+  std::string Render(const Frame& frame, TerminalSize size);
+
+  // What the terminal shows is unknown (it was resized, or the program was
+  // stopped and continued): the next Render redraws everything.
+  void Invalidate() { valid_ = false; }
+
+  // The bytes that hand the terminal back: attributes reset and the cursor
+  // shown where the last frame had it (below the notice, if one is shown).
+  // The screen's contents stay.
+  std::string Finish() const;
+  // Attributes reset and the cursor shown: what a signal handler writes.
+  std::string ResetBytes() const;
+  // The bell, count times.
+  std::string Bell(int count) const;
+
+  static std::string Notice(TerminalSize size);
+
+ private:
+  void FullClear(std::string& out);
+  void DrawRow(const Frame& frame, int term_row, int frame_row, std::string& out);
+  void WriteCell(int row, int column, const FrameCell& cell, const FrameCell* left,
+                 std::string& out);
+  void MoveTo(int row, int column, std::string& out);
+  void SetAttribute(std::uint8_t attr, std::string& out);
+  bool IsCorner(int row, int column) const;
+
+  TerminalCodes codes_;
+  std::array<std::string, 256> glyphs_;  // UTF-8 of every CP437 code
+
+  bool valid_ = false;           // shown_ holds what the terminal shows
+  bool notice_ = false;          // the terminal shows the size notice
+  TerminalSize size_;            // the size of the last Render
+  std::array<FrameCell, Frame::kRows * Frame::kColumns> shown_{};  // by terminal row
+  int attr_ = -1;                // the terminal's attribute; -1 unknown
+  int row_ = -1;                 // the terminal's cursor, 0-based; -1 unknown
+  int column_ = -1;
+  int cursor_visible_ = -1;      // 1 shown, 0 hidden, -1 unknown
+};
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_RENDERER_H_

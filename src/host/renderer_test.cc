@@ -1,0 +1,318 @@
+#include "host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "host/cp437.h"
+#include "host/terminal_codes.h"
+#include "host/test_vt_screen.h"
+
+namespace host {
+namespace {
+
+using testing::VtScreen;
+using testing::VtStyle;
+
+constexpr TerminalSize k80x25{25, 80};
+
+// Puts ASCII text into a frame row from column 1.
+void Put(Frame& frame, int row, std::string_view text, std::uint8_t attr = 7) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    frame.At(row, 1 + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]), attr};
+  }
+}
+
+// What the terminal should show for a frame cell in these tests' attributes.
+VtStyle StyleOf(std::uint8_t attr) {
+  switch (attr) {
+    case 7: return VtStyle{};
+    case 112: return VtStyle{-1, -1, true};
+    case 0x1F: return VtStyle{15, 4};  // bright white on blue
+    case 0x4E: return VtStyle{11, 1};  // yellow on red
+    case 0xF0: return VtStyle{0, 7, false, false, true};  // blinking black on grey
+    default: ADD_FAILURE() << "no style for attribute " << int{attr}; return {};
+  }
+}
+
+// The terminal shows frame rows first_row.. from its row 1, and the cursor.
+void ExpectShows(const VtScreen& vt, const Frame& frame, int rows, int first_row,
+                 const std::string& label) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 1; c <= Frame::kColumns; ++c) {
+      const FrameCell& want = frame.At(first_row + r, c);
+      const auto& got = vt.At(1 + r, c);
+      ASSERT_EQ(got.glyph, Cp437Glyph(want.ch)) << label << " row " << first_row + r << " col " << c;
+      if (want.ch != ' ' && want.ch != 0) {
+        ASSERT_EQ(got.style, StyleOf(want.attr)) << label << " row " << first_row + r << " col " << c;
+      } else {
+        // A blank shows its background (and reverse video).
+        ASSERT_EQ(got.style.bg, StyleOf(want.attr).bg) << label << " blank at " << c;
+        ASSERT_EQ(got.style.reverse, StyleOf(want.attr).reverse) << label << " blank at " << c;
+      }
+    }
+  }
+  EXPECT_EQ(vt.cursor_row(), frame.cursor_row - first_row + 1) << label;
+  EXPECT_EQ(vt.cursor_column(), frame.cursor_column) << label;
+  EXPECT_EQ(vt.cursor_visible(), frame.cursor_visible) << label;
+  EXPECT_EQ(vt.scrolls(), 0) << label;
+}
+
+TEST(RendererTest, SendsExactlyWhatChanged) {
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  Put(frame, 1, "AB");
+  frame.cursor_column = 3;
+
+  struct Step {
+    const char* name;
+    void (*change)(Frame&);
+    std::string expected;
+  } steps[] = {
+      {"first frame clears and draws", [](Frame&) {},
+       "\x1b[?25l\x1b[m\x1b[H\x1b[2JAB\x1b[?25h"},
+      {"identical frame sends nothing", [](Frame&) {}, ""},
+      {"one reverse cell", [](Frame& f) { f.At(10, 40) = {'X', 112}; },
+       "\x1b[?25l\x1b[10;40H\x1b[m\x1b[7mX\x1b[1;3H\x1b[?25h"},
+      {"cursor move only", [](Frame& f) { f.cursor_row = 5; f.cursor_column = 5; },
+       "\x1b[5;5H"},
+      {"cursor hidden only", [](Frame& f) { f.cursor_visible = false; }, "\x1b[?25l"},
+      {"row made blank is cleared to its end",
+       [](Frame& f) { f.At(1, 1) = {' ', 7}; f.At(1, 2) = {0, 7}; },
+       "\x1b[1;1H\x1b[m\x1b[K\x1b[5;5H"},
+  };
+  for (const Step& step : steps) {
+    step.change(frame);
+    EXPECT_EQ(renderer.Render(frame, k80x25), step.expected) << step.name;
+  }
+}
+
+TEST(RendererTest, GlyphsOfControlAndHighCodesAsUtf8) {
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  frame.At(3, 1) = {1, 7};     // smiley
+  frame.At(3, 2) = {13, 7};    // note
+  frame.At(3, 3) = {0xC9, 7};  // double box corner
+  frame.At(3, 4) = {0, 7};     // blank
+  frame.At(3, 5) = {0xB0, 7};  // light shade
+  VtScreen vt(25, 80);
+  vt.Play(renderer.Render(frame, k80x25));
+  EXPECT_EQ(vt.Row(3).substr(0, 5), U"\u263A\u266A\u2554 \u2591");
+}
+
+TEST(RendererTest, AttributesBecomeTerminalStyles) {
+  struct Case {
+    const char* term;
+  } cases[] = {{nullptr}, {"xterm-256color"}, {"tmux-256color"}, {"linux"}};
+  for (const Case& c : cases) {
+    TerminalCodes codes = c.term ? TerminalCodes::For(c.term) : TerminalCodes::Ansi();
+    Renderer renderer(codes);
+    Frame frame;
+    Put(frame, 1, "normal", 7);
+    Put(frame, 2, "reverse", 112);
+    Put(frame, 3, "white on blue", 0x1F);
+    Put(frame, 4, "yellow on red", 0x4E);
+    frame.At(5, 1) = {' ', 112};
+    VtScreen vt(25, 80);
+    vt.Play(renderer.Render(frame, k80x25));
+    std::string label = c.term ? c.term : "ansi";
+    if (std::string(label) == "linux") {
+      // 8 colours: intensity is bold with the colour itself.
+      EXPECT_EQ(vt.At(3, 1).style, (VtStyle{7, 4, false, true})) << label;
+      EXPECT_EQ(vt.At(4, 1).style, (VtStyle{3, 1, false, true})) << label;
+      EXPECT_EQ(vt.At(2, 1).style, (VtStyle{-1, -1, true})) << label;
+      continue;
+    }
+    ExpectShows(vt, frame, 25, 1, label);
+  }
+}
+
+TEST(RendererTest, RandomFramesEndUpOnTheTerminal) {
+  // Whatever changes from frame to frame, the terminal ends up showing the
+  // last frame, with no scrolling, on terminals with and without the
+  // deferred wrap at the right margin.
+  const std::uint8_t attrs[] = {7, 7, 7, 112, 0x1F, 0x4E, 0xF0};
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    bool wrap_deferred;
+  } cases[] = {{"80x25", {25, 80}, true},
+               {"80x25 immediate wrap", {25, 80}, false},
+               {"100x30", {30, 100}, true},
+               {"80x24", {24, 80}, true},
+               {"80x24 immediate wrap", {24, 80}, false}};
+  for (const Case& c : cases) {
+    TerminalCodes codes = TerminalCodes::Ansi();
+    codes.wrap_deferred = c.wrap_deferred;
+    Renderer renderer(codes);
+    VtScreen vt(c.size.rows, c.size.columns, c.wrap_deferred);
+    std::mt19937 random(42);
+    Frame frame;
+    for (int step = 0; step < 60; ++step) {
+      int changes = static_cast<int>(random() % 300);
+      for (int k = 0; k < changes; ++k) {
+        FrameCell& cell = frame.cells[random() % frame.cells.size()];
+        cell.ch = static_cast<std::uint8_t>(random() % 4 == 0 ? ' ' : random() % 256);
+        cell.attr = attrs[random() % std::size(attrs)];
+      }
+      if (step % 7 == 0) {
+        // A whole bottom row, last cell included, as a long catalogue line.
+        for (int col = 1; col <= 80; ++col) frame.At(25, col) = {'#', attrs[step % 3]};
+      }
+      frame.cursor_row = 1 + static_cast<int>(random() % 25);
+      frame.cursor_column = 1 + static_cast<int>(random() % 80);
+      frame.cursor_visible = random() % 2 == 0;
+      vt.Play(renderer.Render(frame, c.size));
+      int rows = c.size.rows >= 25 ? 25 : 24;
+      int first = rows == 24 && frame.cursor_row == 25 ? 2 : 1;
+      ExpectShows(vt, frame, rows, first, std::string(c.name) + " step " + std::to_string(step));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(vt.clears(), 1) << c.name;
+  }
+}
+
+TEST(RendererTest, TwentyFourRowsFollowTheCursorToRow25) {
+  Renderer renderer(TerminalCodes::Ansi());
+  VtScreen vt(24, 80);
+  Frame frame;
+  for (int r = 1; r <= 25; ++r) Put(frame, r, "row " + std::to_string(r));
+  struct Step {
+    int cursor_row;
+    int first_shown;
+  } steps[] = {{1, 1}, {24, 1}, {25, 2}, {25, 2}, {3, 1}};
+  for (const Step& step : steps) {
+    frame.cursor_row = step.cursor_row;
+    vt.Play(renderer.Render(frame, {24, 80}));
+    ExpectShows(vt, frame, 24, step.first_shown, "cursor on " + std::to_string(step.cursor_row));
+  }
+}
+
+TEST(RendererTest, TooSmallShowsNoticeUntilLargeEnough) {
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  Put(frame, 1, "catalogue");
+  struct Case {
+    TerminalSize size;
+    const char* notice;  // null: the frame is shown
+  } cases[] = {
+      {{25, 79}, "diskmenu needs a terminal of at least 80 x 24; this one is 79x25"},
+      {{23, 120}, "diskmenu needs a terminal of at least 80 x 24; this one is 120x23"},
+      {{25, 80}, nullptr},
+  };
+  for (const Case& c : cases) {
+    VtScreen vt(c.size.rows, c.size.columns);
+    vt.Play(renderer.Render(frame, c.size));
+    std::u32string row1 = vt.Row(1);
+    if (c.notice) {
+      std::u32string want(c.notice, c.notice + std::string_view(c.notice).size());
+      EXPECT_EQ(row1.substr(0, want.size()), want);
+      // Nothing changed, nothing sent again.
+      EXPECT_EQ(renderer.Render(frame, c.size), "");
+    } else {
+      ExpectShows(vt, frame, 25, 1, "large enough");
+    }
+  }
+}
+
+TEST(RendererTest, ResizeAndInvalidateRedrawEverything) {
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  Put(frame, 2, "hello");
+  renderer.Render(frame, k80x25);
+
+  VtScreen bigger(30, 100);
+  bigger.Play(renderer.Render(frame, {30, 100}));  // a new size: from scratch
+  EXPECT_EQ(bigger.clears(), 1);
+  ExpectShows(bigger, frame, 25, 1, "after resize");
+
+  renderer.Invalidate();
+  VtScreen fresh(30, 100);
+  fresh.Play(renderer.Render(frame, {30, 100}));
+  EXPECT_EQ(fresh.clears(), 1);
+  ExpectShows(fresh, frame, 25, 1, "after invalidate");
+}
+
+TEST(RendererTest, LastCellWithoutDeferredWrap) {
+  // A terminal that wraps (and so scrolls) as soon as its last cell is
+  // written: the corner is reached by inserting, or left alone when the
+  // terminal cannot insert; it never scrolls.
+  struct Case {
+    const char* name;
+    std::string ich1;
+    std::string smir;
+    char32_t corner;
+  } cases[] = {{"insert character", "\x1b[@", "", U'Z'},
+               {"insert mode", "", "\x1b[4h", U'Z'},
+               {"no insert", "", "", U' '}};
+  for (const Case& c : cases) {
+    TerminalCodes codes = TerminalCodes::Ansi();
+    codes.wrap_deferred = false;
+    codes.ich1 = c.ich1;
+    codes.smir = c.smir;
+    codes.rmir = c.smir.empty() ? "" : "\x1b[4l";
+    Renderer renderer(codes);
+    VtScreen vt(25, 80, false);
+    Frame frame;
+    for (int col = 1; col <= 79; ++col) frame.At(25, col) = {'-', 7};
+    frame.At(25, 80) = {'Z', 112};
+    vt.Play(renderer.Render(frame, k80x25));
+    EXPECT_EQ(vt.scrolls(), 0) << c.name;
+    EXPECT_EQ(vt.At(25, 79).glyph, U'-') << c.name;
+    EXPECT_EQ(vt.At(25, 80).glyph, c.corner) << c.name;
+    EXPECT_EQ(vt.cursor_row(), 1) << c.name;
+    EXPECT_EQ(vt.cursor_column(), 1) << c.name;
+  }
+}
+
+TEST(RendererTest, FinishLeavesCursorShownAtTheModelCursor) {
+  Renderer renderer(TerminalCodes::Ansi());
+  VtScreen vt(25, 80);
+  Frame frame;
+  Put(frame, 7, "installed", 112);
+  frame.cursor_row = 9;
+  frame.cursor_column = 12;
+  frame.cursor_visible = false;
+  vt.Play(renderer.Render(frame, k80x25));
+  vt.Play(renderer.Finish());
+  EXPECT_EQ(vt.cursor_row(), 9);
+  EXPECT_EQ(vt.cursor_column(), 12);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_EQ(vt.style(), VtStyle{});
+  EXPECT_EQ(vt.Row(7).substr(0, 9), U"installed");
+  vt.Play(renderer.Bell(2));
+  EXPECT_EQ(vt.bells(), 2);
+}
+
+TEST(TerminalCodesTest, TerminfoEntries) {
+  std::optional<TerminalCodes> xterm = TerminalCodes::FromTerminfo("xterm-256color");
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->MoveTo(0, 0), "\x1b[1;1H");
+  EXPECT_EQ(xterm->MoveTo(24, 79), "\x1b[25;80H");
+  EXPECT_EQ(xterm->civis, "\x1b[?25l");
+  EXPECT_TRUE(xterm->auto_margin);
+  EXPECT_TRUE(xterm->wrap_deferred);
+
+  EXPECT_FALSE(TerminalCodes::FromTerminfo("no-such-terminal-here").has_value());
+  EXPECT_FALSE(TerminalCodes::FromTerminfo("").has_value());
+
+  // "dumb" has no cursor addressing: the ANSI form stands in.
+  TerminalCodes dumb = TerminalCodes::For("dumb");
+  EXPECT_EQ(dumb.MoveTo(4, 9), "\x1b[5;10H");
+
+  // vt100 has no colours: a coloured background is reverse video, the
+  // intensity bit bold.
+  TerminalCodes vt100 = TerminalCodes::For("vt100");
+  Renderer renderer(vt100);
+  Frame frame;
+  frame.At(1, 1) = {'A', 0x1F};
+  VtScreen vt(25, 80);
+  vt.Play(renderer.Render(frame, k80x25));
+  EXPECT_TRUE(vt.At(1, 1).style.reverse);
+  EXPECT_TRUE(vt.At(1, 1).style.bold);
+  EXPECT_EQ(vt.At(1, 1).style.fg, -1);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,192 @@
+#include "host/terminal_codes.h"
+
+#include <term.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace host {
+namespace {
+
+// The PC's colour numbers (blue is 1, red 4) in the terminal's order (red
+// is 1, blue 4).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What the attribute table is built from.
+struct Styles {
+  std::string sgr0, rev, bold, blink;
+  int colors = 0;                       // 0: no colours, else 8 or 16 or more
+  std::array<std::string, 16> setaf;    // foreground, terminal order
+  std::array<std::string, 16> setab;    // background, terminal order
+};
+
+// Drops terminfo's padding ("$<5>", "$<100/>"): the renderer writes the
+// bytes itself and the terminals it meets need no delays.
+std::string WithoutPadding(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      std::size_t end = s.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string AnsiMoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+std::string AnsiColour(int base, int colour) {
+  // 30-37 / 40-47, and the bright ones 90-97 / 100-107.
+  int code = colour < 8 ? base + colour : base + 60 + colour - 8;
+  return "\x1b[" + std::to_string(code) + "m";
+}
+
+void BuildAttributes(const Styles& s, TerminalCodes& codes) {
+  for (int attr = 0; attr < 256; ++attr) {
+    std::string& out = codes.attributes[static_cast<std::size_t>(attr)];
+    out = s.sgr0;
+    if (attr == 7) continue;
+    if (attr == 112) {
+      out += s.rev;
+      continue;
+    }
+    int fg = attr & 0x0F;
+    int bg = (attr >> 4) & 0x07;
+    bool blink = (attr & 0x80) != 0;
+    if (s.colors >= 8) {
+      int fg_ansi = kPcToAnsi[fg & 7];
+      int bg_ansi = kPcToAnsi[bg];
+      if ((fg & 8) != 0 && s.colors >= 16) {
+        out += s.setaf[static_cast<std::size_t>(fg_ansi + 8)];
+      } else {
+        if ((fg & 8) != 0) out += s.bold;
+        out += s.setaf[static_cast<std::size_t>(fg_ansi)];
+      }
+      // The blink bit blinks where the terminal can; elsewhere it makes the
+      // background bright, as an adapter does with blinking turned off.
+      if (blink && s.blink.empty() && s.colors >= 16) {
+        out += s.setab[static_cast<std::size_t>(bg_ansi + 8)];
+      } else {
+        out += s.setab[static_cast<std::size_t>(bg_ansi)];
+        if (blink) out += s.blink;
+      }
+    } else {
+      // A terminal without colours: a background lighter than black is
+      // reverse video, the intensity bit bold.
+      if (bg != 0) out += s.rev;
+      if ((fg & 8) != 0) out += s.bold;
+      if (blink) out += s.blink;
+    }
+  }
+}
+
+Styles AnsiStyles() {
+  Styles s;
+  s.sgr0 = "\x1b[m";
+  s.rev = "\x1b[7m";
+  s.bold = "\x1b[1m";
+  s.blink = "\x1b[5m";
+  s.colors = 16;
+  for (int c = 0; c < 16; ++c) {
+    s.setaf[static_cast<std::size_t>(c)] = AnsiColour(30, c);
+    s.setab[static_cast<std::size_t>(c)] = AnsiColour(40, c);
+  }
+  return s;
+}
+
+// A string capability of the loaded entry, or fallback when it has none.
+std::string Cap(const char* name, std::string_view fallback) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+    return std::string(fallback);
+  }
+  return WithoutPadding(value);
+}
+
+// An optional string capability: empty when the entry has none.
+std::string OptionalCap(const char* name) { return Cap(name, ""); }
+
+}  // namespace
+
+TerminalCodes TerminalCodes::Ansi() {
+  TerminalCodes codes;
+  codes.clear = "\x1b[H\x1b[2J";
+  codes.sgr0 = "\x1b[m";
+  codes.civis = "\x1b[?25l";
+  codes.cnorm = "\x1b[?25h";
+  codes.el = "\x1b[K";
+  codes.bel = "\a";
+  codes.ich1 = "\x1b[@";
+  codes.auto_margin = true;
+  codes.wrap_deferred = true;
+  codes.cup.reserve(kAddressRows * kAddressColumns);
+  for (int r = 0; r < kAddressRows; ++r) {
+    for (int c = 0; c < kAddressColumns; ++c) codes.cup.push_back(AnsiMoveTo(r, c));
+  }
+  BuildAttributes(AnsiStyles(), codes);
+  return codes;
+}
+
+std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
+  if (term == nullptr || *term == '\0') return std::nullopt;
+  int status = 0;
+  if (setupterm(term, -1, &status) != 0) return std::nullopt;
+
+  const TerminalCodes ansi = Ansi();
+  TerminalCodes codes;
+  codes.clear = Cap("clear", ansi.clear);
+  codes.sgr0 = Cap("sgr0", ansi.sgr0);
+  codes.civis = Cap("civis", ansi.civis);
+  codes.cnorm = Cap("cnorm", ansi.cnorm);
+  codes.el = Cap("el", ansi.el);
+  codes.bel = Cap("bel", ansi.bel);
+  codes.ich1 = OptionalCap("ich1");
+  codes.smir = OptionalCap("smir");
+  codes.rmir = OptionalCap("rmir");
+  if (codes.rmir.empty()) codes.smir.clear();
+  codes.auto_margin = tigetflag(const_cast<char*>("am")) > 0;
+  codes.wrap_deferred = tigetflag(const_cast<char*>("xenl")) > 0;
+
+  std::string cup = OptionalCap("cup");
+  codes.cup.reserve(kAddressRows * kAddressColumns);
+  for (int r = 0; r < kAddressRows; ++r) {
+    for (int c = 0; c < kAddressColumns; ++c) {
+      codes.cup.push_back(cup.empty() ? AnsiMoveTo(r, c)
+                                      : WithoutPadding(tiparm(cup.c_str(), r, c)));
+    }
+  }
+
+  Styles s;
+  s.sgr0 = codes.sgr0;
+  s.rev = Cap("rev", "\x1b[7m");
+  s.bold = Cap("bold", "\x1b[1m");
+  s.blink = OptionalCap("blink");
+  int colors = tigetnum(const_cast<char*>("colors"));
+  std::string setaf = OptionalCap("setaf");
+  std::string setab = OptionalCap("setab");
+  if (colors >= 8 && !setaf.empty() && !setab.empty()) {
+    s.colors = colors;
+    int usable = colors >= 16 ? 16 : 8;
+    for (int c = 0; c < usable; ++c) {
+      s.setaf[static_cast<std::size_t>(c)] = WithoutPadding(tiparm(setaf.c_str(), c));
+      s.setab[static_cast<std::size_t>(c)] = WithoutPadding(tiparm(setab.c_str(), c));
+    }
+  }
+  BuildAttributes(s, codes);
+
+  del_curterm(cur_term);
+  return codes;
+}
+
+TerminalCodes TerminalCodes::For(const char* term) {
+  std::optional<TerminalCodes> codes = FromTerminfo(term);
+  return codes ? *std::move(codes) : Ansi();
+}
+
+}  // namespace host

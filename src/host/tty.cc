@@ -1,0 +1,339 @@
+#include "host/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// Process-wide copies for the signal handlers. They are written only while
+// the signals they matter to cannot yet see them (before the handlers are
+// installed) or with a plain store of a sig_atomic_t.
+volatile sig_atomic_t g_fd = -1;
+volatile sig_atomic_t g_raw_active = 0;  // the terminal is in raw mode now
+termios g_saved;                         // the settings found at Open
+char g_reset[256];
+volatile sig_atomic_t g_reset_length = 0;
+int g_wake_read = -1;
+volatile sig_atomic_t g_wake_write = -1;
+bool g_atexit_registered = false;
+
+constexpr char kResized = 'W';
+constexpr char kContinued = 'C';
+
+// Signals that end the program: the terminal is put back, then the signal
+// takes its course.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+
+struct SavedAction {
+  int signal;
+  struct sigaction action;
+  bool installed;
+};
+SavedAction g_actions[12];
+int g_action_count = 0;
+
+void WriteAllSafe(int fd, const char* bytes, long length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, static_cast<size_t>(length));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= n;
+  }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void RestoreTerminalSafe() {
+  int fd = g_fd;
+  if (fd < 0 || !g_raw_active) return;
+  g_raw_active = 0;
+  WriteAllSafe(fd, g_reset, g_reset_length);
+  // Blocking SIGTTOU lets the settings go back even when the shell has put
+  // this program into the background.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(fd, TCSADRAIN, &g_saved) < 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void Wake(char what) {
+  int fd = g_wake_write;
+  if (fd < 0) return;
+  // A full pipe already holds a wake-up; losing this byte loses nothing.
+  ssize_t ignored = write(fd, &what, 1);
+  (void)ignored;
+}
+
+const struct sigaction* OldAction(int sig) {
+  for (int i = 0; i < g_action_count; ++i) {
+    if (g_actions[i].signal == sig && g_actions[i].installed) {
+      return &g_actions[i].action;
+    }
+  }
+  return nullptr;
+}
+
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnEndingSignal(int sig, siginfo_t* info, void*) {
+  RestoreTerminalSafe();
+  const struct sigaction* old = OldAction(sig);
+  if (old != nullptr) {
+    sigaction(sig, old, nullptr);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+  // A fault raised by the processor happens again when the handler returns,
+  // now with the earlier action; anything sent is sent again.
+  bool from_fault = info != nullptr && info->si_code > 0 &&
+                    (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
+  if (from_fault) return;
+  Unblock(sig);
+  raise(sig);
+}
+
+void OnEvent(int sig) {
+  int saved_errno = errno;
+  if (sig == SIGWINCH) {
+    Wake(kResized);
+  } else if (sig == SIGCONT) {
+    Wake(kContinued);
+  } else if (sig == SIGTSTP) {
+    // Stop with the terminal as the shell expects it; raw mode comes back
+    // through the continued wake-up (Tty::Wait).
+    RestoreTerminalSafe();
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction mine;
+    sigaction(SIGTSTP, &dfl, &mine);
+    Unblock(SIGTSTP);
+    raise(SIGTSTP);
+    // Continued here.
+    sigaction(SIGTSTP, &mine, nullptr);
+    Wake(kContinued);
+  }
+  errno = saved_errno;
+}
+
+void InstallHandler(int sig, bool ending) {
+  struct sigaction old;
+  sigaction(sig, nullptr, &old);
+  // A signal ignored when the program started (nohup) stays ignored.
+  if (ending && old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) {
+    return;
+  }
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  if (ending) {
+    action.sa_sigaction = OnEndingSignal;
+    action.sa_flags = SA_SIGINFO;
+  } else {
+    action.sa_handler = OnEvent;
+    action.sa_flags = SA_RESTART;
+  }
+  g_actions[g_action_count] = {sig, old, true};
+  ++g_action_count;
+  sigaction(sig, &action, nullptr);
+}
+
+void InstallHandlers() {
+  g_action_count = 0;
+  for (int sig : kEndingSignals) InstallHandler(sig, true);
+  for (int sig : kCrashSignals) InstallHandler(sig, true);
+  for (int sig : kEventSignals) InstallHandler(sig, false);
+}
+
+void RemoveHandlers() {
+  for (int i = 0; i < g_action_count; ++i) {
+    sigaction(g_actions[i].signal, &g_actions[i].action, nullptr);
+    g_actions[i].installed = false;
+  }
+  g_action_count = 0;
+}
+
+void RestoreAtExit() { RestoreTerminalSafe(); }
+
+std::string Describe(const char* what, const char* path, int err) {
+  std::string message = "diskmenu: ";
+  message += what;
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += std::strerror(err);
+  return message;
+}
+
+}  // namespace
+
+std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
+  if (g_fd >= 0) {
+    *error = "diskmenu: the terminal is open already";
+    return nullptr;
+  }
+  int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = Describe("cannot open the terminal", path, errno);
+    return nullptr;
+  }
+  termios saved;
+  if (tcgetattr(fd, &saved) < 0) {
+    *error = Describe("not a terminal:", path, errno);
+    close(fd);
+    return nullptr;
+  }
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) < 0) {
+    *error = Describe("cannot wait on the terminal", path, errno);
+    close(fd);
+    return nullptr;
+  }
+  g_saved = saved;
+  g_reset_length = 0;
+  g_wake_read = wake[0];
+  g_wake_write = wake[1];
+  g_raw_active = 0;
+  g_fd = fd;
+  if (!g_atexit_registered) {
+    std::atexit(RestoreAtExit);
+    g_atexit_registered = true;
+  }
+  InstallHandlers();
+  std::unique_ptr<Tty> tty(new Tty(fd));
+  if (!tty->EnterRawMode()) {
+    *error = Describe("cannot set up the terminal", path, errno);
+    return nullptr;  // the destructor closes everything again
+  }
+  return tty;
+}
+
+Tty::~Tty() {
+  Restore();
+  RemoveHandlers();
+  g_fd = -1;
+  int wake_write = g_wake_write;
+  g_wake_write = -1;
+  close(wake_write);
+  close(g_wake_read);
+  g_wake_read = -1;
+  close(fd_);
+}
+
+void Tty::SetResetBytes(std::string_view bytes) {
+  std::size_t n = bytes.size() < sizeof(g_reset) ? bytes.size() : sizeof(g_reset);
+  g_reset_length = 0;
+  std::memcpy(g_reset, bytes.data(), n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_reset_length = static_cast<sig_atomic_t>(n);
+}
+
+bool Tty::Write(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Tty::Events Tty::Wait(int timeout_ms) {
+  Events events;
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+  int n = poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+  if (n < 0 && errno != EINTR) {
+    events.hangup = true;
+    return events;
+  }
+  // An interrupted wait may have left its wake-up in the pipe: look anyway.
+  char bytes[64];
+  ssize_t got;
+  while ((got = read(g_wake_read, bytes, sizeof(bytes))) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      if (bytes[i] == kResized) events.resized = true;
+      if (bytes[i] == kContinued) events.resumed = true;
+    }
+  }
+  if (n > 0) {
+    if (fds[0].revents & POLLIN) {
+      events.input = true;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      events.hangup = true;
+    }
+  }
+  if (events.resumed && wants_raw_) {
+    g_raw_active = 0;  // the shell may have changed the settings meanwhile
+    EnterRawMode();
+  }
+  return events;
+}
+
+long Tty::Read(char* buffer, unsigned long size) {
+  pollfd fds = {fd_, POLLIN, 0};
+  int ready = poll(&fds, 1, 0);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
+  if (!(fds.revents & POLLIN)) return -1;  // hang-up without data
+  ssize_t n = read(fd_, buffer, size);
+  if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+  if (n == 0) return -1;
+  return static_cast<long>(n);
+}
+
+TerminalSize Tty::Size() const {
+  winsize ws = {};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    return {ws.ws_row, ws.ws_col};
+  }
+  return {24, 80};
+}
+
+void Tty::Restore() {
+  wants_raw_ = false;
+  RestoreTerminalSafe();
+}
+
+bool Tty::EnterRawMode() {
+  wants_raw_ = true;
+  if (g_raw_active) return true;
+  termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                         INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  int rc;
+  while ((rc = tcsetattr(fd_, TCSADRAIN, &raw)) < 0 && errno == EINTR) {
+  }
+  if (rc < 0) return false;
+  g_raw_active = 1;
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,92 @@
+// The user's terminal device (/dev/tty) in raw mode: bytes in, bytes out,
+// its size, and the events that concern a full-screen program (the window
+// was resized; the program was stopped and has been continued).
+//
+// Raw mode: no echo, no line editing, no signals from the keyboard (Ctrl-C
+// arrives as byte 3, Ctrl-Z as byte 26), no output processing. The terminal
+// settings found at Open are put back on every way out: Restore, the
+// destructor, exit(), a signal that ends the program (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT) and a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE), each of
+// which is then re-raised with its default action. SIGTSTP from outside
+// puts the terminal back before the program stops and raw mode returns when
+// it is continued.
+//
+// There is one terminal per process: the signal handlers work on
+// process-wide copies of the descriptor, the saved settings and the reset
+// bytes, since a handler may only use those and async-signal-safe calls.
+#ifndef DISKMENU_HOST_TTY_H_
+#define DISKMENU_HOST_TTY_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+class Tty {
+ public:
+  // Opens /dev/tty (or the device named by path, for tests) and puts it
+  // into raw mode. On failure returns null and sets *error to a one-line
+  // message for the user (without a line end). Only one Tty may be open.
+  static std::unique_ptr<Tty> Open(std::string* error,
+                                   const char* path = "/dev/tty");
+
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+  // Writes the reset bytes and puts the saved settings back.
+  ~Tty();
+
+  int fd() const { return fd_; }
+
+  // Bytes written to the terminal on every way out, before the settings are
+  // put back (attributes reset, cursor shown). At most 255 bytes are kept.
+  void SetResetBytes(std::string_view bytes);
+
+  // Writes all of bytes, retrying after interruptions; false when the
+  // terminal refuses them (hang-up).
+  bool Write(std::string_view bytes);
+
+  // What Wait found.
+  struct Events {
+    bool input = false;    // bytes can be read
+    bool hangup = false;   // the terminal is gone
+    bool resized = false;  // the window changed size
+    bool resumed = false;  // the program was stopped and has been continued
+  };
+  // Waits up to timeout_ms (< 0: without limit) for input or an event. Uses
+  // no CPU while it waits. After resumed, raw mode is back in force and the
+  // screen contents are unknown.
+  Events Wait(int timeout_ms);
+
+  // Reads what is ready without waiting: the byte count (> 0), 0 when
+  // nothing is ready, -1 at end of input or hang-up.
+  long Read(char* buffer, unsigned long size);
+
+  // The window's size in cells (TIOCGWINSZ); 80 x 24 when the terminal
+  // does not know it.
+  TerminalSize Size() const;
+
+  // Writes the reset bytes and puts the saved settings back; the terminal
+  // stays open. Further calls do nothing until EnterRawMode.
+  void Restore();
+  // Puts the terminal (back) into raw mode; false when it refuses.
+  bool EnterRawMode();
+
+ private:
+  explicit Tty(int fd) : fd_(fd) {}
+
+  int fd_;
+  // Raw mode is wanted (EnterRawMode without Restore since); a program that
+  // was stopped and continued goes back into it.
+  bool wants_raw_ = false;
+};
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_TTY_H_
