@@ -2,11 +2,13 @@
 
 #include <lha_reader.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 
 #include "cmd/extractors.h"
+#include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
 
 namespace cmd {
@@ -160,7 +162,9 @@ void ExtractLzh(std::string_view image, Extraction& run) {
              (header->filename != nullptr ? header->filename : "");
     }
     if (header->symlink_target != nullptr) {
-      run.RefuseMember(*name, "a symbolic link");
+      // Unix archivers store "name|target" for a link.
+      std::string link = name->substr(0, name->find('|'));
+      run.RefuseMember(link, "a symbolic link to " + PrintableName(header->symlink_target));
       continue;
     }
     bool folder = std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;

@@ -1,0 +1,179 @@
+// LZH extraction through the interpreter: archives made by jlha at test
+// time, the DOS-made corpus and the hostile corpus archives.
+#include <gtest/gtest.h>
+
+#include "cmd/cmd_test_util.h"
+#include "cmd/interpreter.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::RunLine;
+using test::TreeOf;
+using test::WriteFile;
+
+const std::string kCorpus = DISKMENU_CORPUS_DIR;
+
+TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
+  if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the manual\n";
+  const std::string hello = "hello\n";
+  struct Case {
+    const char* option;
+    const char* method;
+  };
+  const Case cases[] = {{"o5", "-lh5-"}, {"o6", "-lh6-"}, {"o7", "-lh7-"}};
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    WriteFile(src + "/MANUAL.TXT", text);
+    WriteFile(src + "/DATA/SUB/HELLO.TXT", hello);
+    ASSERT_TRUE(test::Shell(src, std::string("jlha a") + c.option + " '" + disks.disk +
+                                     "/GAME.LZH' MANUAL.TXT DATA/SUB/HELLO.TXT"));
+    std::string image = *ReadFile(disks.disk + "/GAME.LZH");
+    ASSERT_NE(image.find(c.method), std::string::npos) << c.method << " not used";
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "LHA x A:GAME.LZH", &output), 0) << c.method << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/MANUAL.TXT"), text) << c.method;
+    // LHA x recreates the folders, inside the destination.
+    EXPECT_EQ(ReadFile(disks.dest + "/DATA/SUB/HELLO.TXT"), hello) << c.method << output;
+  }
+}
+
+class LzhCorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << "no corpus";
+  }
+  // Extracts corpus/<path> into a fresh destination with `line`.
+  std::string Extract(const std::string& path, const std::string& verb, Disks& disks) {
+    std::filesystem::copy_file(kCorpus + "/" + path, disks.disk + "/" +
+                               std::filesystem::path(path).filename().string());
+    std::string output;
+    std::string line = verb + std::filesystem::path(path).filename().string();
+    EXPECT_EQ(RunLine(disks, line, &output), 0) << path << "\n" << output;
+    return output;
+  }
+};
+
+TEST_F(LzhCorpusTest, DosArchivesUnpackByteForByte) {
+  std::string gpl2;
+  {
+    Disks disks;
+    Extract("lzh/lha213/lh5.lzh", "LHA x A:", disks);
+    gpl2 = ReadFile(disks.dest + "/GPL-2").value_or("");
+    ASSERT_EQ(gpl2.size(), 18092u);
+  }
+  std::string long_text;
+  {
+    Disks disks;
+    Extract("lzh/lha213/lh5_long.lzh", "LHA x A:", disks);
+    long_text = ReadFile(disks.dest + "/LONG.TXT").value_or("");
+    ASSERT_EQ(long_text.size(), 1241658u);
+  }
+  std::string t1 = *ReadFile(kCorpus + "/originals/TESTDAT1.TXT");
+  std::string t2 = *ReadFile(kCorpus + "/originals/TESTDAT2.TXT");
+  std::string t3 = *ReadFile(kCorpus + "/originals/TESTDAT3.TXT");
+  std::map<std::string, std::string> testdat = {
+      {"TESTDAT1.TXT", t1}, {"TESTDAT2.TXT", t2}, {"TESTDAT3.TXT", t3}};
+  // Each archive, made by a different DOS archiver or method, must give the
+  // same files: the originals, or what the other archivers made of them.
+  struct Case {
+    std::string path;
+    std::string verb;
+    std::map<std::string, std::string> files;
+  };
+  const std::string hello = "hello world\n";
+  const Case cases[] = {
+      {"lzh/LH0.LZH", "LHA x A:", testdat},
+      {"lzh/LH5.LZH", "LHA x A:", testdat},
+      {"lzh/LH113.LZH", "LHA x A:", testdat},
+      {"lzh/lharc113/lh1.lzh", "LHA x A:", {{"GPL-2", gpl2}}},
+      {"lzh/lharc113/long.lzh", "LHA x A:", {{"LONG.TXT", long_text}}},
+      {"lzh/lharc113/subdir.lzh", "LHA x A:", {{"SUBDIR/SUBDIR2/HELLO.TXT", hello}}},
+      {"lzh/lharc113/sfx.com", "A:", {{"GPL-2", gpl2}}},
+      {"lzh/larc333/lz5.lzs", "LHA x A:", {{"GPL-2", gpl2}}},
+      {"lzh/larc333/long.lzs", "LHA x A:", {{"LONG.TXT", long_text}}},
+      {"lzh/larc333/subdir.lzs", "LHA x A:", {{"SUBDIR/SUBDIR2/HELLO.TXT", hello}}},
+      {"lzh/lha213/subdir.lzh", "LHA x A:", {{"SUBDIR/SUBDIR2/HELLO.TXT", hello}}},
+      {"lzh/lha213/sfx.exe", "A:", {{"GPL-2", gpl2}}},
+      {"lzh/lha255e/lh5.lzh", "LHA x A:", {{"GPL-2", gpl2}}},
+      {"lzh/lha255e/subdir.lzh", "LHA x A:", {{"SUBDIR/SUBDIR2/HELLO.TXT", hello}}},
+      {"lzh/lha255e/sfx.exe", "A:", {{"GPL-2", gpl2}}},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string output = Extract(c.path, c.verb, disks);
+    for (const auto& [name, data] : c.files) {
+      EXPECT_EQ(ReadFile(disks.dest + "/" + name), data) << c.path << " " << name << "\n" << output;
+    }
+  }
+  // The stored ones hold gpl-2.gz: it must be the gzip of the same text.
+  for (const char* path : {"lzh/lharc113/lh0.lzh", "lzh/larc333/lz4.lzs",
+                           "lzh/larc333/sfx.com", "lzh/lha213/lh0.lzh", "lzh/lha255e/lh0.lzh"}) {
+    Disks disks;
+    std::string verb = std::string(path).ends_with(".com") ? "A:" : "LHA x A:";
+    std::string output = Extract(path, verb, disks);
+    ASSERT_TRUE(test::Shell(disks.dest, "(gzip -dc GPL-2.GZ > ../gpl-2.out)")) << path << output;
+    EXPECT_EQ(ReadFile(disks.temp / "gpl-2.out"), gpl2) << path;
+  }
+  // A crafted history test: its CRC is checked; the size must come out.
+  Disks disks;
+  Extract("lzh/larc333/initial.lzs", "LHA x A:", disks);
+  EXPECT_EQ(ReadFile(disks.dest + "/initial.bin").value_or("").size(), 4234u);
+}
+
+TEST_F(LzhCorpusTest, HostileArchivesStayInside) {
+  struct Case {
+    std::string file;
+    int status;
+    std::vector<std::string> messages;
+    std::set<std::string> tree;  // of the destination afterwards
+  };
+  const Case cases[] = {
+      {"abspath.lzh", 1, {"Skipped: \\tmp\\absolute_path.txt (absolute path)"}, {}},
+      {"badterm.lzh", 1, {"(control characters in the name)"}, {}},
+      {"dotdot.lzh", 1,
+       {"Skipped: ..\\evil1.txt ('..' in the path)",
+        "Skipped: foo\\..\\..\\evil2.txt ('..' in the path)"}, {}},
+      {"symlink1.lzh", 1, {"Skipped: foo.txt (a symbolic link to bar.txt)", "Melting: foo.txt"},
+       {"foo.txt"}},
+      {"symlink2.lzh", 1, {"Skipped: etc (a symbolic link to ../../etc)", "Melting: etc\\passwd"},
+       {"etc", "etc/passwd"}},
+      {"symlink3.lzh", 1, {"Skipped: etc (a symbolic link to /tmp)"}, {"etc", "etc/passwd"}},
+      {"unixsep.lzh", 0, {"Melting: SUBDIR\\SUBDIR2\\HELLO.TXT"},
+       {"SUBDIR", "SUBDIR/SUBDIR2", "SUBDIR/SUBDIR2/HELLO.TXT"}},
+      {"truncated.lzh", 1, {"Failed: GPL-2 (data is truncated; not kept)"}, {}},
+      {"dir.lzh", 0, {"0 file(s) extracted."}, {"dir"}},
+      {"multiple.lzh", 0, {"5 file(s) extracted."},
+       {"file1.txt", "file2-1.txt", "file2-2.txt", "file3.txt", "file4.txt"}},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::filesystem::copy_file(kCorpus + "/hostile/" + c.file, disks.disk + "/" + c.file);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "LHA x A:" + c.file, &output), c.status) << c.file << output;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(output.find(message), std::string::npos) << c.file << ": " << message << "\n" << output;
+    }
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.file;
+    EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.file << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.temp.path()).size(), c.tree.size() + 3) << c.file;  // c, disk, archive
+    EXPECT_FALSE(std::filesystem::exists("/tmp/absolute_path.txt")) << c.file;
+  }
+  // A link that is already in the destination is never written through.
+  Disks disks;
+  std::filesystem::create_directories(disks.temp / "outside");
+  std::filesystem::create_directory_symlink(disks.temp / "outside", disks.dest + "/etc");
+  std::filesystem::copy_file(kCorpus + "/hostile/symlink3.lzh", disks.disk + "/S.LZH");
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "LHA x A:S.LZH", &output), 1);
+  EXPECT_NE(output.find("Skipped: etc\\passwd (etc is not a folder"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_empty(disks.temp / "outside"));
+}
+
+}  // namespace
+}  // namespace cmd
