@@ -157,9 +157,10 @@ int RunProgram(const std::string& typed, const dos::Drives& drives,
     Say(out, "Bad command or file name");
     return 1;
   }
-  std::string shown = host::Cp437ToUtf8(Upper(BaseName(found.where.dos_path.empty()
-                                                            ? found.typed
-                                                            : found.where.dos_path)));
+  std::string dos_name = found.where.dos_path.empty() ? found.typed : found.where.dos_path;
+  std::size_t cut = dos_name.find_last_of(":\\/");
+  if (cut != std::string::npos) dos_name.erase(0, cut + 1);
+  std::string shown = host::Cp437ToUtf8(Upper(dos_name));
   if (Extension(found.typed) == ".BAT") {
     Say(out, shown + " is a DOS batch file; DOS programs cannot be run here.");
     return 1;

@@ -1,0 +1,282 @@
+// The command line, COPY, programs, ARC extraction and the exit statuses of
+// the real diskmenu-cmd binary.
+#include "cmd/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "cmd/cmd_test_util.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::RunLine;
+using test::ScriptedAnswers;
+using test::TreeOf;
+using test::WriteFile;
+
+const std::string kCorpus = DISKMENU_CORPUS_DIR;
+
+TEST(ParseCommandLineTest, Commands) {
+  struct Case {
+    const char* line;
+    CommandKind kind;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"PKUNZIP A:GAME.ZIP", CommandKind::kPkunzip, {"A:GAME.ZIP"}},
+      {"  pkunzip\ta:game.zip ", CommandKind::kPkunzip, {"a:game.zip"}},
+      {"LHA x A:CHESS12.LZH", CommandKind::kLha, {"A:CHESS12.LZH"}},
+      {"lha X a:chess12.lzh", CommandKind::kLha, {"a:chess12.lzh"}},
+      {"ARCE A:TOOLS.ARC", CommandKind::kArce, {"A:TOOLS.ARC"}},
+      {"copy A:README.TXT", CommandKind::kCopy, {"A:README.TXT"}},
+      {"COPY A:README.TXT C:\\DOCS", CommandKind::kCopy, {"A:README.TXT", "C:\\DOCS"}},
+      {"A:SETUP@.EXE", CommandKind::kProgram, {"A:SETUP@.EXE"}},
+      {"a:install.com /q", CommandKind::kProgram, {"a:install.com"}},
+      {"GO.BAT", CommandKind::kProgram, {"GO.BAT"}},
+      {"SETUP", CommandKind::kProgram, {"SETUP"}},
+      {"", CommandKind::kEmpty, {}},
+      {"   ", CommandKind::kEmpty, {}},
+      {"README.TXT", CommandKind::kBad, {}},
+      {"DEL *.*", CommandKind::kProgram, {"DEL"}},  // looked up when run
+      {"PKUNZIP", CommandKind::kUsage, {}},
+      {"PKUNZIP A:X.ZIP C:\\", CommandKind::kUsage, {}},
+      {"LHA e A:CHESS12.LZH", CommandKind::kUsage, {}},
+      {"LHA A:CHESS12.LZH", CommandKind::kUsage, {}},
+      {"ARCE", CommandKind::kUsage, {}},
+      {"COPY", CommandKind::kUsage, {}},
+      {"COPY A B C", CommandKind::kUsage, {}},
+  };
+  for (const Case& c : cases) {
+    Command command = ParseCommandLine(c.line);
+    EXPECT_EQ(command.kind, c.kind) << c.line;
+    if (c.kind != CommandKind::kUsage) {
+      EXPECT_EQ(command.args, c.args) << c.line;
+    } else {
+      EXPECT_FALSE(command.message.empty()) << c.line;
+    }
+  }
+}
+
+TEST(InterpreterTest, MessagesAndStatuses) {
+  struct Case {
+    const char* line;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"DEL *.*", 1, "Bad command or file name\n"},
+      {"NOSUCH", 1, "Bad command or file name\n"},
+      {"LHA e A:GAME.LZH", 1, "Usage: LHA x <archive>\n"},
+      {"PKUNZIP A:MISSING.ZIP", 1, "File not found - A:MISSING.ZIP\n"},
+      {"PKUNZIP A:\\NODIR\\GAME.ZIP", 1, "Path not found - A:\\NODIR\\GAME.ZIP\n"},
+      {"PKUNZIP A:README.TXT", 1, "Archive: A:README.TXT\n"
+                                  "Cannot read the archive: not a ZIP archive (no central directory).\n"},
+      {"A:TOOL.EXE", 1, "TOOL.EXE is a DOS program; DOS programs cannot be run here.\n"},
+      {"A:TOOL", 1, "TOOL.EXE is a DOS program; DOS programs cannot be run here.\n"},
+      {"A:GO.BAT", 1, "GO.BAT is a DOS batch file; DOS programs cannot be run here.\n"},
+      {"copy A:MISSING.TXT", 1, "File not found - A:MISSING.TXT\n        0 file(s) copied\n"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/README.TXT", "read me\r\n");
+    WriteFile(disks.disk + "/TOOL.EXE", "MZ" + std::string(5000, '\x1a'));
+    WriteFile(disks.disk + "/GO.BAT", "@echo off\r\n");
+    std::string output;
+    EXPECT_EQ(RunLine(disks, c.line, &output), c.status) << c.line;
+    EXPECT_EQ(output, c.output) << c.line;
+    EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{}) << c.line;
+  }
+}
+
+TEST(InterpreterTest, Copy) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> existing;  // in the destination beforehand
+    std::vector<std::string> answers;
+    int status;
+    std::string output_end;
+    std::set<std::string> tree;  // of C:\ afterwards
+    std::string copied_to;      // which file holds the copy, "" for none
+  };
+  const std::string notes = "notes\r\n";
+  const Case cases[] = {
+      {"into the current directory", "copy A:README.TXT", {}, {}, 0,
+       "        1 file(s) copied\n", {"README.TXT"}, "README.TXT"},
+      {"lower case, into a folder", "copy a:readme.txt c:\\docs", {"DOCS/"}, {}, 0,
+       "        1 file(s) copied\n", {"DOCS", "DOCS/README.TXT"}, "DOCS/README.TXT"},
+      {"to a new name", "COPY A:README.TXT C:\\NOTES.TXT", {}, {}, 0,
+       "        1 file(s) copied\n", {"NOTES.TXT"}, "NOTES.TXT"},
+      {"existing, answered yes", "copy A:README.TXT", {"README.TXT"}, {"y"}, 0,
+       "        1 file(s) copied\n", {"README.TXT"}, "README.TXT"},
+      {"existing, no answer", "copy A:README.TXT", {"README.TXT"}, {}, 0,
+       "        0 file(s) copied\n", {"README.TXT"}, ""},
+      {"onto itself", "copy C:README.TXT", {"README.TXT"}, {"y"}, 1,
+       "File cannot be copied onto itself\n        0 file(s) copied\n", {"README.TXT"}, ""},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/README.TXT", notes);
+    for (const std::string& name : c.existing) {
+      if (name.ends_with("/")) {
+        std::filesystem::create_directories(disks.dest + "/" + name);
+      } else {
+        WriteFile(disks.dest + "/" + name, "old");
+      }
+    }
+    ScriptedAnswers answers(c.answers);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, c.line, &output, &answers), c.status) << c.name << output;
+    EXPECT_TRUE(output.ends_with(c.output_end)) << c.name << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.name;
+    for (const std::string& file : c.tree) {
+      if (std::filesystem::is_directory(disks.dest + "/" + file)) continue;
+      EXPECT_EQ(ReadFile(disks.dest + "/" + file), file == c.copied_to ? notes : "old")
+          << c.name << " " << file;
+    }
+  }
+}
+
+// The member methods of an ARC image, read straight from its headers.
+std::set<int> ArcMethods(const std::string& image) {
+  std::set<int> methods;
+  std::size_t at = 0;
+  while (at + 29 <= image.size() && image[at] == 0x1a && image[at + 1] != 0) {
+    methods.insert(static_cast<unsigned char>(image[at + 1]));
+    std::uint32_t packed = 0;
+    for (int i = 3; i >= 0; --i) packed = packed << 8 | static_cast<unsigned char>(image[at + 15 + i]);
+    at += 29 + packed;
+  }
+  return methods;
+}
+
+TEST(ArceTest, ArchivesMadeByArcInEveryMethod) {
+  if (!test::HaveTool("arc")) GTEST_SKIP() << "arc is not installed";
+  std::map<std::string, std::string> files;
+  std::string text, skew, random;
+  for (int i = 0; i < 3000; ++i) text += "disk menu install " + std::to_string(i % 37) + " ";
+  unsigned seed = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    random += static_cast<char>(seed >> 16);
+    skew += "\0\0\0\0\1\1\2\3\xff"[(seed >> 20) % 9];
+  }
+  files = {{"TEXT.TXT", text}, {"SKEW.BIN", skew}, {"RANDOM.BIN", random.substr(0, 3000)},
+           {"RUNS.BIN", std::string(100, 'a') + std::string(100, 'b')}};
+  struct Case {
+    const char* command;
+    std::set<int> methods;
+  };
+  const Case cases[] = {{"arc a", {2, 3, 4, 8}}, {"arc aq", {2, 3, 4, 9}}};
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    for (const auto& [name, data] : files) WriteFile(src + "/" + name, data);
+    ASSERT_TRUE(test::Shell(src, std::string(c.command) + " '" + disks.disk +
+                                     "/TOOLS.ARC' TEXT.TXT SKEW.BIN RANDOM.BIN RUNS.BIN"));
+    EXPECT_EQ(ArcMethods(*ReadFile(disks.disk + "/TOOLS.ARC")), c.methods) << c.command;
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARCE A:TOOLS.ARC", &output), 0) << c.command << output;
+    for (const auto& [name, data] : files) {
+      EXPECT_EQ(ReadFile(disks.dest + "/" + name), data) << c.command << " " << name;
+    }
+  }
+}
+
+TEST(ArceTest, CorpusArchiveAndDamagedCopy) {
+  if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << "no corpus";
+  std::string image = *ReadFile(kCorpus + "/arc/ARC601.ARC");
+  Disks disks;
+  WriteFile(disks.disk + "/ARC601.ARC", image);
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "ARCE A:ARC601.ARC", &output), 0) << output;
+  for (const char* name : {"TESTDAT1.TXT", "TESTDAT2.TXT", "TESTDAT3.TXT"}) {
+    EXPECT_EQ(ReadFile(disks.dest + "/" + name), ReadFile(kCorpus + "/originals/" + name)) << name;
+  }
+  // One flipped byte in the last member's data: that member is not kept.
+  Disks damaged;
+  image[image.size() - 100] ^= 0x55;
+  WriteFile(damaged.disk + "/BAD.ARC", image);
+  EXPECT_EQ(RunLine(damaged, "ARCE A:BAD.ARC", &output), 1);
+  EXPECT_NE(output.find("Failed: TESTDAT3.TXT"), std::string::npos) << output;
+  EXPECT_EQ(TreeOf(damaged.dest), (std::set<std::string>{"TESTDAT1.TXT", "TESTDAT2.TXT"})) << output;
+}
+
+TEST(ZipCorpusTest, DosArchivesMatchInfoZip) {
+  if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << "no corpus";
+  if (!test::HaveTool("unzip")) GTEST_SKIP() << "unzip is not installed";
+  struct Case {
+    const char* file;
+    const char* reference;  // an archive of the same files, unpacked by Info-ZIP
+  };
+  const Case cases[] = {
+      {"PKZ80A1.ZIP", "PKZ204EX.ZIP"}, {"PKZ110EI.ZIP", "PKZ204EX.ZIP"},
+      {"PKZ204EX.ZIP", "PKZ204EX.ZIP"}, {"HWSHRINK.ZIP", nullptr},
+      {"HWREDUCE.ZIP", nullptr}, {"HWIMPODE.ZIP", nullptr},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::filesystem::copy_file(kCorpus + "/zip/" + c.file, disks.disk + "/" + c.file);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, std::string("PKUNZIP A:") + c.file, &output), 0) << c.file << output;
+    std::string ref = disks.temp / "ref";
+    if (c.reference != nullptr) {
+      ASSERT_TRUE(test::Shell(disks.temp.path(), "unzip -q -j -d ref '" + kCorpus + "/zip/" +
+                                                     c.reference + "'"));
+    } else {
+      std::filesystem::copy(kCorpus + "/originals", ref);
+    }
+    std::set<std::string> names = TreeOf(ref);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(TreeOf(disks.dest), names) << c.file;
+    for (const std::string& name : names) {
+      EXPECT_EQ(ReadFile(disks.dest + "/" + name), ReadFile(ref + "/" + name)) << c.file << " " << name;
+    }
+  }
+}
+
+// The built program, with the drive table in its environment.
+TEST(DiskmenuCmdBinaryTest, ExitStatuses) {
+  std::string binary = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
+  if (!std::filesystem::exists(binary)) GTEST_SKIP() << "diskmenu-cmd is not built";
+  if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::string output_has;
+    bool extracted;
+  };
+  const Case cases[] = {
+      {"one argument as the menu sends it", "/C 'PKUNZIP A:GAME.ZIP'", 0, "1 file(s) extracted.", true},
+      {"words typed at a shell", "/c pkunzip 'a:\\game.zip'", 0, "  Inflating: HELLO.TXT", true},
+      {"bad command", "/C 'FORMAT C:'", 1, "Bad command or file name", false},
+      {"missing archive", "/C 'PKUNZIP A:NONE.ZIP'", 1, "File not found - A:NONE.ZIP", false},
+      {"no switch", "PKUNZIP A:GAME.ZIP", 2, "expected /C", false},
+      {"version", "--version", 0, "diskmenu-cmd " DISKMENU_VERSION, false},
+      {"help", "--help", 0, "Usage: diskmenu-cmd /C <command line>", false},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.temp / "src/HELLO.TXT", std::string(3000, 'h'));
+    ASSERT_TRUE(test::Shell(disks.temp / "src", "zip -9 '" + disks.disk + "/GAME.ZIP' HELLO.TXT"));
+    std::string out = disks.temp / "out.txt";
+    std::string line = "cd '" + disks.disk + "' && env -i DISKMENU_DRIVE_A='" + disks.disk +
+                       "' DISKMENU_DRIVE_C='" + disks.dest + "' DISKMENU_CURRENT=C HOME='" +
+                       disks.temp.path() + "' '" + binary + "' " + c.args + " >'" + out +
+                       "' 2>&1 </dev/null";
+    int raw = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.name;
+    std::string output = ReadFile(out).value_or("");
+    EXPECT_NE(output.find(c.output_has), std::string::npos) << c.name << "\n" << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/HELLO.TXT").has_value(), c.extracted) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace cmd
