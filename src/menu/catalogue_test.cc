@@ -22,8 +22,8 @@ TEST(CatalogueTest, MissingCatalogueMessage) {
       {"no argument", "", "-DIRLIST is not on the drive"},
       {"argument naming an empty drive", "B: extra words",
        "-DIRLIST is not on the drive B: extra words"},
-      {"leading blanks and tabs skipped", " \t  B:",
-       "-DIRLIST is not on the drive B:"},
+      {"leading blanks and tabs skipped",
+       " \t  B:", "-DIRLIST is not on the drive B:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,13 +52,12 @@ TEST(CatalogueTest, DriveArgumentChoosesTheHomeDrive) {
   const Case cases[] = {
       {"no argument: the drive started on", "", false, "A:", Flow::kContinue},
       {"lower-case b:", "b:", true, "B:", Flow::kContinue},
-      {"only the first letter counts", "b:\\sub extra", true, "B:",
-       Flow::kContinue},
-      {"a drive that does not exist changes nothing", "Q:", false, "A:",
-       Flow::kContinue},
+      {"only the first letter counts", "b:\\sub extra", true,
+       "B:", Flow::kContinue},
+      {"a drive that does not exist changes nothing", "Q:", false,
+       "A:", Flow::kContinue},
       {"a digit names no drive", "1", false, "A:", Flow::kContinue},
-      {"catalogue looked up on the named drive", "B:", false, "B:",
-       Flow::kEnd},
+      {"catalogue looked up on the named drive", "B:", false, "B:", Flow::kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,17 +88,18 @@ TEST(CatalogueTest, LinesAsStored) {
   const Case cases[] = {
       {"empty file gives one empty line", "", {""}},
       {"last line without line end", "ONE\r\nTWO", {"ONE", "TWO"}},
-      {"CR alone ends a line, LF alone does not", "A\rB\nC\r\n",
-       {"A", "B\nC"}},
-      {"end mark ends the data", "ONE\r\nTWO\x1a" "THREE\r\n", {"ONE", "TWO"}},
+      {"CR alone ends a line, LF alone does not", "A\rB\nC\r\n", {"A", "B\nC"}},
+      {"end mark ends the data",
+       "ONE\r\nTWO\x1a"
+       "THREE\r\n",
+       {"ONE", "TWO"}},
       {"blank lines kept", "\r\n\r\nX\r\n", {"", "", "X"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     World world({});
     World::WriteFile(world.disk() + "/-dirlist", c.file);
-    ASSERT_EQ(LoadCatalogue(world.state(), world.services()),
-              Flow::kContinue);
+    ASSERT_EQ(LoadCatalogue(world.state(), world.services()), Flow::kContinue);
     ASSERT_EQ(world.state().lineCount, static_cast<int>(c.lines.size()));
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(world.state().catalogueTable[i + 1], c.lines[i]) << i + 1;

@@ -24,8 +24,8 @@ static_assert(kNoMatchMessage.size() == 76);
 inline constexpr int kMaxEntryName = 12;
 
 struct EntryParse {
-  bool group = false;                // the line began with "|"
-  std::optional<base::Text> name;    // nullopt: the line names no file
+  bool group = false;              // the line began with "|"
+  std::optional<base::Text> name;  // nullopt: the line names no file
 };
 
 // The name a catalogue line gives, as written there (any case, maybe

@@ -147,8 +147,7 @@ Flow RunInstaller(MenuState& state, Services& services) {
     base::Text notice;
     for (;;) {
       if (state.targetDrive.empty()) {
-        const Answer answer =
-            AskDestination(state, services.console, notice);
+        const Answer answer = AskDestination(state, services.console, notice);
         notice.clear();
         if (answer == Answer::kNone) return Flow::kContinue;
         if (answer == Answer::kUnusable) continue;

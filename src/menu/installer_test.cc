@@ -16,11 +16,12 @@ using testing::Call;
 using testing::kDown;
 using testing::kEnter;
 using testing::Layout;
-using testing::LinesOf;
 using testing::LineOf;
+using testing::LinesOf;
 using testing::World;
 
-const std::string kQuestion = "To which drive and path? (example: C:\\TEST\\SUB1) ";
+const std::string kQuestion =
+    "To which drive and path? (example: C:\\TEST\\SUB1) ";
 
 struct Scenario {
   Layout layout;
@@ -56,11 +57,11 @@ TEST(InstallerTest, CommandForEachKindOfFile) {
     std::string command;
   };
   const Case cases[] = {
-      {"SETUP@.EXE", "A:SETUP@.EXE"},   {"SETUP@.COM", "A:SETUP@.COM"},
+      {"SETUP@.EXE", "A:SETUP@.EXE"},     {"SETUP@.COM", "A:SETUP@.COM"},
       {"GAME.ZIP", "PKUNZIP A:GAME.ZIP"}, {"GAME.LZH", "LHA x A:GAME.LZH"},
-      {"GAME.ARC", "ARCE A:GAME.ARC"},  {"README.TXT", "copy A:README.TXT"},
-      {"HELLO.COM", "copy A:HELLO.COM"}, {"HELLO.EXE", "copy A:HELLO.EXE"},
-      {"A@.ZIP", "PKUNZIP A:A@.ZIP"},   {"ZIP", "copy A:ZIP"},
+      {"GAME.ARC", "ARCE A:GAME.ARC"},    {"README.TXT", "copy A:README.TXT"},
+      {"HELLO.COM", "copy A:HELLO.COM"},  {"HELLO.EXE", "copy A:HELLO.EXE"},
+      {"A@.ZIP", "PKUNZIP A:A@.ZIP"},     {"ZIP", "copy A:ZIP"},
       {"SETUP@", "copy A:SETUP@"},
   };
   for (const Case& c : cases) {
@@ -90,8 +91,9 @@ TEST(InstallerTest, CommandRunsThroughTheInterpreterInTheDestination) {
     s.disk_files = {c.disk_file};
     s.batches = {kEnter, "C:\\GAMES\r", "\r", "e"};
     auto world = RunScenario(s);
-    EXPECT_EQ(world->Calls(),
-              (std::vector<Call>{{"/C", c.command, world->drive_c() + "/GAMES"}}));
+    EXPECT_EQ(
+        world->Calls(),
+        (std::vector<Call>{{"/C", c.command, world->drive_c() + "/GAMES"}}));
   }
 }
 
@@ -108,15 +110,27 @@ TEST(InstallerTest, DestinationAnswers) {
       {"drive letter and colon", {"C:"}, {}, "", "\\"},
       {"lower-case drive", {"c:"}, {}, "", "\\"},
       {"root", {"C:\\"}, {}, "", "\\"},
-      {"relative name is made below the root", {"C:GAMES"}, {}, "/GAMES",
+      {"relative name is made below the root",
+       {"C:GAMES"},
+       {},
+       "/GAMES",
        "\\GAMES"},
       {"existing directory", {"C:\\GAMES"}, {"GAMES"}, "/GAMES", "\\GAMES"},
-      {"new level below an existing one", {"c:\\games\\new"}, {"GAMES"},
-       "/GAMES/NEW", "\\GAMES\\NEW"},
-      {"every missing level is made", {"C:\\TEST\\SUB1\\DEEP"}, {},
-       "/TEST/SUB1/DEEP", "\\TEST\\SUB1\\DEEP"},
+      {"new level below an existing one",
+       {"c:\\games\\new"},
+       {"GAMES"},
+       "/GAMES/NEW",
+       "\\GAMES\\NEW"},
+      {"every missing level is made",
+       {"C:\\TEST\\SUB1\\DEEP"},
+       {},
+       "/TEST/SUB1/DEEP",
+       "\\TEST\\SUB1\\DEEP"},
       {"second drive prefix dropped", {"C:D:\\X"}, {}, "/X", "\\X"},
-      {"answer without drive asked again", {"GAMES", "C:\\G2"}, {}, "/G2",
+      {"answer without drive asked again",
+       {"GAMES", "C:\\G2"},
+       {},
+       "/G2",
        "\\G2"},
   };
   for (const Case& c : cases) {
@@ -126,7 +140,8 @@ TEST(InstallerTest, DestinationAnswers) {
     s.disk_files = {"GAME.ZIP"};
     s.c_folders = c.c_folders;
     s.batches = {kEnter};
-    for (const std::string& answer : c.answers) s.batches.push_back(answer + "\r");
+    for (const std::string& answer : c.answers)
+      s.batches.push_back(answer + "\r");
     s.batches.push_back("\r");
     s.batches.push_back("e");
     auto world = RunScenario(s);
@@ -199,8 +214,9 @@ TEST(InstallerTest, SelfExtractorFindsTheKeyWaitingAndNothingTypedBefore) {
   // Keys typed after the answer are still waiting when the command starts.
   s.batches = {kEnter, "C:\\SX\rzz", "\r", "e"};
   auto world = RunScenario(s);
-  EXPECT_EQ(world->Calls(),
-            (std::vector<Call>{{"/C", "A:SETUP@.EXE", world->drive_c() + "/SX"}}));
+  EXPECT_EQ(
+      world->Calls(),
+      (std::vector<Call>{{"/C", "A:SETUP@.EXE", world->drive_c() + "/SX"}}));
   EXPECT_EQ(World::ReadFile(world->drive_c() + "/keys"), "0079");
 }
 
@@ -211,9 +227,11 @@ TEST(InstallerTest, GroupMembersShareOneDestination) {
     std::vector<std::string> commands;
   };
   const Case cases[] = {
-      {"from the first member", 1,
+      {"from the first member",
+       1,
        {"PKUNZIP A:PART1.ZIP", "PKUNZIP A:PART2.ZIP", "LHA x A:PART3.LZH"}},
-      {"from the second member", 2,
+      {"from the second member",
+       2,
        {"PKUNZIP A:PART2.ZIP", "LHA x A:PART3.LZH"}},
   };
   for (const Case& c : cases) {
@@ -278,17 +296,17 @@ TEST(InstallerTest, DestinationOnTheDisksOwnDrive) {
   s.layout.disk_on_c = true;
   s.catalogue = {"|PART1.ZIP first", "|PART2 second", "OTHER.ARC other"};
   s.disk_files = {"PART1.ZIP", "PART2.ZIP", "OTHER.ARC"};
-  s.batches = {kEnter, "C:\\GAMES\r", "\r", "m",
-               kDown + kDown + kEnter, "C:\\G2\r", "\r", "m"};
+  s.batches = {kEnter,     "C:\\GAMES\r", "\r", "m", kDown + kDown + kEnter,
+               "C:\\G2\r", "\r",          "m"};
   auto world = RunScenario(s);
   const std::string games = world->drive_c() + "/GAMES";
-  EXPECT_EQ(world->Calls(),
-            (std::vector<Call>{
-                {"/C", "PKUNZIP C:\\DISKS\\DISK1\\PART1.ZIP", games},
-                {"/C", "PKUNZIP C:\\DISKS\\DISK1\\PART2.ZIP", games},
-                {"/C", "ARCE C:\\DISKS\\DISK1\\OTHER.ARC",
-                 world->drive_c() + "/G2"},
-            }));
+  EXPECT_EQ(
+      world->Calls(),
+      (std::vector<Call>{
+          {"/C", "PKUNZIP C:\\DISKS\\DISK1\\PART1.ZIP", games},
+          {"/C", "PKUNZIP C:\\DISKS\\DISK1\\PART2.ZIP", games},
+          {"/C", "ARCE C:\\DISKS\\DISK1\\OTHER.ARC", world->drive_c() + "/G2"},
+      }));
   // "m" made the disk's directory current again.
   EXPECT_EQ(world->drives().current(), 'C');
   EXPECT_EQ(world->drives().CurrentDirectory('C'), "\\DISKS\\DISK1");
@@ -300,9 +318,8 @@ TEST(InstallerTest, DestinationOnTheDiskDriveRoot) {
   s.disk_files = {"GAME.ZIP"};
   s.batches = {kEnter, "A:\\GAMES\r", "\r", "e"};
   auto world = RunScenario(s);
-  EXPECT_EQ(world->Calls(),
-            (std::vector<Call>{
-                {"/C", "PKUNZIP A:\\GAME.ZIP", world->drive_a() + "/GAMES"}}));
+  EXPECT_EQ(world->Calls(), (std::vector<Call>{{"/C", "PKUNZIP A:\\GAME.ZIP",
+                                                world->drive_a() + "/GAMES"}}));
   EXPECT_EQ(world->drives().CurrentDirectory('A'), "\\GAMES");
 }
 
@@ -314,13 +331,19 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
     std::string notice;
   };
   const Case cases[] = {
-      {"drive that does not exist", "Q:\\X", {},
+      {"drive that does not exist",
+       "Q:\\X",
+       {},
        "Cannot use Q:\\X as the destination."},
       {"drive letter alone", "q", {}, "Cannot use q: as the destination."},
       {"not a letter", "1:", {}, "Cannot use 1: as the destination."},
-      {"a file holds the name", "C:\\X", {"X"},
+      {"a file holds the name",
+       "C:\\X",
+       {"X"},
        "Cannot use C:\\X as the destination."},
-      {"a level cannot be made", "C:FILE\\SUB", {"FILE"},
+      {"a level cannot be made",
+       "C:FILE\\SUB",
+       {"FILE"},
        "Cannot use C:\\FILE\\SUB as the destination."},
   };
   for (const Case& c : cases) {

@@ -154,8 +154,8 @@ class World {
 
     drives_ = std::make_unique<dos::Drives>(
         dos::Drives::FromEnvironment(environment, disk_));
-    console_ = std::make_unique<console::Console>(screen_, keys_, terminal_,
-                                                  error_);
+    console_ =
+        std::make_unique<console::Console>(screen_, keys_, terminal_, error_);
     // A used-up script means the terminal is gone: the menu ends; the test
     // process must not.
     console_->set_interrupt_handler([this] { ++interrupts_; });
@@ -165,8 +165,8 @@ class World {
     launcher_ = std::make_unique<dos::Launcher>(
         *drives_, error_, *console_,
         std::vector<std::string>{"PATH=/usr/bin:/bin", "COMSPEC=" + script});
-    services_ = std::make_unique<Services>(
-        Services{*console_, *dos_, *launcher_});
+    services_ =
+        std::make_unique<Services>(Services{*console_, *dos_, *launcher_});
   }
 
   ~World() {
