@@ -88,12 +88,12 @@ inline std::uint32_t Crc32(std::string_view bytes) {
 // Builds a stream of bit fields, least significant bit first.
 class BitWriter {
  public:
-  // `count` bits of `value`, lowest first.
+  // `count` (up to 32) bits of `value`, lowest first.
   BitWriter& Bits(std::uint32_t value, int count) {
     for (int i = 0; i < count; ++i) Bit((value >> i) & 1u);
     return *this;
   }
-  // A code of `count` bits sent most significant bit first.
+  // A code of `count` (up to 32) bits sent most significant bit first.
   BitWriter& Code(std::uint32_t value, int count) {
     for (int i = count - 1; i >= 0; --i) Bit((value >> i) & 1u);
     return *this;

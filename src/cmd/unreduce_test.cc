@@ -132,7 +132,7 @@ TEST(UnreduceTest, RejectedStreams) {
        DecodeStatus::kCorrupt},
       {"index past its set", 1,
        FollowerSets({{0, "xyz"}}).Bits(0, 1).Bits(3, 2).Finish(), DecodeStatus::kCorrupt},
-      {"ends in the sets", 1, BitWriter().Bits(0, 6 * 100).Finish(), DecodeStatus::kTruncated},
+      {"ends in the sets", 1, std::string(75, '\0'), DecodeStatus::kTruncated},  // 100 empty sets
       {"ends in the data", 1, Plain("ab"), DecodeStatus::kTruncated},
       {"ends in a repeat", 1, Plain("ab\x90\x05"), DecodeStatus::kTruncated},
   };
