@@ -61,6 +61,20 @@ class Session : public host::PtySessionClient {
     return alive;
   }
 
+  // What the child left unread goes back into the keyboard buffer, ahead
+  // of anything typed since, as the keys would have waited there on DOS.
+  void Unread(std::string_view bytes) override {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      console::Keystroke key;
+      key.ch = static_cast<std::uint8_t>(bytes[i]);
+      if (key.ch == 0) {
+        if (i + 1 == bytes.size()) break;  // half a key
+        key.scan = static_cast<std::uint8_t>(bytes[++i]);
+      }
+      if (!console_.keys().Push(key)) break;
+    }
+  }
+
   void Interrupted() override {
     // A resize or a continue after a stop: the terminal's contents can no
     // longer be trusted, so the next Present redraws all of it.

@@ -164,6 +164,7 @@ PtyChild::~PtyChild() {
 }
 
 void PtyChild::Close() {
+  CloseFd(slave_);
   CloseFd(master_);
   CloseFd(pidfd_);
   master_open_ = false;
@@ -215,10 +216,10 @@ int PtyChild::Start(const PtyStartOptions& options) {
                 argv.data(), envp.data());
   }
   int fork_err = errno;
-  close(slave);
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
+    close(slave);
     close(master);
     return fork_err;
   }
@@ -232,6 +233,7 @@ int PtyChild::Start(const PtyStartOptions& options) {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    close(slave);
     close(master);
     if (r.step == Step::kChdir) return r.err == ENOENT ? ENOTDIR : r.err;
     return RefineMissing(program, r.err);
@@ -239,6 +241,9 @@ int PtyChild::Start(const PtyStartOptions& options) {
 
   pid_ = pid;
   master_ = master;
+  // Kept open: what the child leaves unread in its terminal can be taken
+  // back when it has ended.
+  slave_ = slave;
   master_open_ = true;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pidfd_ = OpenPidfd(pid);
@@ -256,7 +261,7 @@ bool PtyChild::ReadOutput(PtySessionClient& client) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    // EIO (or 0): every holder of the slave side has closed it.
+    // EIO (or 0): the slave side is closed.
     master_open_ = false;
     return false;
   }
@@ -334,6 +339,34 @@ int PtyChild::Run(int input_fd, PtySessionClient& client) {
   return Finish(client);
 }
 
+std::string PtyChild::TakeUnread() {
+  std::string unread;
+  termios settings;
+  if (slave_ >= 0 && tcgetattr(slave_, &settings) == 0) {
+    // Canonical mode holds back an unfinished line; take the queue as it is.
+    termios plain = settings;
+    plain.c_lflag &= ~(ICANON | ECHO);
+    plain.c_cc[VMIN] = 0;
+    plain.c_cc[VTIME] = 0;
+    if (tcsetattr(slave_, TCSANOW, &plain) == 0 &&
+        fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK) == 0) {
+      char buffer[512];
+      ssize_t n;
+      while ((n = read(slave_, buffer, sizeof buffer)) > 0 ||
+             (n < 0 && errno == EINTR)) {
+        if (n > 0) unread.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    // The terminal made the Enter key's CR a line feed on the way in.
+    if ((settings.c_iflag & ICRNL) && !(settings.c_iflag & INLCR)) {
+      std::replace(unread.begin(), unread.end(), '\n', '\r');
+    }
+  }
+  unread += pending_;
+  pending_.clear();
+  return unread;
+}
+
 int PtyChild::Finish(PtySessionClient& client) {
   using Clock = std::chrono::steady_clock;
   const auto limit = Clock::now() + std::chrono::milliseconds(kDrainLimitMs);
@@ -344,13 +377,13 @@ int PtyChild::Finish(PtySessionClient& client) {
     if (r <= 0) break;
     ReadOutput(client);
   }
+  client.Unread(TakeUnread());
   // What a terminal closing does: hang up whatever the child left behind.
   kill(-pid_, SIGHUP);
   kill(-pid_, SIGCONT);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
-  pending_.clear();
   Close();
   return status;
 }

@@ -7,7 +7,8 @@
 // size: resizing the user's window changes how the model is shown, not the
 // model. When the program has ended, its process group gets SIGHUP, as when
 // a terminal window closes, so that nothing it left behind keeps running on
-// a terminal nobody reads.
+// a terminal nobody reads. Input it did not read is handed back, as a
+// terminal keeps type-ahead for whoever reads next.
 #ifndef DISKMENU_HOST_PTY_CHILD_H_
 #define DISKMENU_HOST_PTY_CHILD_H_
 
@@ -45,6 +46,9 @@ class PtySessionClient {
   // child; returns false when the input is gone for good, and the loop
   // stops asking.
   virtual bool Input(std::string& to_child) = 0;
+  // When the child has ended: the input it never read, as typed (what
+  // waited in its terminal, then what the terminal had not taken yet).
+  virtual void Unread(std::string_view bytes) = 0;
   // A signal interrupted the wait (a window resize, the program continued
   // after a stop); the owner may want to redraw. Input is asked for next.
   virtual void Interrupted() = 0;
@@ -68,8 +72,9 @@ class PtyChild {
   // Runs the session until the child has ended: waits (poll) on the
   // terminal's master side, on input_fd (-1 for none: then the client is
   // asked for input every few milliseconds) and on the child's end. After
-  // the end, what is still readable is handed on, the process group is hung
-  // up and the child reaped. Returns the child's wait status.
+  // the end, the output still arriving is handed on, then the input the
+  // child left unread; the process group is hung up and the child reaped.
+  // Returns the child's wait status.
   int Run(int input_fd, PtySessionClient& client);
 
   bool running() const { return pid_ > 0; }
@@ -86,10 +91,13 @@ class PtyChild {
   bool ChildEnded();
   // After the child's end: drain, SIGHUP to its group, reap, close.
   int Finish(PtySessionClient& client);
+  // The input left in the terminal and not yet written, as typed.
+  std::string TakeUnread();
   void Close();
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int slave_ = -1;
   int pidfd_ = -1;
   bool master_open_ = false;
   std::string pending_;  // input not yet taken by the terminal

@@ -65,6 +65,13 @@ class LauncherTest : public ::testing::Test {
     Launcher launcher(drives_, error_, console_, environment);
     launcher.RunCommand(command);
   }
+  // An interpreter that runs its command with sh.
+  std::string ShellInterpreter() {
+    const std::string shell = root_ + "/shcmd";
+    std::ofstream(shell) << "#!/bin/sh\nexec /bin/sh -c \"$2\"\n";
+    chmod(shell.c_str(), 0755);
+    return "COMSPEC=" + shell;
+  }
   std::string record() const { return root_ + "/record"; }
   bool Ran() const { return fs::exists(record()); }
 
@@ -134,14 +141,12 @@ TEST_F(LauncherTest, InterpreterLookupAndStartFailures) {
 
     EXPECT_EQ(error_.value(), c.expected_error) << c.name;
     EXPECT_EQ(Ran(), c.expected_error == 0) << c.name;
-    if (c.expected_error == 0) {
-      EXPECT_TRUE(keys_.empty()) << c.name << ": the child took the waiting key";
-      continue;
-    }
-    // Nothing ran and nothing was shown; the key waits for the menu's next
-    // keystroke.
+    // The key waits for the menu's next keystroke: nothing started, or the
+    // stand-in did not read it.
     EXPECT_EQ(Words(keys_), std::vector<std::uint16_t>{0x7900}) << c.name;
     EXPECT_EQ(console_.ReadKey(), std::string("\0y", 2)) << c.name;
+    if (c.expected_error == 0) continue;
+    // Nothing was shown.
     EXPECT_EQ(screen_.cursor_row(), before.cursor_row()) << c.name;
     EXPECT_EQ(screen_.cursor_column(), before.cursor_column()) << c.name;
     for (int row = 1; row <= console::kRows; ++row) {
@@ -164,6 +169,16 @@ TEST_F(LauncherTest, PreloadedKeysComeFirstThenWhatTheUserTypes) {
   std::string record = ReadFile(this->record());
   EXPECT_NE(record.find("\ninput=0079" "6b" "0048\n"), std::string::npos) << record;
   EXPECT_TRUE(keys_.empty());
+}
+
+TEST_F(LauncherTest, KeysTheChildDidNotReadWaitForTheMenu) {
+  Launcher launcher(drives_, error_, console_,
+                    {ShellInterpreter(), "PATH=/usr/bin:/bin"});
+  launcher.StuffKeys(std::string("\0y", 2));
+  terminal_.TypeKeys({{'a', 0x1e}, {'\r', 0x1c}, {0, 0x48}});
+  launcher.RunCommand("sleep 0.3");
+  EXPECT_EQ(error_.value(), 0);
+  EXPECT_EQ(Words(keys_), (std::vector<std::uint16_t>{0x7900, 0x0061, 0x000d, 0x4800}));
 }
 
 TEST_F(LauncherTest, ChildOutputIsTeletypeFromTheCursor) {
@@ -189,13 +204,10 @@ TEST_F(LauncherTest, ChildOutputIsTeletypeFromTheCursor) {
 }
 
 TEST_F(LauncherTest, ReturnsWhenTheInterpreterEndsThoughItsChildLivesOn) {
-  // An interpreter that runs its command with sh: the background sleep
-  // ignores the hang-up and keeps the terminal open long after.
-  const std::string shell = root_ + "/shcmd";
-  std::ofstream(shell) << "#!/bin/sh\nexec /bin/sh -c \"$2\"\n";
-  chmod(shell.c_str(), 0755);
+  // The background sleep ignores the hang-up and keeps the terminal open
+  // long after the interpreter ended.
   const std::string pid_file = root_ + "/pid";
-  Run({"COMSPEC=" + shell, "PATH=/usr/bin:/bin"},
+  Run({ShellInterpreter(), "PATH=/usr/bin:/bin"},
       "trap '' HUP; sleep 1000 & echo $! > " + pid_file + "; echo hi");
   EXPECT_EQ(error_.value(), 0);
   EXPECT_EQ(screen_.At(1, 1).ch, 'h');

@@ -68,9 +68,11 @@ class Recorder : public PtySessionClient {
     to_send_.clear();
     return true;
   }
+  void Unread(std::string_view bytes) override { unread += bytes; }
   void Interrupted() override {}
 
   std::string output;
+  std::string unread;
 
  private:
   std::string to_send_;
@@ -189,6 +191,31 @@ TEST(PtyChildTest, TypedInputReachesTheProgram) {
     close(pipe_fds[1]);
     // The terminal echoes the line, then the program answers.
     EXPECT_EQ(recorder.output, "hello\r\ngot:hello\r\n") << c.name;
+  }
+}
+
+TEST(PtyChildTest, InputLeftUnreadIsHandedBackAsTyped) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::string preload;
+    std::string typed;
+    std::string expected_unread;
+  } cases[] = {
+      {"nothing read", "sleep 0.3", std::string("\0y", 2), "ab\rc",
+       std::string("\0yab\rc", 6)},
+      {"one line read", "read line; sleep 0.3", "one\r", "two\r", "two\r"},
+      {"all read", "read line", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PtyStartOptions options = Shell(c.script, dir.path());
+    options.preloaded_input = c.preload;
+    PtyChild child;
+    ASSERT_EQ(child.Start(options), 0) << c.name;
+    Recorder recorder(c.typed.empty() ? "x\r" : c.typed);
+    child.Run(-1, recorder);
+    EXPECT_EQ(recorder.unread, c.expected_unread) << c.name;
   }
 }
 
