@@ -1,0 +1,28 @@
+// The ZIP container reader and member decoding over any bytes: reading the
+// directory and decoding each member must neither crash nor produce more
+// than a member's declared size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/zip_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view image(reinterpret_cast<const char*>(data), size);
+  std::vector<cmd::ZipMember> members;
+  std::string error;
+  if (!cmd::ReadZipDirectory(image, members, &error)) return 0;
+  for (const cmd::ZipMember& member : members) {
+    if (member.size > (16u << 20)) continue;  // keep runs quick
+    std::uint64_t produced = 0;
+    cmd::DecodeZipMember(image, member, [&](std::string_view piece) {
+      produced += piece.size();
+      if (produced > member.size) std::abort();
+      return true;
+    });
+  }
+  return 0;
+}

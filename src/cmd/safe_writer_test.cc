@@ -1,0 +1,110 @@
+// The pending file of the safe writer: nothing under the target name until
+// it is committed, nothing left behind when it is discarded or the process
+// is ended by a signal, and links in the destination are never followed.
+#include "cmd/safe_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <sstream>
+
+#include "cmd/cmd_test_util.h"
+
+namespace cmd {
+namespace {
+
+using test::ReadFile;
+using test::ScriptedAnswers;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+
+TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
+  TempDir dir;
+  int error = 0;
+  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  ASSERT_TRUE(out) << error;
+  WriteFile(dir / "OLD.TXT", "old");
+  ScriptedAnswers answers({"y"});
+  std::ostringstream text;
+  SafeWriter writer(*out, text, answers);
+  MemberName name{{}, "OLD.TXT", "OLD.TXT"};
+  std::unique_ptr<host::PendingFile> pending;
+  std::string reason;
+  ASSERT_EQ(writer.Begin(name, &pending, &reason), SafeWriter::Start::kWrite) << reason;
+  ASSERT_EQ(pending->Write("new data"), 0);
+  EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
+  EXPECT_EQ(TreeOf(dir.path()).size(), 2u);     // and the temporary one
+  ASSERT_EQ(pending->Commit(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))), 0);
+  EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");
+  EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"OLD.TXT"});
+  struct stat st;
+  ASSERT_EQ(stat((dir / "OLD.TXT").c_str(), &st), 0);
+  std::tm tm{};
+  time_t mtime = st.st_mtime;
+  localtime_r(&mtime, &tm);
+  EXPECT_EQ(tm.tm_year, 94);  // 1994-03-09 10:30 from the DOS date and time
+  EXPECT_EQ(tm.tm_mon, 2);
+  EXPECT_EQ(tm.tm_mday, 9);
+  EXPECT_EQ(tm.tm_hour, 10);
+  EXPECT_EQ(tm.tm_min, 30);
+}
+
+TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
+  TempDir dir;
+  TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), dir / "LINKDIR");
+  std::filesystem::create_symlink(outside / "victim", dir / "LINK.TXT");
+  std::filesystem::create_directories(dir / "FOLDER");
+  WriteFile(dir / "FILE", "a file");
+  struct Case {
+    const char* name;
+    MemberName member;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"folder through a link", {{"LINKDIR"}, "X.TXT", "LINKDIR\\X.TXT"},
+       "LINKDIR is not a folder (a file or link has that name)"},
+      {"folder through a file", {{"FILE", "SUB"}, "X.TXT", "FILE\\SUB\\X.TXT"},
+       "FILE is not a folder (a file or link has that name)"},
+      {"file name taken by a link", {{}, "LINK.TXT", "LINK.TXT"},
+       "a link or device of that name exists"},
+      {"file name taken by a folder", {{}, "FOLDER", "FOLDER"}, "a folder of that name exists"},
+  };
+  int error = 0;
+  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  ASSERT_TRUE(out);
+  for (const Case& c : cases) {
+    ScriptedAnswers answers({"y"});
+    std::ostringstream text;
+    SafeWriter writer(*out, text, answers);
+    std::unique_ptr<host::PendingFile> pending;
+    std::string reason;
+    EXPECT_EQ(writer.Begin(c.member, &pending, &reason), SafeWriter::Start::kRefused) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_EQ(answers.asked(), 0) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
+TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    WriteFile(dir / "GAME.EXE", "old program");
+    EXPECT_EXIT(
+        {
+          host::RemovePendingFileOnSignals();
+          int error = 0;
+          auto out = host::OutputDirectory::Open(dir.path(), &error);
+          auto pending = out->Create({}, "GAME.EXE", &error);
+          pending->Write(std::string(100000, 'x'));
+          raise(signo);
+        },
+        ::testing::KilledBySignal(signo), "");
+    EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"GAME.EXE"}) << signo;
+    EXPECT_EQ(ReadFile(dir / "GAME.EXE"), "old program") << signo;
+  }
+}
+
+}  // namespace
+}  // namespace cmd
