@@ -131,7 +131,9 @@ TEST(EntryTest, FindsTheFileOnTheDisk) {
     SCOPED_TRACE(c.name);
     const Resolution r = Resolve(c.line, c.files);
     EXPECT_EQ(r.found, c.found);
-    if (c.found) EXPECT_EQ(r.found_name, c.found_name);
+    if (c.found) {
+      EXPECT_EQ(r.found_name, c.found_name);
+    }
   }
 }
 
