@@ -78,6 +78,8 @@ class VtScreen {
   int bells() const { return bells_; }
   int scrolls() const { return scrolls_; }
   int clears() const { return clears_; }
+  // Switches to or from the alternate screen.
+  int screen_switches() const { return screen_switches_; }
   const VtStyle& style() const { return style_; }
 
  private:
@@ -143,6 +145,7 @@ class VtScreen {
     if (private_mode) {
       for (int p : params) {
         if (p == 25) cursor_visible_ = final_byte == 'h';
+        if (p == 47 || p == 1047 || p == 1049) ++screen_switches_;
       }
       return j + 1;
     }
@@ -210,6 +213,7 @@ class VtScreen {
   int bells_ = 0;
   int scrolls_ = 0;
   int clears_ = 0;
+  int screen_switches_ = 0;
 };
 
 }  // namespace host::testing

@@ -1,0 +1,67 @@
+// The user's real terminal (/dev/tty): shows the screen model through the
+// renderer and turns the terminal's key bytes into BIOS keystrokes.
+//
+// Differs from the PC: the keyboard buffer is filled when the program looks
+// for keys (ReadKeys), not by an interrupt; a key that finds the buffer
+// full is dropped with a beep, as the BIOS does.
+#ifndef DISKMENU_CONSOLE_TTY_TERMINAL_H_
+#define DISKMENU_CONSOLE_TTY_TERMINAL_H_
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/key_buffer.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "host/key_decoder.h"
+#include "host/renderer.h"
+#include "host/tty.h"
+
+namespace console {
+
+class TtyTerminal : public Terminal {
+ public:
+  // Opens /dev/tty in raw mode with the control codes of $TERM. On failure
+  // returns null and sets *error to one line for the user.
+  static std::unique_ptr<TtyTerminal> Open(std::string* error);
+  // Opens another terminal device with the given terminal type (tests).
+  static std::unique_ptr<TtyTerminal> Open(std::string* error, const char* device,
+                                           const char* term);
+
+  ~TtyTerminal() override;
+
+  void Present(const Screen& screen) override;
+  bool ReadKeys(KeyBuffer& keys, int timeout_ms) override;
+  int input_fd() const override { return tty_->fd(); }
+  void Invalidate() override { renderer_.Invalidate(); }
+
+  // Hands the terminal back to the shell: attributes reset, the cursor
+  // shown where the model has it, the saved settings in force. The screen's
+  // contents stay. Later calls do nothing.
+  void Close();
+
+ private:
+  TtyTerminal(std::unique_ptr<host::Tty> tty, host::Renderer renderer)
+      : tty_(std::move(tty)), renderer_(std::move(renderer)) {}
+
+  // Sends the frame last presented, as the terminal's size now needs it.
+  void Draw(int bells);
+
+  std::unique_ptr<host::Tty> tty_;
+  host::Renderer renderer_;
+  host::KeyDecoder decoder_;
+  host::Frame frame_;
+  bool have_frame_ = false;
+  std::uint64_t bells_seen_ = 0;
+  std::chrono::steady_clock::time_point last_input_;
+  bool closed_ = false;
+};
+
+// Converts the screen model into the renderer's frame.
+host::Frame FrameOf(const Screen& screen);
+
+}  // namespace console
+
+#endif  // DISKMENU_CONSOLE_TTY_TERMINAL_H_

@@ -1,0 +1,31 @@
+// Reading and writing the process's standard input and output (or any
+// descriptor) when they are not the user's terminal: a file or a pipe.
+#ifndef DISKMENU_HOST_STANDARD_STREAM_H_
+#define DISKMENU_HOST_STANDARD_STREAM_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// True when fd is a terminal.
+bool IsTerminal(int fd);
+
+// Writes all of bytes to fd, retrying after interruptions. Returns the
+// number of bytes written; fewer than asked when the target took only part
+// (a full disk); -(DOS error number) when nothing could be written. A pipe
+// whose reader has gone is a failure of the write, not the end of the
+// program (no SIGPIPE).
+long WriteAll(int fd, std::string_view bytes);
+
+// Reads one line from fd, a byte at a time so that nothing behind it is
+// consumed: the bytes up to the line feed, without it and without a CR just
+// before it; at most max_length bytes are kept (the rest of the line is
+// read and dropped). nullopt at the end of the input when no byte came, and
+// on a read error.
+std::optional<std::string> ReadLineFrom(int fd, std::size_t max_length);
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_STANDARD_STREAM_H_

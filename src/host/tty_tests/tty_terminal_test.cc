@@ -1,0 +1,155 @@
+#include "console/tty_terminal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "host/cp437.h"
+#include "host/test_vt_screen.h"
+#include "host/tty_tests/pty_pair.h"
+
+namespace console {
+namespace {
+
+using host::testing::IsRaw;
+using host::testing::PtyPair;
+using host::testing::SameSettings;
+using host::testing::VtScreen;
+
+std::unique_ptr<TtyTerminal> OpenOn(const PtyPair& pty) {
+  std::string error;
+  std::unique_ptr<TtyTerminal> terminal =
+      TtyTerminal::Open(&error, pty.slave_path(), "xterm-256color");
+  EXPECT_TRUE(terminal) << error;
+  return terminal;
+}
+
+std::string Words(const KeyBuffer& keys) {
+  std::string s;
+  char buffer[8];
+  for (const Keystroke& k : keys.keys()) {
+    std::snprintf(buffer, sizeof(buffer), "%04X ", k.word());
+    s += buffer;
+  }
+  return s;
+}
+
+TEST(TtyTerminalTest, PresentSendsTheModelAndThenOnlyChanges) {
+  PtyPair pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  VtScreen vt(25, 80);
+
+  Screen screen;
+  screen.PutText("\xC9\xCD HELLO", 3, 1, kReverse);
+  screen.SetCursor(5, 10);
+  terminal->Present(screen);
+  vt.Play(pty.ReadOutput());
+  EXPECT_EQ(vt.Row(3).substr(0, 8), U"\u2554\u2550 HELLO");
+  EXPECT_TRUE(vt.At(3, 4).style.reverse);
+  EXPECT_EQ(vt.cursor_row(), 5);
+  EXPECT_EQ(vt.cursor_column(), 10);
+
+  terminal->Present(screen);
+  EXPECT_EQ(pty.ReadOutput(), "") << "nothing changed";
+
+  screen.Teletype("\a");
+  terminal->Present(screen);
+  vt.Play(pty.ReadOutput());
+  EXPECT_EQ(vt.bells(), 1);
+
+  // A resize redraws everything at the next look for keys.
+  pty.Resize(30, 100);
+  raise(SIGWINCH);
+  KeyBuffer keys;
+  EXPECT_TRUE(terminal->ReadKeys(keys, 300));
+  EXPECT_TRUE(keys.empty());
+  VtScreen bigger(30, 100);
+  bigger.Play(pty.ReadOutput());
+  EXPECT_EQ(bigger.clears(), 1);
+  EXPECT_EQ(bigger.Row(3).substr(0, 8), U"\u2554\u2550 HELLO");
+}
+
+TEST(TtyTerminalTest, KeysFromTheTerminal) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string words;
+  } cases[] = {
+      {"cursor, letter, page", "\x1b[Aq\x1b[6~", "4800 1071 5100 "},
+      {"lone esc after the time-out", "\x1b", "011B "},
+      {"utf-8 letter", "\xc3\xa4", "0084 "},
+      {"application mode and enter", "\x1bOB\r", "5000 1C0D "},
+  };
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  for (const Case& c : cases) {
+    KeyBuffer keys;
+    pty.Type(c.typed);
+    ASSERT_TRUE(terminal->ReadKeys(keys, -1)) << c.name;
+    // What was typed in one go arrives in one read; look once more for
+    // any rest without waiting.
+    terminal->ReadKeys(keys, 0);
+    EXPECT_EQ(Words(keys), c.words) << c.name;
+  }
+}
+
+TEST(TtyTerminalTest, FullBufferDropsAndBeeps) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  pty.ReadOutput();
+  KeyBuffer keys;
+  pty.Type(std::string(20, 'a'));
+  ASSERT_TRUE(terminal->ReadKeys(keys, -1));
+  terminal->ReadKeys(keys, 0);
+  EXPECT_EQ(keys.size(), KeyBuffer::kCapacity);
+  EXPECT_EQ(pty.ReadOutput(), std::string(5, '\a'));
+}
+
+TEST(TtyTerminalTest, HangUpEndsTheReads) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  KeyBuffer keys;
+  EXPECT_TRUE(terminal->ReadKeys(keys, 0));
+  pty.CloseMaster();
+  EXPECT_FALSE(terminal->ReadKeys(keys, -1));
+}
+
+TEST(TtyTerminalTest, CloseHandsTheTerminalBack) {
+  PtyPair pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  const termios original = pty.Settings();
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  EXPECT_TRUE(IsRaw(pty.Settings()));
+
+  Screen screen;
+  screen.PutText("left on the screen", 1, 1, kNormal);
+  screen.SetCursor(2, 7);
+  screen.SetCursorShape(0x26, 7);  // hidden
+  terminal->Present(screen);
+  terminal->Close();
+  terminal->Close();
+
+  VtScreen vt(25, 80);
+  vt.Play(pty.ReadOutput());
+  EXPECT_EQ(vt.Row(1).substr(0, 18), U"left on the screen");
+  EXPECT_EQ(vt.cursor_row(), 2);
+  EXPECT_EQ(vt.cursor_column(), 7);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_EQ(vt.style(), host::testing::VtStyle{});
+  EXPECT_EQ(vt.clears(), 1);
+  EXPECT_EQ(vt.screen_switches(), 0) << "the normal screen, never the alternate one";
+  EXPECT_TRUE(SameSettings(pty.Settings(), original));
+}
+
+}  // namespace
+}  // namespace console
