@@ -279,7 +279,7 @@ void Dos::MakeDirectory(std::string_view path) {
   }
   // The new name: what follows the last separator, as typed.
   std::string_view dos_name = path.substr(0, path.find('\0'));
-  std::string_view name = SplitPattern(dos_name).second;
+  const std::string name = SplitPattern(dos_name).second;
   if (name.empty() ||
       !std::all_of(name.begin(), name.end(), [](char c) {
         return c == '.' || IsDosNameChar(static_cast<unsigned char>(c));
