@@ -1,0 +1,23 @@
+// The reduce expander over any bytes. The first byte picks the factor (its
+// low two bits + 1), the next two give the declared size (times 16, up to
+// about 1 MB); the rest is the compressed data. It must not crash, loop, or
+// produce more than the declared size, and kOk must mean exactly that size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "cmd/unreduce.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const int factor = (data[0] & 3) + 1;
+  const std::uint64_t declared = (std::uint64_t{data[1]} | std::uint64_t{data[2]} << 8) * 16;
+  std::string_view in(reinterpret_cast<const char*>(data + 3), size - 3);
+  std::string out;
+  const cmd::DecodeStatus status = cmd::Unreduce(in, factor, declared, out);
+  if (out.size() > declared) std::abort();
+  if (status == cmd::DecodeStatus::kOk && out.size() != declared) std::abort();
+  return 0;
+}
