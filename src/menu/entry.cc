@@ -36,8 +36,12 @@ EntryParse ParseEntryLine(std::string_view line) {
 
 bool ResolveEntry(MenuState& state, Services& services) {
   dos::Dos& dos = services.dos;
-  EntryParse parse = ParseEntryLine(CatalogueLine(state, state.selectedLine));
-  state.groupFlag = parse.group ? base::kTrue : base::kFalse;
+  const std::string_view line = CatalogueLine(state, state.selectedLine);
+  EntryParse parse = ParseEntryLine(line);
+  // A description line is turned down before the group mark is looked at.
+  if (base::Left(line, 1) != " ") {
+    state.groupFlag = parse.group ? base::kTrue : base::kFalse;
+  }
   if (!parse.name) return false;
   state.entryName = *parse.name;
 

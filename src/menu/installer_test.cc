@@ -127,6 +127,7 @@ TEST(InstallerTest, DestinationAnswers) {
        "/TEST/SUB1/DEEP",
        "\\TEST\\SUB1\\DEEP"},
       {"second drive prefix dropped", {"C:D:\\X"}, {}, "/X", "\\X"},
+      {"trailing backslash", {"C:\\GAMES\\"}, {}, "/GAMES", "\\GAMES"},
       {"answer without drive asked again",
        {"GAMES", "C:\\G2"},
        {},
