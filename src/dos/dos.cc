@@ -1,3 +1,8 @@
+// The DOS services over host folders. Where they differ from DOS beyond
+// what dos.h says: a search takes its matches from one look at the
+// directory when it starts and hands them out one by one, and a line longer
+// than a text can hold (32,766 bytes) is cut there, the rest being read as
+// the next line, instead of depending on the free text storage.
 #include "dos/dos.h"
 
 #include <algorithm>

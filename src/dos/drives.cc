@@ -1,3 +1,8 @@
+// The drive table and DOS path resolution. Each component of a path is
+// looked up in the DOS view of its directory (dos_name.h), so that typed
+// names, short names and long host names without regard to case all lead
+// to the same host entry; all host access goes through fs_beneath.h, which
+// keeps it inside the drive's root.
 #include "dos/drives.h"
 
 #include <algorithm>
