@@ -19,7 +19,9 @@ namespace cmd {
 // expands to. kOk: `out` holds exactly `size` bytes (bits left over after
 // them are ignored; the caller checks the CRC). kTruncated: `in` ended first.
 // kCorrupt: a code that is not defined at that point, an unknown control
-// code, or widening past 13 bits. On failure `out` holds what was expanded.
+// code, widening past 13 bits, or a string whose chain of prefixes reaches a
+// freed code or loops (possible only after a partial clear). On failure
+// `out` holds what was expanded.
 DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
 
 }  // namespace cmd
