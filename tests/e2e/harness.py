@@ -165,6 +165,7 @@ class Session:
         return screen
 
     def wait_text(self, needle, timeout=10.0):
+        needle = needle.rstrip()
         return self.wait_for(lambda s: needle in s.text(), timeout, repr(needle))
 
     def settle(self, seconds=0.3):

@@ -191,7 +191,7 @@ class InstallTest(common.E2ETest):
         s = self.menu()
         self.choose(s, 7, "GAMES")
         screen = s.wait_for(lambda sc: sc.cursor == (2, 50) and "GAMES" not in sc.text())
-        self.assertRow(screen, 1, "Notes")
+        self.assertRow(screen, 1, "NOTES.TXT")
         s.send("Enter")
         screen = s.wait_text(HINT1_START)
         self.assertEqual(screen.cursor, (7, 1))
