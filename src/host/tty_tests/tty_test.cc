@@ -19,6 +19,12 @@ using testing::SameSettings;
 
 constexpr char kReset[] = "<reset>";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerHandlesCrashes = true;
+#else
+constexpr bool kSanitizerHandlesCrashes = false;
+#endif
+
 std::unique_ptr<Tty> OpenOn(const PtyPair& pty) {
   std::string error;
   std::unique_ptr<Tty> tty = Tty::Open(&error, pty.slave_path());
@@ -127,7 +133,10 @@ enum class Way { kSignal, kFault, kDivide, kAbort, kExit };
     case Way::kAbort:
       std::abort();
     case Way::kExit:
-      tty.release();  // no destructor: exit() alone must put things back
+      // No destructor: exit() alone must put things back. (Kept where a
+      // leak checker sees it is still in use.)
+      static Tty* still_open = tty.release();
+      (void)still_open;
       std::exit(0);
   }
   _exit(98);
@@ -148,6 +157,8 @@ TEST(TtyTest, EveryWayOutRestoresTheTerminal) {
       {"exit without destructor", Way::kExit, 0},
   };
   for (const Case& c : cases) {
+    // A sanitizer keeps the processor's faults for its own handler.
+    if (kSanitizerHandlesCrashes && (c.sig == SIGSEGV || c.sig == SIGFPE)) continue;
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     const termios original = pty.Settings();
