@@ -127,10 +127,9 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
 bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
                     std::string& out, std::string* error) {
   out.clear();
-  const std::string& name = entry.name;
   if (entry.data_offset > image.size() ||
       entry.packed_size > image.size() - entry.data_offset) {
-    SetError(error, name + ": packed data lies outside the archive");
+    SetError(error, "packed data lies outside the archive");
     return false;
   }
   const std::string_view data = image.substr(entry.data_offset, entry.packed_size);
@@ -187,7 +186,7 @@ bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
   }
   if (!ok) {
     out.clear();
-    SetError(error, name + ": " + why);
+    SetError(error, why);
     return false;
   }
   SetError(error, "");
