@@ -107,6 +107,8 @@ TEST(TtyTest, InputResizeAndHangUp) {
   EXPECT_EQ(tty->Read(buffer, sizeof(buffer)), -1);
 }
 
+Tty* volatile g_still_open = nullptr;
+
 // How the child process leaves.
 enum class Way { kSignal, kFault, kDivide, kAbort, kExit };
 
@@ -135,8 +137,7 @@ enum class Way { kSignal, kFault, kDivide, kAbort, kExit };
     case Way::kExit:
       // No destructor: exit() alone must put things back. (Kept where a
       // leak checker sees it is still in use.)
-      static Tty* still_open = tty.release();
-      (void)still_open;
+      g_still_open = tty.release();
       std::exit(0);
   }
   _exit(98);
