@@ -192,6 +192,13 @@ int PtyChild::Start(const PtyStartOptions& options) {
     close(master);
     return err;
   }
+  // The PC keyboard's Backspace sends BS (8), not DEL: make it the erase
+  // character, so that programs reading lines let the user correct them.
+  termios settings;
+  if (tcgetattr(slave, &settings) == 0) {
+    settings.c_cc[VERASE] = '\b';
+    tcsetattr(slave, TCSANOW, &settings);
+  }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);

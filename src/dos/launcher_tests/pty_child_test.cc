@@ -174,23 +174,29 @@ TEST(PtyChildTest, TypedInputReachesTheProgram) {
   struct Case {
     const char* name;
     bool through_descriptor;
-  } cases[] = {{"input descriptor", true}, {"periodic look", false}};
+    std::string typed;
+    std::string expected_output;  // the terminal's echo, then the answer
+  } cases[] = {
+      {"input descriptor", true, "hello\r", "hello\r\ngot:hello\r\n"},
+      {"periodic look", false, "hello\r", "hello\r\ngot:hello\r\n"},
+      {"Backspace (BS) erases", false, "helx\bo\r", "helx\b \bo\r\ngot:helo\r\n"},
+  };
   for (const Case& c : cases) {
     TempDir dir;
     int pipe_fds[2];
     ASSERT_EQ(pipe2(pipe_fds, O_NONBLOCK), 0);
     PtyChild child;
     ASSERT_EQ(child.Start(Shell("read line; echo \"got:$line\"", dir.path())), 0);
-    Recorder recorder(c.through_descriptor ? "" : "hello\r",
+    Recorder recorder(c.through_descriptor ? "" : c.typed,
                       c.through_descriptor ? pipe_fds[0] : -1);
     if (c.through_descriptor) {
-      ASSERT_EQ(write(pipe_fds[1], "hello\r", 6), 6);
+      ASSERT_EQ(write(pipe_fds[1], c.typed.data(), c.typed.size()),
+                static_cast<ssize_t>(c.typed.size()));
     }
     child.Run(c.through_descriptor ? pipe_fds[0] : -1, recorder);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
-    // The terminal echoes the line, then the program answers.
-    EXPECT_EQ(recorder.output, "hello\r\ngot:hello\r\n") << c.name;
+    EXPECT_EQ(recorder.output, c.expected_output) << c.name;
   }
 }
 
