@@ -139,6 +139,29 @@ TEST(PtyChildTest, ProgramGetsItsArgumentsEnvironmentAndDirectory) {
                 "\nenv DISKMENU_CURRENT=C\nenv DISKMENU_DIR_C=\\GAMES\ninput=\n");
 }
 
+// A relative program name means the same file wherever the child starts,
+// not one that its start directory happens to hold.
+TEST(PtyChildTest, RelativeProgramIsTakenFromOurOwnDirectory) {
+  TempDir here, there;
+  ASSERT_EQ(symlink(COMSPEC_STANDIN, (here / "cmd").c_str()), 0);
+  WriteFile(there / "cmd", "#!/bin/sh\necho wrong\n", 0755);
+  const fs::path saved = fs::current_path();
+  fs::current_path(here.path());
+  PtyStartOptions options;
+  options.argv = {"cmd"};
+  options.environment = {"STANDIN_RECORD=" + (here / "record")};
+  options.directory = there.path();
+  PtyChild child;
+  int started = child.Start(options);
+  fs::current_path(saved);
+  ASSERT_EQ(started, 0);
+  Recorder recorder;
+  child.Run(-1, recorder);
+  EXPECT_EQ(recorder.output, "standin ran\r\n");
+  EXPECT_NE(ReadFile(here / "record").find("arg0=cmd\ncwd=" + there.path() + "\n"),
+            std::string::npos);
+}
+
 TEST(PtyChildTest, PreloadedInputWaitsUnechoedForAnyReader) {
   struct Case {
     const char* name;
