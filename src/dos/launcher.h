@@ -5,7 +5,8 @@
 // pseudo-terminal, argv { COMSPEC, "/C", command }, in the host directory of
 // the current drive's current directory, with the drive table in its
 // environment. Its output is teletype into the screen model; the user's keys
-// (and first the preloaded ones) are passed to it as bytes.
+// (and first the preloaded ones) are passed to it as bytes, and the keys it
+// left unread are back in the keyboard buffer when it has ended.
 #ifndef DISKMENU_DOS_LAUNCHER_H_
 #define DISKMENU_DOS_LAUNCHER_H_
 
