@@ -74,7 +74,9 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
 
 std::string Renderer::Finish() const {
   std::string out = codes_.sgr0 + codes_.cnorm;
-  if (notice_) out += "\r\n";
+  // The shell's prompt comes below what the program left: a cursor in the
+  // middle of a line (after "(m/e) ", say) moves to the start of the next.
+  if (notice_ || column_ > 0) out += "\r\n";
   return out;
 }
 

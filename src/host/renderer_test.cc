@@ -266,21 +266,34 @@ TEST(RendererTest, LastCellWithoutDeferredWrap) {
   }
 }
 
-TEST(RendererTest, FinishLeavesCursorShownAtTheModelCursor) {
+TEST(RendererTest, FinishLeavesCursorShownWhereTheShellPromptBelongs) {
+  struct Case {
+    const char* name;
+    int row, column;           // the model's cursor at the end
+    int want_row, want_column;  // the terminal's cursor after Finish
+  } cases[] = {
+      {"at column 1 the cursor stays", 9, 1, 9, 1},
+      {"in a line it goes to the next line", 9, 12, 10, 1},
+      {"cleared screen", 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(TerminalCodes::Ansi());
+    VtScreen vt(25, 80);
+    Frame frame;
+    Put(frame, 7, "installed", 112);
+    frame.cursor_row = c.row;
+    frame.cursor_column = c.column;
+    frame.cursor_visible = false;
+    vt.Play(renderer.Render(frame, k80x25));
+    vt.Play(renderer.Finish());
+    EXPECT_EQ(vt.cursor_row(), c.want_row) << c.name;
+    EXPECT_EQ(vt.cursor_column(), c.want_column) << c.name;
+    EXPECT_TRUE(vt.cursor_visible()) << c.name;
+    EXPECT_EQ(vt.style(), VtStyle{}) << c.name;
+    EXPECT_EQ(vt.Row(7).substr(0, 9), U"installed") << c.name;
+  }
   Renderer renderer(TerminalCodes::Ansi());
   VtScreen vt(25, 80);
-  Frame frame;
-  Put(frame, 7, "installed", 112);
-  frame.cursor_row = 9;
-  frame.cursor_column = 12;
-  frame.cursor_visible = false;
-  vt.Play(renderer.Render(frame, k80x25));
-  vt.Play(renderer.Finish());
-  EXPECT_EQ(vt.cursor_row(), 9);
-  EXPECT_EQ(vt.cursor_column(), 12);
-  EXPECT_TRUE(vt.cursor_visible());
-  EXPECT_EQ(vt.style(), VtStyle{});
-  EXPECT_EQ(vt.Row(7).substr(0, 9), U"installed");
   vt.Play(renderer.Bell(2));
   EXPECT_EQ(vt.bells(), 2);
 }

@@ -104,7 +104,9 @@ class InstallTest(common.E2ETest):
         self.assertFalse(os.path.exists(os.path.join(s.dir, "rc")))
         s.type("e")
         self.assertEqual(s.exit_status(), 0)
-        self.assertTrue(CLOSING.rstrip() in s.screen().text())
+        screen = s.screen()
+        # The closing question stays; the shell's prompt comes below it.
+        self.assertEqual(screen.cursor, (screen.find(CLOSING.rstrip()) + 1, 1))
         with open(self.cwd_file) as f:
             self.assertEqual(os.path.realpath(f.read().strip()),
                              os.path.realpath(os.path.join(self.c, "GAMES")))
