@@ -60,7 +60,8 @@ std::optional<Header> ParseHeader(std::string_view image, std::size_t at,
   e.size = e.method == 1 ? e.packed_size : Le(image, at + 25, 4);
   e.data_offset = at + size;
   if (e.packed_size > image.size() - e.data_offset) {
-    why = "member " + e.name + " runs past the end of the archive";
+    why = (e.name.empty() ? std::string("an unnamed member") : "member " + e.name) +
+          " runs past the end of the archive";
     return std::nullopt;
   }
   header.end = e.data_offset + e.packed_size;

@@ -4,8 +4,8 @@
 //
 // Both rebuild the encoder's string table while decoding. A string is a code
 // whose entry names the code of the string one byte shorter and the last
-// byte; it is spelled out backwards onto a stack, which is bounded by the
-// table size so that a malformed table with a cycle ends in an error.
+// byte; it is spelled out backwards onto a stack of the table's size, and a
+// chain that would not fit there is refused rather than followed.
 #include <algorithm>
 #include <array>
 #include <memory>
