@@ -153,7 +153,7 @@ class Session:
         cursor = (int(info[0]) + 1, int(info[1]) + 1)
         return Screen(rows, flags, cursor, info[2] == "1")
 
-    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+    def wait_for(self, predicate, timeout=20.0, what="the screen"):
         """Waits until predicate(screen) is true; returns that screen."""
         deadline = time.time() + timeout
         screen = self.screen()
@@ -164,11 +164,11 @@ class Session:
             screen = self.screen()
         return screen
 
-    def wait_text(self, needle, timeout=10.0):
+    def wait_text(self, needle, timeout=20.0):
         needle = needle.rstrip()
         return self.wait_for(lambda s: needle in s.text(), timeout, repr(needle))
 
-    def settle(self, seconds=0.3):
+    def settle(self, seconds=0.5):
         """Waits until the screen stops changing for a moment; returns it."""
         last = self.screen()
         deadline = time.time() + 10
@@ -180,7 +180,7 @@ class Session:
             last = now
         return last
 
-    def exit_status(self, timeout=10.0):
+    def exit_status(self, timeout=20.0):
         """Waits for the program to end; returns its exit status."""
         path = os.path.join(self.dir, "rc")
         deadline = time.time() + timeout

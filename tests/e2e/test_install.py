@@ -2,7 +2,9 @@
 destination question, the unpacking command, the listing and the viewer,
 and the closing question; files are checked on disk."""
 
+import io
 import os
+import sys
 import zipfile
 
 import common
@@ -25,6 +27,34 @@ def make_zip(path, members):
             z.writestr(name, data)
 
 
+# A command interpreter that stands in for diskmenu-cmd: it records the
+# command line and the first bytes waiting on its terminal.
+STANDIN = r"""#!PYTHON
+import os, select, sys, termios, tty
+out = os.environ["STANDIN_LOG"]
+tty.setraw(0, termios.TCSANOW)  # keep what already waits
+data = b""
+while select.select([0], [], [], 1.0)[0]:
+    chunk = os.read(0, 16)
+    if not chunk:
+        break
+    data += chunk
+with open(out, "w") as f:
+    f.write(repr(sys.argv[1:]) + "\n" + data.hex() + "\n")
+sys.stdout.write("stand-in ran\r\n")
+"""
+
+
+def self_extractor(members):
+    """A DOS program stub with a ZIP behind it."""
+    stub = b"MZ" + bytes(62) + b"This program unpacks the archive behind it.$"
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members.items():
+            z.writestr(name, data)
+    return stub + buf.getvalue()
+
+
 class InstallTest(common.E2ETest):
     def setUp(self):
         super().setUp()
@@ -44,6 +74,8 @@ class InstallTest(common.E2ETest):
                            ("V30.TXT", dos_lines(30)), ("EMPTY.TXT", b"")]:
             with open(os.path.join(self.disk, name), "wb") as f:
                 f.write(data)
+        with open(os.path.join(self.disk, "SETUP@.EXE"), "wb") as f:
+            f.write(self_extractor({"SETUP.DOC": b"setup\r\n", "PLAY.DAT": b"x"}))
         make_zip(os.path.join(self.disk, "VIEW.ZIP"),
                  {n: open(os.path.join(self.disk, n), "rb").read()
                   for n in ["V24.TXT", "V25.TXT", "V30.TXT", "EMPTY.TXT"]})
@@ -57,6 +89,7 @@ class InstallTest(common.E2ETest):
             "Notes about the disk (NOTES.TXT)",      # 7
             "VIEW.ZIP texts to page",                # 8
             "MISSING  not on the disk",              # 9
+            "SETUP@.EXE unpacks itself",             # 10
         ]
         write_catalogue(self.disk, self.catalogue)
 
@@ -287,3 +320,26 @@ class InstallTest(common.E2ETest):
         self.choose(s, 7, "C:\\A\\B\\C")
         s.wait_text(CLOSING)
         self.assertTrue(os.path.isfile(os.path.join(self.c, "A", "B", "C", "NOTES.TXT")))
+
+    def test_self_extractor_unpacks_itself(self):
+        s = self.menu()
+        self.choose(s, 10, "C:\\SFX")
+        screen = s.wait_text(VIEW_PROMPT)
+        self.assertIn("SETUP.DOC", screen.text())
+        self.assertEqual(sorted(os.listdir(os.path.join(self.c, "SFX"))),
+                         ["PLAY.DAT", "SETUP.DOC"])
+
+    def test_self_extractor_finds_the_preloaded_key_first(self):
+        standin = os.path.join(self.tmp, "standin.py")
+        with open(standin, "w") as f:
+            f.write(STANDIN.replace("PYTHON", sys.executable))
+        os.chmod(standin, 0o755)
+        log = os.path.join(self.tmp, "standin.log")
+        s = self.menu(env={"COMSPEC": standin, "STANDIN_LOG": log})
+        self.choose(s, 10, "C:\\SFX")
+        s.wait_text(VIEW_PROMPT)
+        with open(log) as f:
+            argv, data = f.read().splitlines()
+        self.assertEqual(argv, repr(["/C", "A:SETUP@.EXE"]))
+        # Code 0 and then "y": one keystroke with scan code 79h.
+        self.assertEqual(data, "0079")
