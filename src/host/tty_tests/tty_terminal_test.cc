@@ -142,8 +142,9 @@ TEST(TtyTerminalTest, CloseHandsTheTerminalBack) {
   VtScreen vt(25, 80);
   vt.Play(pty.ReadOutput());
   EXPECT_EQ(vt.Row(1).substr(0, 18), U"left on the screen");
-  EXPECT_EQ(vt.cursor_row(), 2);
-  EXPECT_EQ(vt.cursor_column(), 7);
+  // The model's cursor stood in row 2; the shell's prompt comes below it.
+  EXPECT_EQ(vt.cursor_row(), 3);
+  EXPECT_EQ(vt.cursor_column(), 1);
   EXPECT_TRUE(vt.cursor_visible());
   EXPECT_EQ(vt.style(), host::testing::VtStyle{});
   EXPECT_EQ(vt.clears(), 1);
