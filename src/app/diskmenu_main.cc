@@ -253,9 +253,10 @@ int main(int argc, char** argv) {
 
   // Every way out: EndProgram, Ctrl-C while a line is typed, the terminal
   // gone. The screen stays as the menu left it.
-  auto finish = [&drives, &tty] {
+  auto finish = [&drives, &tty, &console] {
     UpdateSnapshot(drives.HostDirectory(drives.current()));
     WriteCwdFile();
+    console.Refresh();
     tty->Close();
     std::exit(0);
   };

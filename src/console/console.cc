@@ -35,10 +35,7 @@ void Console::set_interrupt_handler(std::function<void()> handler) {
 
 void Console::Refresh() { terminal_.Present(screen_); }
 
-void Console::ClearScreen() {
-  screen_.Clear();
-  Refresh();
-}
+void Console::ClearScreen() { screen_.Clear(); }
 
 void Console::Locate(std::optional<int> row, std::optional<int> column,
                      std::optional<int> visibility,
@@ -60,7 +57,6 @@ void Console::Locate(std::optional<int> row, std::optional<int> column,
   }
   screen_.SetCursor(row ? LowByte(*row) : screen_.cursor_row(),
                     column ? LowByte(*column) : screen_.cursor_column());
-  Refresh();
 }
 
 int Console::CursorRow() const { return screen_.cursor_row(); }
@@ -68,14 +64,12 @@ int Console::CursorRow() const { return screen_.cursor_row(); }
 void Console::PutText(std::string_view text, int row, int column, int attr) {
   if (text.empty()) return;
   screen_.PutText(text, row, column, LowByte(attr));
-  Refresh();
 }
 
 void Console::PrintText(std::string_view text) {
   if (text.empty()) return;
   if (out_ == nullptr || out_->IsConsole()) {
     screen_.Teletype(text);
-    Refresh();
     return;
   }
   const long written = out_->Write(text);
@@ -92,6 +86,7 @@ void Console::PrintLine(std::string_view text) {
 }
 
 base::Text Console::ReadKey() {
+  Refresh();
   if (!terminal_.ReadKeys(keys_, 0) && keys_.empty()) {
     // The terminal is gone and nothing waits: no key can come any more, so
     // end the program rather than let the caller poll for ever.
@@ -106,6 +101,9 @@ base::Text Console::ReadKey() {
 
 bool Console::AwaitKey() {
   while (keys_.empty()) {
+    // The user sees the screen whenever the program waits for a key: a page
+    // drawn in 25 stores goes out as one frame, only its changes sent.
+    Refresh();
     if (!terminal_.ReadKeys(keys_, -1) && keys_.empty()) {
       interrupt_handler_();
       return false;
@@ -169,7 +167,6 @@ base::Text Console::ReadLine() {
     if (key.ch < 32) continue;
     if (line.size() >= kMaxLineLength) {
       screen_.Teletype("\a");
-      Refresh();
       continue;
     }
     line.push_back(static_cast<char>(key.ch));
@@ -189,7 +186,6 @@ void Console::EraseLastEcho() {
     const int row = screen_.cursor_row() - 1;
     screen_.PutText(" ", row, kColumns, screen_.At(row, kColumns).attr);
     screen_.SetCursor(row, kColumns);
-    Refresh();
     return;
   }
   PrintText("\b \b");

@@ -78,7 +78,10 @@ class Console {
   KeyBuffer& keys() { return keys_; }
   Terminal& terminal() { return terminal_; }
   base::ErrorCode& error() { return error_; }
-  // Shows the model now (every service that changes it calls this).
+  // Shows the model now. The services change only the model; it is shown
+  // whenever the program waits for a key (and by whoever calls this: a
+  // running command's output, the program's end), so a page drawn cell by
+  // cell reaches the terminal as one frame.
   void Refresh();
 
  private:

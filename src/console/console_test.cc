@@ -118,7 +118,7 @@ TEST_F(ConsoleTest, PutTextUsesTheAttributesLowByteAndKeepsTheCursor) {
   EXPECT_EQ(screen_.cursor_column(), 3);
 }
 
-TEST_F(ConsoleTest, EveryServiceThatChangesTheScreenShowsIt) {
+TEST_F(ConsoleTest, ChangesAreShownAsOneFrameWhenTheProgramLooksForAKey) {
   struct Case {
     const char* name;
     std::function<void(Console&)> run;
@@ -129,6 +129,10 @@ TEST_F(ConsoleTest, EveryServiceThatChangesTheScreenShowsIt) {
       {"PutText", [](Console& c) { c.PutText("x", 2, 2, 7); }},
       {"PrintText", [](Console& c) { c.PrintText("y"); }},
       {"PrintLine", [](Console& c) { c.PrintLine(""); }},
+      {"a whole page", [](Console& c) {
+         c.ClearScreen();
+         for (int row = 1; row <= 25; ++row) c.PutText("line", row, 1, 7);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +140,9 @@ TEST_F(ConsoleTest, EveryServiceThatChangesTheScreenShowsIt) {
     const std::uint64_t version = screen_.version();
     c.run(*console_);
     EXPECT_GT(screen_.version(), version);
-    EXPECT_GT(terminal_.present_count(), before);
+    EXPECT_EQ(terminal_.present_count(), before) << "shown before a wait";
+    console_->ReadKey();
+    EXPECT_EQ(terminal_.present_count(), before + 1);
     EXPECT_EQ(terminal_.presented_version(), screen_.version());
   }
 }
