@@ -1,0 +1,178 @@
+"""Extraction speed and peak memory of diskmenu-cmd per archive method,
+against the program users know for that format, in the same run.
+
+Large archives are made at run time from the mixed sample files (zip -9,
+jlha, arc); the old methods no Debian archiver makes are read in place from
+the corpus of DOS-made archives. Each comparison checks first that both
+programs extract the same files with the same contents, so a speed figure
+never stands for a wrong extraction.
+"""
+
+import hashlib
+import os
+import shutil
+import statistics
+import subprocess
+import time
+
+import peak_memory
+import sample_data
+
+
+class Case:
+    def __init__(self, method, archive, ours, theirs, runs, note=""):
+        self.method = method      # the label in the table
+        self.archive = archive    # host path of the archive
+        self.ours = ours          # the DOS command line for diskmenu-cmd
+        self.theirs = theirs      # argv of the comparison, archive last
+        self.runs = runs
+        self.note = note
+
+
+def _tree(folder):
+    """{upper-case relative path: (size, sha1)} of every file below folder."""
+    result = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                digest = hashlib.sha1(f.read()).hexdigest()
+            key = os.path.relpath(path, folder).upper()
+            result[key] = (os.path.getsize(path), digest)
+    return result
+
+
+def _fresh(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+
+
+def _run(argv, cwd, env):
+    start = time.perf_counter()
+    done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start, done.returncode
+
+
+class ExtractBench:
+    def __init__(self, build_dir, corpus_dir, work_dir, log):
+        self.cmd = os.path.join(build_dir, "src", "app", "diskmenu-cmd")
+        self.corpus = corpus_dir
+        self.work = work_dir
+        self.log = log
+        self.scratch = os.path.join(work_dir, "scratch")
+        base = {k: v for k, v in os.environ.items() if not k.startswith("DISKMENU_")}
+        self.base_env = base
+
+    def _ours(self, case):
+        env = dict(self.base_env)
+        env.update({"DISKMENU_DRIVE_X": os.path.dirname(case.archive),
+                    "DISKMENU_DRIVE_D": self.scratch,
+                    "DISKMENU_DIR_D": "\\", "DISKMENU_CURRENT": "D"})
+        return [self.cmd, "/C", case.ours], env
+
+    def _theirs(self, case):
+        return case.theirs + [case.archive], self.base_env
+
+    def cases(self):
+        """Makes the archives; returns (cases, skipped lines)."""
+        cases, skipped = [], []
+        data = os.path.join(self.work, "data")
+        made = os.path.join(self.work, "archives")
+        os.makedirs(data, exist_ok=True)
+        os.makedirs(made, exist_ok=True)
+        self.log("making about 20 MB of mixed sample files")
+        names = sample_data.write_mixed_files(data)
+        arc_names = ["TEXT01.TXT", "TEXT02.TXT", "TEXT03.TXT", "DATA01.DAT", "PICT01.BMP"]
+
+        def tool(name):
+            return shutil.which(name) is not None
+
+        def corpus(path):
+            full = os.path.join(self.corpus, path)
+            return full if os.path.isfile(full) else None
+
+        def make(archive, argv):
+            self.log("making " + os.path.basename(archive))
+            subprocess.run(argv, cwd=data, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return archive
+
+        def add(method, archive, ours, theirs, runs, note=""):
+            if not tool(theirs[0]):
+                skipped.append(f"{method}: skipped, {theirs[0]} is not installed")
+            elif archive is None:
+                skipped.append(f"{method}: skipped, the corpus file is missing")
+            else:
+                cases.append(Case(method, archive, ours, theirs, runs, note))
+
+        unzip = ["unzip", "-o", "-qq"]
+        lhasa = ["lhasa", "xfq"]
+        if tool("zip"):
+            add("ZIP deflate (zip -9)", make(os.path.join(made, "BIG.ZIP"),
+                                             ["zip", "-9", "-q", "-j", os.path.join(made, "BIG.ZIP")] + names),
+                "PKUNZIP X:\\BIG.ZIP", unzip, 5)
+        else:
+            skipped.append("ZIP deflate: skipped, zip is not installed")
+        add("ZIP shrink", corpus("zip/PKZ80A1.ZIP"), "PKUNZIP X:\\PKZ80A1.ZIP", unzip, 9,
+            "DOS-made, read in place")
+        add("ZIP implode", corpus("zip/PKZ110EI.ZIP"), "PKUNZIP X:\\PKZ110EI.ZIP", unzip, 9,
+            "DOS-made, read in place")
+        if tool("jlha"):
+            add("LZH -lh5- (jlha a)", make(os.path.join(made, "BIG.LZH"),
+                                           ["jlha", "a", os.path.join(made, "BIG.LZH")] + names),
+                "LHA x X:\\BIG.LZH", lhasa, 5)
+        else:
+            skipped.append("LZH -lh5-: skipped, jlha is not installed")
+        add("LZH -lh1-", corpus("lzh/lharc113/long.lzh"), "LHA x X:\\LONG.LZH", lhasa, 9,
+            "DOS-made, read in place")
+        add("LZH -lz5-", corpus("lzh/larc333/long.lzs"), "LHA x X:\\LONG.LZS", lhasa, 9,
+            "DOS-made, read in place")
+        if tool("arc"):
+            add("ARC 8 crunch (arc a)", make(os.path.join(made, "MID8.ARC"),
+                                             ["arc", "a", os.path.join(made, "MID8.ARC")] + arc_names),
+                "ARCE X:\\MID8.ARC", ["nomarch"], 7)
+            add("ARC 9 squash (arc aq)", make(os.path.join(made, "MID9.ARC"),
+                                              ["arc", "aq", os.path.join(made, "MID9.ARC")] + arc_names),
+                "ARCE X:\\MID9.ARC", ["nomarch"], 7)
+        else:
+            skipped.append("ARC 8/9: skipped, arc is not installed")
+        return cases, skipped
+
+    def measure(self, case):
+        """One row of figures for case."""
+        ours_argv, ours_env = self._ours(case)
+        theirs_argv, theirs_env = self._theirs(case)
+        row = {"method": case.method, "note": case.note,
+               "archive": os.path.basename(case.archive),
+               "archive_bytes": os.path.getsize(case.archive)}
+
+        # Both extract the same files first.
+        _fresh(self.scratch)
+        _, status = _run(ours_argv, self.scratch, ours_env)
+        ours_tree = _tree(self.scratch)
+        _fresh(self.scratch)
+        _, their_status = _run(theirs_argv, self.scratch, theirs_env)
+        theirs_tree = _tree(self.scratch)
+        row["status"] = status
+        row["their_status"] = their_status
+        row["same"] = ours_tree == theirs_tree and bool(ours_tree)
+        row["output_bytes"] = sum(size for size, _ in ours_tree.values())
+        row["files"] = len(ours_tree)
+
+        ours_times, theirs_times = [], []
+        for _ in range(case.runs):  # alternated, so both meet the same machine
+            _fresh(self.scratch)
+            ours_times.append(_run(ours_argv, self.scratch, ours_env)[0])
+            _fresh(self.scratch)
+            theirs_times.append(_run(theirs_argv, self.scratch, theirs_env)[0])
+        row["ours_s"] = statistics.median(ours_times)
+        row["theirs_s"] = statistics.median(theirs_times)
+
+        _fresh(self.scratch)
+        row["ours_peak"], _ = peak_memory.peak_kib(ours_argv, self.scratch, ours_env)
+        _fresh(self.scratch)
+        row["theirs_peak"], _ = peak_memory.peak_kib(
+            [shutil.which(theirs_argv[0])] + theirs_argv[1:], self.scratch, theirs_env)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        return row

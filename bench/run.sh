@@ -1,0 +1,42 @@
+#!/bin/sh
+# Builds diskmenu in Release mode and prints its performance figures.
+#
+#   bench/run.sh [--build-dir DIR] [other options of bench/bench.py]
+#
+# Without --build-dir the programs are built in build-bench/ at the top of
+# the source tree (CMake and Ninja or make needed); with it, the programs
+# already built there are measured as they are. Needs python3 and, for the
+# comparisons, zip, unzip, jlha, lhasa, arc and nomarch; a comparison whose
+# tool or corpus file is missing is skipped with a line saying so.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(dirname "$here")
+build_dir=
+take_next=no
+for arg in "$@"; do
+  if [ "$take_next" = yes ]; then
+    build_dir=$arg
+    take_next=no
+    continue
+  fi
+  case $arg in
+    --build-dir) take_next=yes ;;
+    --build-dir=*) build_dir=${arg#--build-dir=} ;;
+  esac
+done
+
+if [ -z "$build_dir" ]; then
+  build_dir=$source_dir/build-bench
+  generator=
+  command -v ninja >/dev/null 2>&1 && generator="-G Ninja"
+  [ -f "$build_dir/CMakeCache.txt" ] && generator=
+  echo "building diskmenu (Release) in $build_dir" >&2
+  # shellcheck disable=SC2086
+  cmake -S "$source_dir" -B "$build_dir" $generator -DCMAKE_BUILD_TYPE=Release \
+    -DDISKMENU_TESTS=OFF >/dev/null
+  cmake --build "$build_dir" --target diskmenu diskmenu-cmd >/dev/null
+  set -- --build-dir "$build_dir" "$@"
+fi
+
+exec python3 "$here/bench.py" "$@"
