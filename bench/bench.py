@@ -90,6 +90,7 @@ def extraction_section(build_dir, work, args):
             r["method"], f"{r['archive']} ({r['archive_bytes'] / 1e6:.1f} MB)", f"{mb:.1f}",
             f"{mb / r['ours_s']:.0f}", f"{theirs} {mb / r['theirs_s']:.0f}",
             f"{r['ours_s'] / r['theirs_s']:.2f}",
+            f"{r['ours_cpu_s'] / r['theirs_cpu_s']:.2f}" if r["theirs_cpu_s"] > 0 else "-",
             f"{r['ours_peak']}", f"{r['theirs_peak']}",
             "yes" if r["same"] else "NO"))
         if r["status"] != 0 or r["their_status"] != 0:
@@ -98,9 +99,10 @@ def extraction_section(build_dir, work, args):
             notes.append(f"{r['method']}: the two programs extracted different files")
         if largest is None or r["archive_bytes"] > largest["archive_bytes"]:
             largest = r
-    print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output, "
-                "median time; ratio = our time / theirs)",
-                ("method", "archive", "out MB", "ours MB/s", "theirs MB/s", "ratio",
+    print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output; "
+                "median wall time; time ratio = our time / theirs; CPU ratio = our user+system "
+                "time / theirs)",
+                ("method", "archive", "out MB", "ours MB/s", "theirs MB/s", "time ratio", "CPU ratio",
                  "ours peak KiB", "theirs peak KiB", "same files"), rows)
     if largest is not None:
         print(f"\npeak memory (VmHWM) of diskmenu-cmd extracting the largest archive, "

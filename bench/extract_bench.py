@@ -10,6 +10,7 @@ never stands for a wrong extraction.
 
 import hashlib
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -47,11 +48,18 @@ def _fresh(folder):
     os.mkdir(folder)
 
 
+def _children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def _run(argv, cwd, env):
+    """(wall seconds, exit status, CPU seconds) of one run."""
+    cpu = _children_cpu()
     start = time.perf_counter()
     done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start, done.returncode
+    return time.perf_counter() - start, done.returncode, _children_cpu() - cpu
 
 
 class ExtractBench:
@@ -149,10 +157,10 @@ class ExtractBench:
 
         # Both extract the same files first.
         _fresh(self.scratch)
-        _, status = _run(ours_argv, self.scratch, ours_env)
+        _, status, _ = _run(ours_argv, self.scratch, ours_env)
         ours_tree = _tree(self.scratch)
         _fresh(self.scratch)
-        _, their_status = _run(theirs_argv, self.scratch, theirs_env)
+        _, their_status, _ = _run(theirs_argv, self.scratch, theirs_env)
         theirs_tree = _tree(self.scratch)
         row["status"] = status
         row["their_status"] = their_status
@@ -160,14 +168,16 @@ class ExtractBench:
         row["output_bytes"] = sum(size for size, _ in ours_tree.values())
         row["files"] = len(ours_tree)
 
-        ours_times, theirs_times = [], []
+        ours_runs, theirs_runs = [], []
         for _ in range(case.runs):  # alternated, so both meet the same machine
             _fresh(self.scratch)
-            ours_times.append(_run(ours_argv, self.scratch, ours_env)[0])
+            ours_runs.append(_run(ours_argv, self.scratch, ours_env))
             _fresh(self.scratch)
-            theirs_times.append(_run(theirs_argv, self.scratch, theirs_env)[0])
-        row["ours_s"] = statistics.median(ours_times)
-        row["theirs_s"] = statistics.median(theirs_times)
+            theirs_runs.append(_run(theirs_argv, self.scratch, theirs_env))
+        row["ours_s"] = statistics.median(run[0] for run in ours_runs)
+        row["theirs_s"] = statistics.median(run[0] for run in theirs_runs)
+        row["ours_cpu_s"] = statistics.median(run[2] for run in ours_runs)
+        row["theirs_cpu_s"] = statistics.median(run[2] for run in theirs_runs)
 
         _fresh(self.scratch)
         row["ours_peak"], _ = peak_memory.peak_kib(ours_argv, self.scratch, ours_env)
