@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <sstream>
 
@@ -104,6 +105,28 @@ TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
     EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"GAME.EXE"}) << signo;
     EXPECT_EQ(ReadFile(dir / "GAME.EXE"), "old program") << signo;
   }
+}
+
+TEST(SafeWriterDeathTest, WritePastTheFileSizeLimitFailsLikeAFullDisk) {
+  TempDir dir;
+  WriteFile(dir / "GAME.EXE", "old program");
+  // The exit code is what Write returned; SIGXFSZ would end the child.
+  EXPECT_EXIT(
+      {
+        host::RemovePendingFileOnSignals();
+        rlimit limit = {};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int error = 0;
+        auto out = host::OutputDirectory::Open(dir.path(), &error);
+        auto pending = out->Create({}, "GAME.EXE", &error);
+        int result = pending->Write(std::string(100000, 'x'));
+        pending->Discard();
+        std::exit(result);
+      },
+      ::testing::ExitedWithCode(39), "");
+  EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"GAME.EXE"});
+  EXPECT_EQ(ReadFile(dir / "GAME.EXE"), "old program");
 }
 
 }  // namespace

@@ -210,6 +210,10 @@ void RemovePendingFileOnSignals() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+  // A write past the file size limit (ulimit -f) then fails with EFBIG and
+  // the member is discarded like one on a full disk, instead of SIGXFSZ
+  // ending the process with the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<std::string> ReadTerminalLine() {

@@ -80,7 +80,8 @@ class OutputDirectory {
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
-// and then end the process as the signal would.
+// and then end the process as the signal would, and makes a write past the
+// file size limit fail (disk full) rather than raise SIGXFSZ.
 void RemovePendingFileOnSignals();
 
 // Reads one line (without its line end) from the user's terminal: standard
