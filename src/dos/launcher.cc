@@ -108,6 +108,7 @@ Launcher::Launcher(Drives& drives, base::ErrorCode& error,
 
 void Launcher::RunCommand(std::string_view command) {
   error_.Clear();
+  last_failure_.clear();
   std::optional<std::string> comspec = FindComspec(environment_);
   if (!comspec) {
     error_.Record(base::kNoComspec);
@@ -142,8 +143,9 @@ void Launcher::RunCommand(std::string_view command) {
   console_.keys().Replace({});
 
   Session session(console_);
-  child.Run(console_.terminal().input_fd(), session);
+  const int status = child.Run(console_.terminal().input_fd(), session);
   session.End();
+  last_failure_ = host::DescribeFailure(status);
 }
 
 void Launcher::StuffKeys(std::string_view key_text) {

@@ -30,11 +30,18 @@ class Launcher {
   void RunCommand(std::string_view command);
   void StuffKeys(std::string_view key_text);
 
+  // How the interpreter started by the last RunCommand ended, when it
+  // reported a failure: "exit status 1", "signal 11 (Segmentation fault)".
+  // Empty when it succeeded, and when it could not be started at all (the
+  // error code tells that).
+  const std::string& last_failure() const { return last_failure_; }
+
  private:
   Drives& drives_;
   base::ErrorCode& error_;
   console::Console& console_;
   std::vector<std::string> environment_;
+  std::string last_failure_;
 };
 
 }  // namespace dos

@@ -152,6 +152,20 @@ int OpenPidfd(pid_t pid) {
 
 }  // namespace
 
+std::string DescribeFailure(int wait_status) {
+  if (WIFEXITED(wait_status)) {
+    const int code = WEXITSTATUS(wait_status);
+    return code == 0 ? std::string() : "exit status " + std::to_string(code);
+  }
+  if (WIFSIGNALED(wait_status)) {
+    const int sig = WTERMSIG(wait_status);
+    std::string text = "signal " + std::to_string(sig);
+    if (const char* name = strsignal(sig)) text += std::string(" (") + name + ")";
+    return text;
+  }
+  return "ended abnormally";
+}
+
 PtyChild::~PtyChild() {
   if (pid_ > 0) {
     kill(-pid_, SIGHUP);

@@ -54,6 +54,10 @@ class PtySessionClient {
   virtual void Interrupted() = 0;
 };
 
+// How a child's wait status reads when it failed: "exit status 1",
+// "signal 11 (Segmentation fault)"; empty for an exit status of 0.
+std::string DescribeFailure(int wait_status);
+
 class PtyChild {
  public:
   PtyChild() = default;

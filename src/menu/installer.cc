@@ -104,9 +104,23 @@ base::Text DiskFile(const MenuState& state, dos::Dos& dos) {
   return path + state.foundName;
 }
 
-// Runs the command for foundName in the destination. Its success is not
-// tested: what went wrong shows in the command's own output.
-void InstallFile(MenuState& state, Services& services) {
+// After a command that reported a failure, its messages (a member not
+// kept, a full disk) are on the screen; the viewer would clear them at
+// once, so the user gets to read them first. Keys typed ahead, and one
+// preloaded for a self-extractor that never read it, are dropped so that
+// none of them answers the pause. kEnd when the terminal is gone.
+Flow PauseAfterFailure(std::string_view failure, console::Console& console) {
+  console.PrintLine("");
+  console.PrintText("Command failed: " + std::string(failure) +
+                    ". Press any key to continue. ");
+  console.keys().Replace({});
+  return WaitForKey(console).empty() ? Flow::kEnd : Flow::kContinue;
+}
+
+// Runs the command for foundName in the destination. What went wrong shows
+// in the command's own output; when the screen is cleared next (the
+// viewer), a failure first waits for a key.
+Flow InstallFile(MenuState& state, Services& services) {
   state.docFlag = base::kTrue;
   const Kind kind = KindOf(state.foundName);
   const base::Text command =
@@ -116,6 +130,13 @@ void InstallFile(MenuState& state, Services& services) {
   }
   services.launcher.RunCommand(command);
   if (kind == Kind::kCopy) state.docFlag = base::kFalse;
+  // A plain copy alone ends in the notice, printed below its output.
+  const std::string& failure = services.launcher.last_failure();
+  if (!failure.empty() &&
+      (kind != Kind::kCopy || state.groupFlag != base::kFalse)) {
+    return PauseAfterFailure(failure, services.console);
+  }
+  return Flow::kContinue;
 }
 
 }  // namespace
@@ -159,7 +180,7 @@ Flow RunInstaller(MenuState& state, Services& services) {
       state.targetPath.clear();
     }
 
-    InstallFile(state, services);
+    if (InstallFile(state, services) == Flow::kEnd) return Flow::kEnd;
 
     if (state.groupFlag != base::kFalse &&
         base::Left(CatalogueLine(state, state.selectedLine + 1), 1) == "|") {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -382,6 +383,61 @@ TEST(InstallerTest, NoticeIsBlankedBeforeTheCommandWrites) {
   EXPECT_EQ(LineOf(world->waits()[3], 3), "");
   EXPECT_EQ(LineOf(world->waits()[3], 4),
             "There is no documentation file for this file or program.");
+}
+
+TEST(InstallerTest, FailedCommandWaitsForAKeyBeforeTheScreenIsCleared) {
+  const std::string kMessage = "  Failed: BIG.DAT (disk full; not kept)";
+  struct Case {
+    const char* name;
+    std::string catalogue_line;
+    std::string disk_file;
+    std::string interpreter_extra;
+    std::string pause;  // the last line before the key; "" for no pause
+  };
+  const Case cases[] = {
+      {"archive, exit status 1", "GAME.ZIP game", "GAME.ZIP",
+       "echo '" + kMessage + "'; exit 1",
+       "Command failed: exit status 1. Press any key to continue."},
+      {"ended by a signal", "GAME.ZIP game", "GAME.ZIP",
+       "echo '" + kMessage + "'; kill -SEGV $$",
+       "Command failed: signal 11 (Segmentation fault). Press any key to "
+       "continue."},
+      // The preloaded key that the command never read does not answer the
+      // pause.
+      {"self-extractor leaves its key unread", "SETUP setup", "SETUP@.EXE",
+       "echo '" + kMessage + "'; exit 3",
+       "Command failed: exit status 3. Press any key to continue."},
+      {"success: no pause", "GAME.ZIP game", "GAME.ZIP",
+       "echo '" + kMessage + "'", ""},
+      // A plain copy's output stays above the notice anyway.
+      {"plain copy: no pause", "NOTES.TXT notes", "NOTES.TXT",
+       "echo '" + kMessage + "'; exit 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.catalogue = {c.catalogue_line};
+    s.disk_files = {c.disk_file};
+    s.layout.interpreter_extra = c.interpreter_extra;
+    s.batches = {kEnter, "C:\\G\r", "x", "\r", "e"};
+    auto world = RunScenario(s);
+    const auto& waits = world->waits();
+    ASSERT_GE(waits.size(), 3u);
+    const std::vector<std::string> after = LinesOf(waits[2]);
+    if (c.pause.empty()) {
+      // Straight on: the viewer's question or the copy's notice.
+      EXPECT_EQ(std::count(after.begin(), after.end(), kMessage),
+                c.disk_file == "NOTES.TXT" ? 1 : 0);
+      continue;
+    }
+    // The command's message, then the pause, still on the screen.
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[after.size() - 3], kMessage);
+    EXPECT_EQ(after.back(), c.pause);
+    ASSERT_EQ(waits.size(), 5u);
+    EXPECT_NE(LinesOf(waits[3]).back().find("Enter name of file"),
+              std::string::npos);
+  }
 }
 
 }  // namespace
