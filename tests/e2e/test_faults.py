@@ -22,6 +22,7 @@ VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
 PAUSE = "Press Enter to continue, Q to quit. "
 CLOSING = "Install more programs or exit? (m/e) "
 NO_MATCH = "This line does not match a filename on the disk. Press any key to continue."
+FAILED_PAUSE = "Press any key to continue."
 NOTICE = "diskmenu needs a terminal of at least 80 x 24; this one is 40x10"
 
 # Drops the capabilities that let root read and write past file modes, so
@@ -237,6 +238,362 @@ class CatalogueFaultTest(FaultTest):
         for row, line in enumerate(art, 1):
             self.assertEqual(screen.row(row).rstrip(), line)
         self.leave(s)
+
+
+class DiskFolderFaultTest(FaultTest):
+    def setUp(self):
+        super().setUp()
+        self.readme = b"README line\r\n" * 3
+        make_zip(os.path.join(self.disk, "GAME.ZIP"),
+                 {"README.DOC": self.readme, "GAME.EXE": b"MZ game"})
+
+    def drop_root_powers(self):
+        """The wrapper that makes file modes count, or a skip."""
+        if os.geteuid() != 0:
+            return []
+        if shutil.which("setpriv") is None:
+            self.skipTest("running as root without setpriv: modes cannot be enforced")
+        return NO_DAC
+
+    def test_unreadable_files(self):
+        wrap = self.drop_root_powers()
+        write(os.path.join(self.disk, "SECRET.ZIP"), read(os.path.join(self.disk, "GAME.ZIP")))
+        write(os.path.join(self.disk, "LOCKED.TXT"), b"locked\r\n")
+        for name in ("SECRET.ZIP", "LOCKED.TXT"):
+            os.chmod(os.path.join(self.disk, name), 0)
+        write_catalogue(self.disk, ["SECRET.ZIP  an archive nobody may read",
+                                    "LOCKED.TXT  a text nobody may read",
+                                    "GAME.ZIP  a readable one"])
+        cases = [
+            # name, catalogue line, destination, message, next prompt
+            ("archive", 1, "C:\\S", "Cannot open A:SECRET.ZIP: access denied", VIEW_PROMPT),
+            ("plain copy", 2, "C:\\L", "Cannot open A:LOCKED.TXT: access denied", CLOSING),
+        ]
+        for name, line, answer, message, prompt in cases:
+            with self.subTest(name):
+                s = self.menu(wrap=wrap)
+                self.choose(s, line, answer)
+                s.wait_text(message)
+                if prompt == VIEW_PROMPT:
+                    # The failure waits for a key before the viewer clears it.
+                    s.wait_text(FAILED_PAUSE)
+                    s.send("x")
+                s.wait_text(prompt)
+                self.assertEqual(os.listdir(os.path.join(self.c, answer[3:])), [])
+                if prompt == VIEW_PROMPT:
+                    s.send("Enter")
+                    s.wait_text(CLOSING)
+                self.leave(s, "e")
+        # A text in the destination that cannot be read pages as one empty
+        # page, as a name that names no file does.
+        s = self.menu(wrap=wrap)
+        self.choose(s, 3, "C:\\G")
+        s.wait_text(VIEW_PROMPT)
+        os.chmod(os.path.join(self.c, "G", "README.DOC"), 0)
+        s.type("README.DOC")
+        s.send("Enter")
+        screen = s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
+        self.assertEqual(screen.row(1).rstrip(), "")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        self.leave(s, "e")
+
+    def test_unreadable_catalogue_is_an_empty_page(self):
+        wrap = self.drop_root_powers()
+        write_catalogue(self.disk, ["GAME.ZIP  a game"])
+        os.chmod(os.path.join(self.disk, "-dirlist"), 0)
+        s = self.menu(wrap=wrap)
+        screen = s.settle()
+        self.assertEqual(screen.row(1).rstrip(), "")
+        self.assertEqual(screen.cursor, (1, 1))
+        self.leave(s)
+
+    def test_links_out_of_the_drive_root(self):
+        secret = b"outside the drive\r\n"
+        make_zip(os.path.join(self.outside, "REAL.ZIP"), {"LEAKED.TXT": secret})
+        write(os.path.join(self.outside, "SECRET.TXT"), secret)
+        os.makedirs(os.path.join(self.outside, "DIR"))
+        make_zip(os.path.join(self.outside, "DIR", "X.ZIP"), {"LEAKED.TXT": secret})
+        make_zip(os.path.join(self.tmp, "UP.ZIP"), {"LEAKED.TXT": secret})
+        os.symlink(os.path.join(self.outside, "REAL.ZIP"), os.path.join(self.disk, "OUT.ZIP"))
+        os.symlink(os.path.join(self.outside, "DIR"), os.path.join(self.disk, "OUTDIR"))
+        os.symlink("GAME.ZIP", os.path.join(self.disk, "IN.ZIP"))
+        catalogue = ["OUT.ZIP   a link out of the disk",
+                     "OUT       the same, by its stem",
+                     "OUTDIR\\X.ZIP through a folder link",
+                     "..\\UP.ZIP above the root",
+                     "IN.ZIP    a link that stays on the disk"]
+        write_catalogue(self.disk, catalogue)
+        s = self.menu()
+        for line in range(1, 5):
+            with self.subTest(catalogue[line - 1]):
+                s.send("Enter")
+                s.wait_text(NO_MATCH)
+                s.send("x")
+                s.wait_for(lambda sc: NO_MATCH not in sc.text())
+                s.send("Down")
+        self.choose(s, 1, "C:\\G")  # the cursor is on line 5 already
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(read(os.path.join(self.c, "G", "README.DOC")), self.readme)
+        # A link in the destination to a file outside: not listed, not shown.
+        os.symlink(os.path.join(self.outside, "SECRET.TXT"), os.path.join(self.c, "G", "LEAK.TXT"))
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.type("m")
+        s.wait_text(HINT1_START)
+        s.send("Enter")
+        s.wait_text(QUESTION)
+        s.type("C:\\G")
+        s.send("Enter")
+        s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+        s.type("a")
+        s.send("Enter")
+        screen = s.wait_text(VIEW_PROMPT)
+        self.assertNotIn("LEAK.TXT", screen.text())
+        s.type("LEAK.TXT")
+        s.send("Enter")
+        screen = s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
+        self.assertNotIn("outside", screen.text())
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        self.leave(s, "e")
+        self.assertEqual(sorted(os.listdir(os.path.join(self.c, "G"))),
+                         ["GAME.EXE", "LEAK.TXT", "README.DOC"])
+        self.assertEqual(read(os.path.join(self.outside, "SECRET.TXT")), secret)
+
+    def test_link_in_the_destination_is_never_written_through(self):
+        target = os.path.join(self.outside, "TARGET")
+        write(target, b"keep me")
+        os.makedirs(os.path.join(self.c, "G"))
+        os.symlink(target, os.path.join(self.c, "G", "README.DOC"))
+        write_catalogue(self.disk, ["GAME.ZIP  a game"])
+        s = self.menu()
+        self.choose(s, 1, "C:\\G")
+        s.wait_text("Skipped: README.DOC (a link or device of that name exists)")
+        s.wait_text(FAILED_PAUSE)
+        s.send("x")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(read(target), b"keep me")
+        self.assertTrue(os.path.islink(os.path.join(self.c, "G", "README.DOC")))
+        self.assertEqual(read(os.path.join(self.c, "G", "GAME.EXE")), b"MZ game")
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        self.leave(s, "e")
+
+    def test_dirlist_that_is_a_link_out_is_missing(self):
+        write_catalogue(self.outside, ["GAME.ZIP  a game"])
+        os.symlink(os.path.join(self.outside, "-dirlist"), os.path.join(self.disk, "-dirlist"))
+        s = self.menu(wait=False)
+        s.wait_text("-DIRLIST is not on the drive")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(s.stty_unchanged())
+
+    def test_names_that_are_not_dos_names(self):
+        make_zip(os.path.join(self.disk, "Long Name Game.zip"),
+                 {"Read Me Now.doc": b"long\r\n"})
+        make_zip(os.path.join(self.disk, "lower.zip"), {"LOWER.TXT": b"lower\r\n"})
+        make_zip(os.path.join(self.disk, "two.dots.zip"), {"DOTS.TXT": b"dots\r\n"})
+        write(os.path.join(self.disk, "read me first.txt"), b"first\r\n")
+        write(os.path.join(self.disk, "caf\u00e9.txt"), b"cafe\r\n")
+        cases = [
+            # catalogue line (CP437), destination, file expected there,
+            # DOS name the listing shows (None: plain copy, no listing)
+            ("LONGNA~1.ZIP a long name", "C:\\A", "Read Me Now.doc", "README~1.DOC"),
+            ("LOWER     a lower-case name", "C:\\B", "LOWER.TXT", "LOWER.TXT"),
+            ("TWODOT~1.ZIP two dots", "C:\\D", "DOTS.TXT", "DOTS.TXT"),
+            ("README~1.TXT blanks in the name", "C:\\E", "read me first.txt", None),
+            ("CAF\u00e9.TXT   a letter beyond ASCII", "C:\\F", "caf\u00e9.txt", None),
+        ]
+        write(os.path.join(self.disk, "-dirlist"),
+              b"".join(line.encode("cp437") + b"\r\n" for line, _, _, _ in cases))
+        for i, (line, answer, installed, listed) in enumerate(cases):
+            with self.subTest(line):
+                s = self.menu()
+                self.choose(s, i + 1, answer)
+                screen = s.wait_text(VIEW_PROMPT if listed else CLOSING)
+                self.assertEqual(os.listdir(os.path.join(self.c, answer[3:])), [installed])
+                if listed:
+                    self.assertIn(listed, screen.text())
+                    s.send("Enter")
+                    s.wait_text(CLOSING)
+                self.leave(s, "e")
+
+
+def mount_tmpfs(test, path, size):
+    """A small file system of its own at path, removed after the test."""
+    if os.geteuid() != 0:
+        test.skipTest("mounting a small file system needs root")
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755",
+                        "tmpfs", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        test.skipTest(f"cannot mount a tmpfs here: {r.stderr.strip()}")
+    test.addCleanup(subprocess.run, ["umount", "-l", path], capture_output=True)
+
+
+def remount_read_only(test, path):
+    r = subprocess.run(["mount", "-o", "remount,ro", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        test.skipTest(f"cannot make the tmpfs read-only: {r.stderr.strip()}")
+
+
+
+class DestinationFaultTest(FaultTest):
+    """A destination that fills up or cannot be written: the member is not
+    kept, no temporary file stays, an old file of that name is intact."""
+
+    def setUp(self):
+        super().setUp()
+        self.big = os.urandom(1 << 20)  # does not compress
+        make_zip(os.path.join(self.disk, "GAME.ZIP"),
+                 {"BIG.DAT": self.big, "SMALL.TXT": b"small\r\n"})
+        write(os.path.join(self.disk, "HUGE.TXT"), self.big)
+        write_catalogue(self.disk, ["GAME.ZIP  a game", "HUGE.TXT  a big text"])
+
+    def install(self, s, line, answer, overwrite):
+        self.choose(s, line, answer)
+        if overwrite:
+            s.wait_text(f"{overwrite} exists. Overwrite (y/n/a)?")
+            s.type("y")
+            s.send("Enter")
+
+    def check_install(self, wrap, cases):
+        for name, line, answer, overwrite, messages, old in cases:
+            with self.subTest(name):
+                s = self.menu(wrap=wrap)
+                self.install(s, line, answer, overwrite)
+                for message in messages:
+                    s.wait_text(message)
+                if line == 1:
+                    s.wait_text(FAILED_PAUSE)
+                    s.send("x")
+                    s.wait_text(VIEW_PROMPT)
+                    s.send("Enter")
+                s.wait_text(CLOSING)
+                self.leave(s, "e")
+                for file, data in old.items():
+                    self.assertEqual(read(os.path.join(self.c, file)), data, file)
+                self.assertEqual(sorted(os.listdir(self.c)), sorted(old))
+                self.assertEqual(temp_leftovers(self.c), [])
+
+    def test_full_file_system(self):
+        mount_tmpfs(self, self.c, "256k")
+        write(os.path.join(self.c, "BIG.DAT"), b"the old BIG.DAT")
+        self.check_install([], [
+            # name, catalogue line, answer, overwrite question for, messages
+            # that must show, files in C:\ afterwards
+            ("archive member over an old file", 1, "C:\\", "BIG.DAT",
+             ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+            ("plain copy", 2, "C:", None,
+             ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+        ])
+
+    def test_file_size_limit(self):
+        # RLIMIT_FSIZE: a write past the limit must fail like a full disk
+        # (and must not end the interpreter by SIGXFSZ).
+        write(os.path.join(self.c, "BIG.DAT"), b"the old BIG.DAT")
+        self.check_install(["sh", "-c", 'ulimit -f 512 && exec "$@"', "sh"], [
+            ("archive member over an old file", 1, "C:\\", "BIG.DAT",
+             ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+            ("plain copy", 2, "C:", None,
+             ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+        ])
+
+    def test_read_only_file_system(self):
+        mount_tmpfs(self, self.c, "4m")
+        write(os.path.join(self.c, "BIG.DAT"), b"the old BIG.DAT")
+        remount_read_only(self, self.c)
+        self.check_install([], [
+            ("archive", 1, "C:\\", "BIG.DAT",
+             ["Skipped: BIG.DAT (cannot create: access denied)",
+              "Skipped: SMALL.TXT (cannot create: access denied)",
+              "0 file(s) extracted, 2 failed."],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+            ("plain copy", 2, "C:", None,
+             ["HUGE.TXT: cannot create: access denied", "0 file(s) copied"],
+             {"BIG.DAT": b"the old BIG.DAT"}),
+        ])
+        # A folder that cannot be made there: the question comes again.
+        s = self.menu()
+        self.choose(s, 1, "C:\\NEW")
+        s.wait_text("Cannot use C:\\NEW as the destination.")
+        s.send("Enter")
+        s.wait_text(HINT1_START)
+        self.leave(s)
+        self.assertEqual(os.listdir(self.c), ["BIG.DAT"])
+
+
+def big_zero_zip(path, name, size):
+    """A small archive with one large member of zero bytes."""
+    chunk = bytes(1 << 20)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        with z.open(name, "w", force_zip64=False) as f:
+            for _ in range(size >> 20):
+                f.write(chunk)
+
+
+class InterpreterKilledTest(FaultTest):
+    """diskmenu-cmd ended by a signal while it writes a large member."""
+
+    SIZE = 1 << 30  # takes a good part of a second to write
+
+    def run_until_writing(self, dest):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "DISKMENU_DRIVE_A": self.disk, "DISKMENU_DRIVE_C": dest,
+               "DISKMENU_CURRENT": "C", "DISKMENU_DIR_C": "\\"}
+        master, slave = os.openpty()
+        os.write(master, b"y\n")  # the answer to "Overwrite (y/n/a)?"
+        p = subprocess.Popen([DISKMENU_CMD, "/C", "PKUNZIP A:BIG.ZIP"], cwd=dest,
+                             env=env, stdin=slave, stdout=slave, stderr=slave,
+                             start_new_session=True)
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        deadline = time.time() + 30
+        while True:
+            temps = [n for n in os.listdir(dest) if n.startswith(".diskmenu-")]
+            if temps and os.path.getsize(os.path.join(dest, temps[0])) > 0:
+                break
+            if p.poll() is not None or time.time() > deadline:
+                p.kill()
+                self.fail("the member was never being written")
+            time.sleep(0.001)
+        os.kill(p.pid, signal.SIGSTOP)
+        return p, master, temps[0]
+
+    def test_signals_mid_member(self):
+        big_zero_zip(os.path.join(self.disk, "BIG.ZIP"), "BIG.DAT", self.SIZE)
+        cases = [
+            # signal, may a hidden temporary file stay behind?
+            (signal.SIGTERM, False),
+            (signal.SIGINT, False),
+            (signal.SIGHUP, False),
+            (signal.SIGKILL, True),
+        ]
+        for sig, may_leave_temp in cases:
+            with self.subTest(sig.name):
+                dest = self.folder("dest-" + sig.name)
+                write(os.path.join(dest, "BIG.DAT"), b"the old BIG.DAT")
+                p, master, temp = self.run_until_writing(dest)
+                self.assertIn("BIG.DAT", os.listdir(dest))
+                os.kill(p.pid, sig)
+                os.kill(p.pid, signal.SIGCONT)
+                self.assertEqual(p.wait(timeout=30), -sig)
+                self.assertEqual(read(os.path.join(dest, "BIG.DAT")), b"the old BIG.DAT")
+                left = [n for n in os.listdir(dest) if n != "BIG.DAT"]
+                if may_leave_temp:
+                    # Nothing can clean up after SIGKILL: what stays is the
+                    # hidden temporary file, never a file under the name.
+                    self.assertEqual(left, [temp])
+                    self.assertTrue(temp.startswith(".diskmenu-") and temp.endswith(".tmp"))
+                else:
+                    self.assertEqual(left, [])
 
 
 if __name__ == "__main__":
