@@ -261,6 +261,10 @@ int main(int argc, char** argv) {
     std::exit(0);
   };
   dos.set_end_handler(finish);
+  // A signal that ends the program while a command runs finds the
+  // destination, made current just before.
+  dos.set_place_handler(
+      [&drives] { UpdateSnapshot(drives.HostDirectory(drives.current())); });
   console.set_interrupt_handler(finish);
 
   auto state = std::make_unique<menu::MenuState>();

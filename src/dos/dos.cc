@@ -95,6 +95,10 @@ Dos::~Dos() {
   }
 }
 
+void Dos::set_place_handler(std::function<void()> handler) {
+  place_handler_ = std::move(handler);
+}
+
 void Dos::set_end_handler(std::function<void()> handler) {
   end_handler_ = std::move(handler);
 }
@@ -115,6 +119,7 @@ void Dos::SelectDrive(std::string_view text) {
   if (code >= 97) code -= 32;
   int drive = (code - 65) & 0xFF;
   if (drive < 26) drives_.Select(static_cast<char>('A' + drive));
+  if (place_handler_) place_handler_();
 }
 
 base::Text Dos::CurrentDirectory() {
@@ -269,6 +274,7 @@ void Dos::ChangeDirectory(std::string_view path) {
     return;
   }
   drives_.SetCurrentDirectory(place.drive, place.dos_path);
+  if (place_handler_) place_handler_();
 }
 
 void Dos::MakeDirectory(std::string_view path) {

@@ -51,6 +51,11 @@ class Dos {
   // Called by EndProgram; must not return (it restores the terminal and
   // exits). Default: std::exit(0).
   void set_end_handler(std::function<void()> handler);
+  // Called after every SelectDrive and successful ChangeDirectory, once the
+  // drive table shows the new place: the owner can note where the program
+  // stands (diskmenu keeps it for the folder it leaves the user in, even
+  // when a signal ends it while a command runs). Default: nothing.
+  void set_place_handler(std::function<void()> handler);
 
   Drives& drives() { return drives_; }
   base::ErrorCode& error() { return error_; }
@@ -64,6 +69,7 @@ class Dos {
   std::array<int, kFiles> files_;  // host descriptors, -1 when free
   std::unique_ptr<Search> search_;  // FindFirst's own search record
   std::function<void()> end_handler_;
+  std::function<void()> place_handler_;
 };
 
 }  // namespace dos
