@@ -343,3 +343,19 @@ class InstallTest(common.E2ETest):
         self.assertEqual(argv, repr(["/C", "A:SETUP@.EXE"]))
         # Code 0 and then "y": one keystroke with scan code 79h.
         self.assertEqual(data, "0079")
+
+    def test_shell_function_leaves_the_shell_in_the_destination(self):
+        out = os.path.join(self.tmp, "pwd")
+        script = (f". {common.SOURCE}/share/diskmenu.sh && "
+                  f"PATH={os.path.dirname(common.DISKMENU)}:$PATH && "
+                  f"diskmenu && pwd > {out}")
+        s = self.start(self.disk, ["--norc", "-c", script],
+                       env={"DISKMENU_DRIVE_C": self.c}, program="/bin/bash")
+        s.wait_text(HINT1_START)
+        self.choose(s, 7, "C:\\LEFT")
+        s.wait_text(CLOSING)
+        s.type("e")
+        self.assertEqual(s.exit_status(), 0)
+        with open(out) as f:
+            self.assertEqual(os.path.realpath(f.read().strip()),
+                             os.path.realpath(os.path.join(self.c, "LEFT")))

@@ -1,6 +1,6 @@
-# diskmenu for zsh: source this file (for example from ~/.zshrc) so that
-# leaving the menu with "e" leaves your shell in the folder the program was
-# installed into.
+# diskmenu for bash and zsh: source this file (from ~/.bashrc or ~/.zshrc) so
+# that leaving the menu with "e" leaves your shell in the folder the program
+# was installed into.
 diskmenu() {
   local cwd_file rc dir
   cwd_file=$(mktemp "${TMPDIR:-/tmp}/diskmenu.XXXXXX") || return 1
