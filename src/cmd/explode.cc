@@ -12,6 +12,7 @@ namespace cmd {
 namespace {
 
 constexpr int kMaxCodeLength = 16;
+constexpr int kTableBits = 10;  // codes this long or shorter are looked up at once
 constexpr int kLiteralSymbols = 256;
 constexpr int kLengthSymbols = 64;
 constexpr int kDistanceSymbols = 64;
@@ -47,7 +48,22 @@ class ShannonFanoTree {
   // no code (possible only in a tree whose lengths leave codes unused).
   DecodeStatus Decode(LsbBitReader& bits, std::uint32_t& symbol) const {
     std::uint32_t value = 0;
-    for (int length = 1; length <= kMaxCodeLength; ++length) {
+    int length = 1;
+    std::uint32_t next;
+    if (bits.Peek(kTableBits, next)) {
+      const TableEntry entry = table_[next];
+      if (entry.length != 0) {
+        bits.Skip(entry.length);
+        symbol = entry.symbol;
+        return DecodeStatus::kOk;
+      }
+      // No code of up to kTableBits bits begins the input: go on bit by bit
+      // from there, with those bits taken as the first of a longer code.
+      bits.Skip(kTableBits);
+      for (int i = 0; i < kTableBits; ++i) value = (value << 1) | ((next >> i) & 1);
+      length = kTableBits + 1;
+    }
+    for (; length <= kMaxCodeLength; ++length) {
       std::uint32_t bit;
       if (!bits.ReadBit(bit)) return DecodeStatus::kTruncated;
       value = (value << 1) | bit;
@@ -84,13 +100,40 @@ class ShannonFanoTree {
       }
       ++count_[length];
     }
+    BuildTable();
     return true;
+  }
+
+  // The codes of up to kTableBits bits, looked up by the next kTableBits
+  // input bits (first bit lowest): each entry holds the shortest code that
+  // begins those bits, as the bit-by-bit search would find it, or length 0.
+  void BuildTable() {
+    table_.fill(TableEntry{});
+    for (int length = 1; length <= kTableBits; ++length) {
+      for (std::uint32_t offset = 0; offset < count_[length]; ++offset) {
+        const std::uint32_t code = first_code_[length] + offset;
+        if ((code >> length) != 0) break;  // no such code of this length
+        std::uint32_t reversed = 0;  // the code in input order, first bit lowest
+        for (int i = 0; i < length; ++i) reversed |= ((code >> (length - 1 - i)) & 1) << i;
+        const TableEntry entry{sorted_[last_position_[length] - static_cast<int>(offset)],
+                               static_cast<std::uint8_t>(length)};
+        for (std::uint32_t rest = reversed; rest < table_.size(); rest += 1u << length) {
+          if (table_[rest].length == 0) table_[rest] = entry;
+        }
+      }
+    }
   }
 
   std::array<std::uint16_t, kLiteralSymbols> sorted_{};
   std::array<std::uint32_t, kMaxCodeLength + 1> first_code_{};
   std::array<std::uint32_t, kMaxCodeLength + 1> count_{};
   std::array<int, kMaxCodeLength + 1> last_position_{};
+
+  struct TableEntry {
+    std::uint16_t symbol = 0;
+    std::uint8_t length = 0;  // 0: no code of up to kTableBits bits
+  };
+  std::array<TableEntry, std::size_t{1} << kTableBits> table_{};
 };
 
 }  // namespace

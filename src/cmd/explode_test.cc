@@ -59,6 +59,9 @@ TEST(ExplodeTest, HugeDeclaredSizeIsNotReserved) {
 const std::string kLiteralTree = "\x0F" + std::string(16, '\xF7');
 const std::string kLengthTree("\x05\x00\x05\xF6\xF6\xF6\xD6", 7);
 const std::string kDistanceTree = "\x03\xF5\xF5\xF5\xF5";
+// lengths: all 64 of length 16; symbol s has code 63 - s. Longer than any
+// code the decoder looks up at once, so these go bit by bit past the table.
+const std::string kLongLengthTree = "\x03\xFF\xFF\xFF\xFF";
 
 class ImplodeWriter {
  public:
@@ -135,6 +138,13 @@ TEST(ExplodeTest, HandMadeStreams) {
        std::string(77, 'q') + "r"},
       {"match before the start", k4kTwoTrees,
        ImplodeWriter(k4kTwoTrees).Literals("a").Match(3, 4).Finish(), std::string("a\0\0a\0", 5)},
+      {"sixteen-bit length code", k4kTwoTrees,
+       kLongLengthTree + kDistanceTree +
+           BitWriter().Bits(1, 1).Bits('a', 8).Bits(1, 1).Bits('b', 8)  // two literals
+               .Bits(0, 1).Bits(1, 6).Code(63, 6)                       // distance 2
+               .Code(60, 16)                                            // length 3 + 2
+               .Bits(1, 1).Bits('c', 8).Finish(),
+       "abababac"},
   };
   // Distance 150 splits into low and high bits differently for the two
   // dictionary sizes.
@@ -173,6 +183,10 @@ TEST(ExplodeTest, RejectedStreams) {
       {"literal tree missing", k4kThreeTrees, kLengthTree + kDistanceTree,
        DecodeStatus::kCorrupt},
       {"data ends", k8kTwoTrees, ImplodeWriter(k8kTwoTrees).Literals("abc").Finish(),
+       DecodeStatus::kTruncated},
+      // 11 of a 16-bit code's bits, ending on a byte boundary.
+      {"data ends inside a long code", k4kTwoTrees,
+       kLongLengthTree + kDistanceTree + BitWriter().Bits(0, 1 + 6 + 6 + 11).Finish(),
        DecodeStatus::kTruncated},
   };
   for (const Case& c : cases) {

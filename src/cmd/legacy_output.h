@@ -30,10 +30,13 @@ inline void StartOutput(std::string& out, std::uint64_t size) {
 inline void AppendRepeat(std::string& out, std::uint64_t distance, std::uint64_t length,
                          std::uint64_t size) {
   length = std::min(length, size - out.size());
-  for (; length > 0; --length) {
-    const std::size_t at = out.size();
-    out.push_back(distance > at ? '\0' : out[at - distance]);
-  }
+  if (length == 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(length));  // the new bytes start as zeros
+  char* const p = out.data();
+  std::size_t i = 0;
+  if (distance > at) i = static_cast<std::size_t>(std::min(length, distance - at));
+  for (; i < length; ++i) p[at + i] = p[at + i - distance];
 }
 
 }  // namespace cmd

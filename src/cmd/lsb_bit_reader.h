@@ -33,6 +33,25 @@ class LsbBitReader {
   // One bit; false at the end of the input.
   bool ReadBit(std::uint32_t& bit) { return Read(1, bit); }
 
+  // Stores the next `count` (0..24) bits in `value` without consuming them.
+  // Returns false when fewer than `count` bits are left.
+  bool Peek(int count, std::uint32_t& value) {
+    while (held_ < count) {
+      if (pos_ == in_.size()) return false;
+      bits_ |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[pos_++]))
+               << held_;
+      held_ += 8;
+    }
+    value = bits_ & ((std::uint32_t{1} << count) - 1);
+    return true;
+  }
+
+  // Consumes `count` bits that a successful Peek of at least `count` showed.
+  void Skip(int count) {
+    bits_ >>= count;
+    held_ -= count;
+  }
+
  private:
   std::string_view in_;
   std::size_t pos_ = 0;
