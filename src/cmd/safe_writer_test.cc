@@ -89,7 +89,7 @@ TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
 }
 
 TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     TempDir dir;
     WriteFile(dir / "GAME.EXE", "old program");
     EXPECT_EXIT(

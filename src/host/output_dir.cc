@@ -23,9 +23,27 @@ char g_pending_name[64];
 
 std::atomic<unsigned> g_temp_counter{0};
 
-void OnSignal(int signo) {
+// Signals that end the process, and the processor faults of a crash: the
+// temporary file goes, then the signal takes its course with the action
+// found at start (the default, or a sanitizer's report for a fault).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                  SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+struct sigaction g_old_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+void OnSignal(int signo, siginfo_t* info, void*) {
   if (g_pending_active) unlinkat(g_pending_dir_fd, g_pending_name, 0);
-  signal(signo, SIG_DFL);
+  g_pending_active = 0;
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    if (kEndingSignals[i] == signo) sigaction(signo, &g_old_actions[i], nullptr);
+  }
+  // A fault raised by the processor happens again on return, now with the
+  // old action; a signal that was sent is sent again.
+  const bool fault = signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE;
+  if (fault && info != nullptr && info->si_code > 0) return;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signo);
 }
 
@@ -207,9 +225,12 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
 void RemovePendingFileOnSignals() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
+  action.sa_sigaction = OnSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    sigaction(kEndingSignals[i], &action, &g_old_actions[i]);
+  }
   // A write past the file size limit (ulimit -f) then fails with EFBIG and
   // the member is discarded like one on a full disk, instead of SIGXFSZ
   // ending the process with the temporary file left behind.

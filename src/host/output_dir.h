@@ -79,9 +79,10 @@ class OutputDirectory {
   int fd_;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written
-// and then end the process as the signal would, and makes a write past the
-// file size limit fail (disk full) rather than raise SIGXFSZ.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
+// (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove the temporary file being
+// written and then end the process as the signal would; makes a write past
+// the file size limit fail (disk full) rather than raise SIGXFSZ.
 void RemovePendingFileOnSignals();
 
 // Reads one line (without its line end) from the user's terminal: standard
