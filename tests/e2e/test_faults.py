@@ -574,6 +574,8 @@ class InterpreterKilledTest(FaultTest):
             (signal.SIGTERM, False),
             (signal.SIGINT, False),
             (signal.SIGHUP, False),
+            (signal.SIGQUIT, False),
+            (signal.SIGSEGV, False),
             (signal.SIGKILL, True),
         ]
         for sig, may_leave_temp in cases:
@@ -594,6 +596,213 @@ class InterpreterKilledTest(FaultTest):
                     self.assertTrue(temp.startswith(".diskmenu-") and temp.endswith(".tmp"))
                 else:
                     self.assertEqual(left, [])
+
+
+def pane_pid(s):
+    out = s._tmux("display-message", "-t", "main", "-p", "#{pane_pid}").stdout
+    return int(out.strip())
+
+
+def children(pid):
+    kids = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                kids += [int(k) for k in f.read().split()]
+    except OSError:
+        pass
+    return kids
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def alive(pid):
+    """True while pid runs (a zombie waiting to be reaped has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def find_process(root, name, timeout=10.0):
+    """The first process called name below root (breadth first)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        queue = [root]
+        while queue:
+            pid = queue.pop(0)
+            if pid != root and comm(pid) == name:
+                return pid
+            queue += children(pid)
+        time.sleep(0.05)
+    raise AssertionError(f"no process {name} below {root}")
+
+
+# A command interpreter that ends by a processor fault of its own.
+CRASHER = r"""#!PYTHON
+import ctypes, sys
+sys.stdout.write("about to crash\r\n")
+sys.stdout.flush()
+ctypes.string_at(0)
+"""
+
+
+class ChildFaultTest(FaultTest):
+    """The menu and the interpreter it runs, waiting at the question
+    whether to replace README.DOC."""
+
+    def setUp(self):
+        super().setUp()
+        self.readme = b"the new README\r\n"
+        make_zip(os.path.join(self.disk, "GAME.ZIP"),
+                 {"README.DOC": self.readme, "GAME.EXE": b"MZ game"})
+        write_catalogue(self.disk, ["GAME.ZIP  a game"])
+        self.dest = self.folder("c", "G")
+        write(os.path.join(self.dest, "README.DOC"), b"the old README")
+
+    def at_overwrite_question(self, s):
+        self.choose(s, 1, "C:\\G")
+        return s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+
+    def assertDestinationUntouched(self):
+        self.assertEqual(read(os.path.join(self.dest, "README.DOC")), b"the old README")
+        self.assertEqual(temp_leftovers(self.c), [])
+
+    def test_signals_to_the_menu(self):
+        places = [
+            # where, what leads there, the folder the cwd file names
+            ("browser", lambda s: None, lambda: self.disk),
+            ("destination question",
+             lambda s: (s.send("Enter"), s.wait_text(QUESTION), s.type("C:\\PART"),
+                        s.wait_text(QUESTION + "C:\\PART")),
+             lambda: self.disk),
+            ("while a child runs", self.at_overwrite_question, lambda: self.dest),
+        ]
+        for where, lead, folder in places:
+            for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+                with self.subTest(where=where, signal=sig.name):
+                    if os.path.exists(self.cwd_file):
+                        os.remove(self.cwd_file)
+                    s = self.menu()
+                    menu_pid = find_process(pane_pid(s), "diskmenu")
+                    lead(s)
+                    child = None
+                    if where == "while a child runs":
+                        child = find_process(menu_pid, "diskmenu-cmd")
+                    os.kill(menu_pid, sig)
+                    self.assertEqual(s.exit_status(), 128 + sig)
+                    self.assertTrue(s.stty_unchanged(), "terminal settings changed")
+                    with open(self.cwd_file) as f:
+                        self.assertEqual(os.path.realpath(f.read()),
+                                         os.path.realpath(folder()))
+                    if child is not None:
+                        deadline = time.time() + 10
+                        while alive(child) and time.time() < deadline:
+                            time.sleep(0.05)
+                        self.assertFalse(alive(child), "the interpreter lingers")
+                    self.assertDestinationUntouched()
+                    s.close()
+
+    def test_interpreter_crash_or_interrupt_and_the_menu_carries_on(self):
+        crasher = os.path.join(self.tmp, "crasher.py")
+        write(crasher, CRASHER.replace("PYTHON", sys.executable).encode())
+        os.chmod(crasher, 0o755)
+
+        def kill_interpreter(sig):
+            def act(s):
+                self.at_overwrite_question(s)
+                menu_pid = find_process(pane_pid(s), "diskmenu")
+                os.kill(find_process(menu_pid, "diskmenu-cmd"), sig)
+            return act
+
+        def type_ctrl_c(s):
+            self.at_overwrite_question(s)
+            s.send("C-c")
+
+        def crash_itself(s):
+            self.choose(s, 1, "C:\\G")
+            s.wait_text("about to crash")
+
+        cases = [
+            # name, COMSPEC, what happens, the pause's description
+            ("interpreter faults", crasher, crash_itself, "signal 11 (Segmentation fault)"),
+            ("kill -SEGV", None, kill_interpreter(signal.SIGSEGV), "signal 11 (Segmentation fault)"),
+            ("kill -KILL", None, kill_interpreter(signal.SIGKILL), "signal 9 (Killed)"),
+            ("Ctrl-C typed", None, type_ctrl_c, "signal 2 (Interrupt)"),
+        ]
+        for name, comspec, act, description in cases:
+            with self.subTest(name):
+                s = self.menu(env={"COMSPEC": comspec} if comspec else None)
+                act(s)
+                s.wait_text(f"Command failed: {description}. {FAILED_PAUSE}")
+                s.send("x")
+                screen = s.wait_text(VIEW_PROMPT)
+                self.assertIn("README.DOC", screen.text())
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                self.leave(s, "e")
+                self.assertDestinationUntouched()
+
+    def test_resize_to_40x10_and_back(self):
+        def browser(s):
+            s.send("Down", "Down")
+            return s.settle()
+
+        def viewer(s):
+            self.at_overwrite_question(s)
+            s.type("y")
+            s.send("Enter")
+            s.wait_text(VIEW_PROMPT)
+            s.type("README.DOC")
+            s.send("Enter")
+            return s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
+
+        def child(s):
+            self.at_overwrite_question(s)
+            return s.settle()
+
+        cases = [("browser", browser), ("viewer", viewer), ("while a child runs", child)]
+        for name, lead in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.dest)
+                os.makedirs(self.dest)
+                write(os.path.join(self.dest, "README.DOC"), b"the old README")
+                s = self.menu()
+                before = lead(s)
+                s.resize(40, 10)
+                s.wait_for(lambda sc: NOTICE in joined(sc), what="the notice")
+                s.resize(80, 25)
+                after = s.wait_for(lambda sc: sc.rows == before.rows, what="the screen again")
+                self.assertEqual(after.cursor, before.cursor)
+                self.assertEqual(after.reverse, before.reverse)
+                if name == "while a child runs":
+                    # The interpreter still waits for its answer.
+                    s.type("n")
+                    s.send("Enter")
+                    s.wait_text(VIEW_PROMPT)
+                    self.assertEqual(read(os.path.join(self.dest, "README.DOC")),
+                                     b"the old README")
+                    s.send("Enter")
+                    s.wait_text(CLOSING)
+                    self.leave(s, "e")
+                else:
+                    s.send("q" if name == "viewer" else "Escape")
+                    if name == "viewer":
+                        s.wait_text(VIEW_PROMPT)
+                        s.send("Enter")
+                        s.wait_text(CLOSING)
+                        self.leave(s, "e")
+                    else:
+                        self.assertEqual(s.exit_status(), 0)
+                        self.assertTrue(s.stty_unchanged())
+                        s.close()
 
 
 if __name__ == "__main__":
