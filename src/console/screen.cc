@@ -61,8 +61,8 @@ void Screen::PutText(std::string_view text, int row, int column,
   // The cells are one run of 2,000, row after row, as in screen memory; a
   // text that passes the end of a row goes on in the next one. Cells before
   // the first or after the last are left out.
-  const std::int64_t first =
-      (static_cast<std::int64_t>(row) - 1) * kColumns + (column - 1);
+  const std::int64_t first = (static_cast<std::int64_t>(row) - 1) * kColumns +
+                             (static_cast<std::int64_t>(column) - 1);
   bool changed = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::int64_t index = first + static_cast<std::int64_t>(i);

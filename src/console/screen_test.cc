@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ TEST(ScreenPutText, StoresCellsRowAfterRowAndLeavesOutTheRest) {
       {"row past the screen", "abc", 26, 1, {}},
       {"column past 80 goes on in the next row", "AB", 3, 80,
        {{3, 80, "A"}, {4, 1, "B"}}},
+      {"the smallest column", "abc", 1, std::numeric_limits<int>::min(), {}},
+      {"the largest column", "abc", 1, std::numeric_limits<int>::max(), {}},
+      {"the smallest row and column", "abc", std::numeric_limits<int>::min(),
+       std::numeric_limits<int>::min(), {}},
+      {"a negative column reaches back into the row above", "ABC", 2, -1,
+       {{1, 79, "AB"}, {2, 1, "C"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
