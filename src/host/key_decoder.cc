@@ -90,11 +90,18 @@ void KeyDecoder::Flush(std::vector<BiosKey>& keys) {
   std::size_t at = 0;
   while (at < pending_.size()) at += DecodeOne(at, true, keys);
   pending_.clear();
+  discarding_ = false;
 }
 
 std::size_t KeyDecoder::DecodeOne(std::size_t at, bool at_end,
                                   std::vector<BiosKey>& keys) {
   auto b = static_cast<unsigned char>(pending_[at]);
+  if (discarding_) {
+    // The rest of a sequence too long to be a key goes too; the byte that
+    // ends it is decoded on its own.
+    if (IsParameterByte(b) || IsIntermediateByte(b)) return 1;
+    discarding_ = false;
+  }
   if (b == kEsc) return DecodeEscape(at, at_end, keys);
   if (b >= 0x80) return DecodeUtf8(at, at_end, keys);
   if (std::optional<BiosKey> key = KeyOfByte(b)) keys.push_back(*key);
@@ -137,9 +144,9 @@ std::size_t KeyDecoder::DecodeEscape(std::size_t at, bool at_end,
 
   std::size_t i = intro + 1;
   auto need_more = [&]() -> std::size_t {
-    // Not complete yet: wait, unless nothing more will come or it is too
-    // long to be a key; then drop it. ESC O alone is Alt-O.
-    if (!at_end && size - at <= kLongestSequence) return 0;
+    // Not complete yet: wait, unless nothing more will come; then drop it.
+    // ESC O alone is Alt-O.
+    if (!at_end) return 0;
     if (kind == 'O' && i == intro + 1) {
       if (held.alt) keys.push_back(kEscKey);
       keys.push_back(*AltKeyOfByte('O'));
@@ -157,10 +164,19 @@ std::size_t KeyDecoder::DecodeEscape(std::size_t at, bool at_end,
     if (key) keys.push_back(*key);
     return i + 2 - at;
   }
+  // A sequence that reaches kLongestSequence bytes without its final byte
+  // is not a key: it is dropped there, and so is the rest of it. The limit
+  // counts bytes of the sequence, not of a read, so the keys are the same
+  // however the input is cut into reads.
+  const std::size_t limit = at + kLongestSequence;
   std::size_t params_begin = i;
-  while (i < size && IsParameterByte(byte(i))) ++i;
+  while (i < size && i < limit && IsParameterByte(byte(i))) ++i;
   std::size_t params_end = i;
-  while (i < size && IsIntermediateByte(byte(i)) && byte(i) != '$') ++i;
+  while (i < size && i < limit && IsIntermediateByte(byte(i)) && byte(i) != '$') ++i;
+  if (i == limit) {
+    discarding_ = true;
+    return i - at;
+  }
   if (i == size) return need_more();
   if (!IsFinalByte(byte(i))) {
     // Broken off: what came so far is dropped, the byte that broke it is

@@ -7,7 +7,9 @@
 // and Alt-digit sent as Esc and the key, and the cursor, page, editing and
 // function keys of xterm and its kind, tmux and screen, rxvt and the Linux
 // console, in normal and application cursor mode, with or without xterm's
-// modifier parameter. Sequences it does not know are dropped whole.
+// modifier parameter. Sequences it does not know are dropped whole, and so
+// is a sequence that has not ended after 32 bytes: it is no key, and the
+// byte that ends it counts on its own.
 //
 // A lone Esc and the start of a sequence look the same: the decoder keeps
 // such bytes until more arrive or the caller, after kEscapeTimeoutMs
@@ -50,6 +52,8 @@ class KeyDecoder {
   std::size_t DecodeUtf8(std::size_t at, bool at_end, std::vector<BiosKey>& keys);
 
   std::string pending_;
+  // Dropping the rest of a sequence that grew too long to be a key.
+  bool discarding_ = false;
 };
 
 }  // namespace host

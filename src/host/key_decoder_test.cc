@@ -87,6 +87,12 @@ const std::vector<Case>& Cases() {
       {"esc esc", "\x1b\x1b", {0x011B, 0x011B}},
       {"esc then O is alt-O", "\x1bO", {0x1800}},
       {"unfinished CSI dropped", "\x1b[1;", {}},
+      // A sequence that has not ended after 32 bytes is no key, however the
+      // reads cut it; the byte that ends it counts on its own.
+      {"too long a CSI", "\x1b[" + std::string(40, '1') + "Ab", {0x1E41, 0x3062}},
+      {"too long an SS3", "C\x1bO" + std::string(39, '=') + "8O", {0x2E43, 0x184F}},
+      {"a key of 32 bytes", "\x1b[5;" + std::string(26, '0') + "5~", {0x8400}},
+      {"33 bytes are too long", "\x1b[5;" + std::string(27, '0') + "5~", {0x297E}},
       {"esc before a cursor key", "\x1b\x1b\x1b[B", {0x011B, 0x5000}},
   };
   return cases;
