@@ -3,13 +3,11 @@ terminal. Every case ends with the terminal as it was found, no partial or
 damaged file, nothing written outside the drive roots, and a message
 wherever the user has to know what went wrong."""
 
-import io
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import zipfile
@@ -56,9 +54,23 @@ def temp_leftovers(folder):
 
 
 def joined(screen):
-    """The screen's rows as one string, so that text wrapped over rows of a
-    narrow window can be looked for."""
-    return "".join(r.rstrip().ljust(len(r)) for r in screen.rows)
+    """The screen's rows as one string, so that text wrapped over the rows
+    of a narrow window can be looked for."""
+    return "".join(screen.rows)
+
+
+def tree_state(root, skip):
+    """Every entry below root but those in skip: its kind, size and time."""
+    state = {}
+    for parent, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if os.path.join(parent, d) not in skip]
+        for name in dirs + files:
+            path = os.path.join(parent, name)
+            if path in skip:
+                continue
+            st = os.lstat(path)
+            state[path] = (st.st_mode, st.st_size, st.st_mtime_ns)
+    return state
 
 
 class FaultTest(common.E2ETest):
@@ -77,7 +89,13 @@ class FaultTest(common.E2ETest):
                        width=width, height=height, program=argv[0])
         if wait:
             s.wait_text(HINT1_START)
+        self.untouched = tree_state(self.tmp, self.writable())
         return s
+
+    def writable(self):
+        """Where the menu may write: drive C and the cwd file. The disk, the
+        folders outside the drives and everything else stay as they are."""
+        return {self.c, self.cwd_file}
 
     def choose(self, s, line, answer):
         s.send(*["Down"] * (line - 1), "Enter")
@@ -94,9 +112,8 @@ class FaultTest(common.E2ETest):
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged(), "terminal settings changed")
         s.close()
-
-    def assertNothingOutside(self):
-        self.assertEqual(os.listdir(self.outside), [], "written outside the roots")
+        self.assertEqual(tree_state(self.tmp, self.writable()), self.untouched,
+                         "written outside drive C")
 
     def assertCell(self, screen, row, column, char, what=""):
         self.assertEqual(screen.row(row)[column - 1], char,
