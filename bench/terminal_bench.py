@@ -9,7 +9,6 @@ both hint lines), so a broken frame is reported, not measured.
 
 import os
 import statistics
-import time
 
 import pty_session
 import sample_data
