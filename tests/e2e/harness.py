@@ -118,6 +118,10 @@ class Session:
         full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                     "HOME": self.dir, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                     "TERM": "screen"}
+        # A sanitizer build's settings reach the programs under test.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                full_env[name] = os.environ[name]
         full_env.update(env or {})
         exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in full_env.items())
         command = (f"cd {shlex.quote(cwd)} && exec env -i {exports} "

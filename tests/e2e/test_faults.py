@@ -565,6 +565,9 @@ class InterpreterKilledTest(FaultTest):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                "DISKMENU_DRIVE_A": self.disk, "DISKMENU_DRIVE_C": dest,
                "DISKMENU_CURRENT": "C", "DISKMENU_DIR_C": "\\"}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         master, slave = os.openpty()
         os.write(master, b"y\n")  # the answer to "Overwrite (y/n/a)?"
         p = subprocess.Popen([DISKMENU_CMD, "/C", "PKUNZIP A:BIG.ZIP"], cwd=dest,
