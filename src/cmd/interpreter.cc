@@ -1,5 +1,6 @@
 #include "cmd/interpreter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cmd/extraction.h"
@@ -91,6 +92,11 @@ std::string ReadFound(const dos::Drives& drives, const Found& found,
   int fd = relative.empty() ? -2 : host::OpenReadOnly(root, relative);
   if (fd < 0) return "Cannot open " + shown + ": " + DosErrorText(fd == -2 ? 2 : -fd);
   data->clear();
+  // One allocation of the size the file has now, so a large archive is not
+  // held twice while the buffer grows; the loop still reads to the real end.
+  const long long size = host::FileSize(fd);
+  if (size > 0) data->reserve(static_cast<std::size_t>(
+      std::min<long long>(size, static_cast<long long>(kMaxFileSize)) + 1));
   char buffer[64 * 1024];
   std::string failure;
   for (;;) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -49,6 +51,26 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   EXPECT_EQ(tm.tm_mday, 9);
   EXPECT_EQ(tm.tm_hour, 10);
   EXPECT_EQ(tm.tm_min, 30);
+}
+
+TEST(SafeWriterTest, TemporaryFilesOfWritersThatAreGoneAreRemoved) {
+  TempDir dir;
+  // A process that has ended: its pid names no process any more.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string orphan = ".diskmenu-" + std::to_string(gone) + "-3.tmp";
+  const std::string live = ".diskmenu-" + std::to_string(getpid()) + "-1.tmp";
+  for (const std::string& name :
+       {orphan, live, std::string(".diskmenu-x.tmp"), std::string("KEEP.TMP")}) {
+    WriteFile(dir / name, "partial");
+  }
+  int error = 0;
+  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(TreeOf(dir.path()),
+            (std::set<std::string>{live, ".diskmenu-x.tmp", "KEEP.TMP"}));
 }
 
 TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {

@@ -282,6 +282,12 @@ long SeekRelative(int fd, long delta) {
   return pos >= 0 ? static_cast<long>(pos) : -DosErrorFromErrno(errno);
 }
 
+long long FileSize(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -DosErrorFromErrno(errno);
+  return static_cast<long long>(st.st_size);
+}
+
 int CloseFile(int fd) {
   // The descriptor is gone even when close reports a failure (Linux).
   return close(fd) == 0 ? 0 : DosErrorFromErrno(errno);

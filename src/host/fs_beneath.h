@@ -56,6 +56,8 @@ long ReadFile(int fd, void* buffer, std::size_t n);
 long SeekRelative(int fd, long delta);
 // Closes a descriptor: 0 or a DOS error number.
 int CloseFile(int fd);
+// The size of an open file in bytes, or -(DOS error).
+long long FileSize(int fd);
 
 // Host directory helpers for the drive table (paths outside any root).
 // The canonical absolute form of an existing path, or "" when it fails.

@@ -1,5 +1,6 @@
 #include "host/output_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -111,6 +112,41 @@ void PendingFile::Discard() {
   done_ = true;
 }
 
+namespace {
+
+// A writer ended by SIGKILL (or a power cut) cannot remove its temporary
+// file. The next extraction into the same folder removes those whose
+// writer is gone: ".diskmenu-<pid>-<n>.tmp", a regular file, no process
+// <pid>. A live process's files are left alone.
+void RemoveOrphanedTemporaries(int dir_fd) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    long pid = 0;
+    unsigned n = 0;
+    int used = 0;
+    if (std::sscanf(entry->d_name, ".diskmenu-%ld-%u.tmp%n", &pid, &n, &used) != 2 ||
+        entry->d_name[used] != '\0' || pid <= 0) {
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dir_fd, entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
 std::unique_ptr<OutputDirectory> OutputDirectory::Open(
     const std::string& host_path, int* error) {
   int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,6 +155,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(
     return nullptr;
   }
   *error = 0;
+  RemoveOrphanedTemporaries(fd);
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
 }
 
