@@ -13,6 +13,8 @@
 #                        beside the checkout); read in place, never copied
 #                        into the checkout
 #   DISKMENU_FUZZ_ONLY   space-separated target names to run (default: all)
+#   DISKMENU_FUZZ_KEEP   a folder where each target's corpus is kept from run
+#                        to run (default: none, the corpus starts afresh)
 #
 # Exit status 0 when nothing was found, 1 when anything was (the scratch
 # folder with the findings is kept and named), 2 when the build failed.
@@ -307,16 +309,17 @@ declare -A options=(
 )
 
 # --- run ---------------------------------------------------------------------------
+corpora=${DISKMENU_FUZZ_KEEP:-$scratch/corpus}
 run_one() {
   local target=$1
-  mkdir -p "$scratch/corpus/$target" "$scratch/findings/$target" "$scratch/tmp/$target" \
+  mkdir -p "$corpora/$target" "$scratch/findings/$target" "$scratch/tmp/$target" \
            "$scratch/work/$target" "$seeds/$target"
   # shellcheck disable=SC2086
   (cd "$scratch/work/$target" &&
      TMPDIR="$scratch/tmp/$target" "$build/fuzz/$target" \
        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$scratch/findings/$target/" ${options[$target]:-} \
-       "$scratch/corpus/$target" "$seeds/$target") >"$scratch/$target.log" 2>&1 || true
+       "$corpora/$target" "$seeds/$target") >"$scratch/$target.log" 2>&1 || true
 }
 
 echo "== running ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
