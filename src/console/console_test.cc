@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "console/fake_terminal.h"
+#include "console/screen_test_util.h"
 
 namespace console {
 namespace {
 
-std::string Chars(const Screen& screen, int row, int first, std::size_t count) {
-  std::string out;
-  for (int c = first; c < first + static_cast<int>(count) && c <= kColumns; ++c) {
-    out += static_cast<char>(screen.At(row, c).ch);
-  }
-  return out;
-}
-
-struct Segment {
-  int row;
-  int column;
-  std::string text;
-};
+using test::Chars;
+using test::Segment;
 
 void ExpectSegments(const Screen& screen, const std::vector<Segment>& segs) {
   for (const Segment& s : segs) {

@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_test_util.h"
+
 namespace console {
 namespace {
 
-// The characters of columns first.. of a row, as many as expected holds.
-std::string Chars(const Screen& screen, int row, int first, std::size_t count) {
-  std::string out;
-  for (int c = first; c < first + static_cast<int>(count) && c <= kColumns; ++c) {
-    out += static_cast<char>(screen.At(row, c).ch);
-  }
-  return out;
-}
-
-struct Segment {
-  int row;
-  int column;
-  std::string text;
-};
+using test::Chars;
+using test::Segment;
 
 // Cells outside every segment must still be blank with attribute 7.
 void ExpectOnlySegments(const Screen& screen, const std::vector<Segment>& segs,
