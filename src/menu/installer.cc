@@ -54,10 +54,12 @@ Answer AskDestination(MenuState& state, console::Console& console,
 }
 
 // MakeDirectory creates one level; each level of the path is made in turn,
-// those that exist already failing harmlessly.
+// those that exist already failing harmlessly. DOS takes "/" between levels
+// as well as "\\".
 void MakeEveryLevel(dos::Dos& dos, std::string_view path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
   for (std::size_t i = 1; i < path.size(); ++i) {
-    if (path[i] == '\\' && path[i - 1] != '\\') {
+    if (separator(path[i]) && !separator(path[i - 1])) {
       dos.MakeDirectory(path.substr(0, i));
     }
   }
