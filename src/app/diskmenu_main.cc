@@ -187,29 +187,6 @@ void InstallSignalHandlers() {
   }
 }
 
-// The user's terminal, keeping the folder to leave the user in up to date
-// whenever the program looks for keys: the drive state only changes
-// between those moments, so a signal always finds a recent answer.
-class TrackingTerminal : public console::Terminal {
- public:
-  TrackingTerminal(console::Terminal& inner, dos::Drives& drives)
-      : inner_(inner), drives_(drives) {}
-
-  void Present(const console::Screen& screen) override {
-    inner_.Present(screen);
-  }
-  bool ReadKeys(console::KeyBuffer& keys, int timeout_ms) override {
-    UpdateSnapshot(drives_.HostDirectory(drives_.current()));
-    return inner_.ReadKeys(keys, timeout_ms);
-  }
-  int input_fd() const override { return inner_.input_fd(); }
-  void Invalidate() override { inner_.Invalidate(); }
-
- private:
-  console::Terminal& inner_;
-  dos::Drives& drives_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,8 +222,7 @@ int main(int argc, char** argv) {
   base::ErrorCode error_code;
   console::FdStandardOutput standard_output;
   console::FdStandardInput standard_input;
-  TrackingTerminal terminal(*tty, drives);
-  console::Console console(screen, keys, terminal, error_code, &standard_output,
+  console::Console console(screen, keys, *tty, error_code, &standard_output,
                            &standard_input);
   dos::Dos dos(drives, error_code, console, options.command_tail);
   dos::Launcher launcher(drives, error_code, console, environment);

@@ -18,15 +18,8 @@ class LsbBitReader {
   // Stores the next `count` (0..24) bits in `value` and consumes them.
   // Returns false, consuming nothing, when fewer than `count` bits are left.
   bool Read(int count, std::uint32_t& value) {
-    while (held_ < count) {
-      if (pos_ == in_.size()) return false;
-      bits_ |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[pos_++]))
-               << held_;
-      held_ += 8;
-    }
-    value = bits_ & ((std::uint32_t{1} << count) - 1);
-    bits_ >>= count;
-    held_ -= count;
+    if (!Peek(count, value)) return false;
+    Skip(count);
     return true;
   }
 

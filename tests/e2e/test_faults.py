@@ -496,32 +496,27 @@ class DestinationFaultTest(FaultTest):
                 self.assertEqual(sorted(os.listdir(self.c)), sorted(old))
                 self.assertEqual(temp_leftovers(self.c), [])
 
+    # Both ways of running out of room: name, catalogue line, answer,
+    # overwrite question for, messages that must show, files in C:\ afterwards.
+    DISK_FULL_CASES = [
+        ("archive member over an old file", 1, "C:\\", "BIG.DAT",
+         ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
+         {"BIG.DAT": b"the old BIG.DAT"}),
+        ("plain copy", 2, "C:", None,
+         ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],
+         {"BIG.DAT": b"the old BIG.DAT"}),
+    ]
+
     def test_full_file_system(self):
         mount_tmpfs(self, self.c, "256k")
         write(os.path.join(self.c, "BIG.DAT"), b"the old BIG.DAT")
-        self.check_install([], [
-            # name, catalogue line, answer, overwrite question for, messages
-            # that must show, files in C:\ afterwards
-            ("archive member over an old file", 1, "C:\\", "BIG.DAT",
-             ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
-             {"BIG.DAT": b"the old BIG.DAT"}),
-            ("plain copy", 2, "C:", None,
-             ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],
-             {"BIG.DAT": b"the old BIG.DAT"}),
-        ])
+        self.check_install([], self.DISK_FULL_CASES)
 
     def test_file_size_limit(self):
         # RLIMIT_FSIZE: a write past the limit must fail like a full disk
         # (and must not end the interpreter by SIGXFSZ).
         write(os.path.join(self.c, "BIG.DAT"), b"the old BIG.DAT")
-        self.check_install(["sh", "-c", 'ulimit -f 512 && exec "$@"', "sh"], [
-            ("archive member over an old file", 1, "C:\\", "BIG.DAT",
-             ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
-             {"BIG.DAT": b"the old BIG.DAT"}),
-            ("plain copy", 2, "C:", None,
-             ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],
-             {"BIG.DAT": b"the old BIG.DAT"}),
-        ])
+        self.check_install(["sh", "-c", 'ulimit -f 512 && exec "$@"', "sh"], self.DISK_FULL_CASES)
 
     def test_read_only_file_system(self):
         mount_tmpfs(self, self.c, "4m")
