@@ -127,9 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(state.groupFlag == (group ? base::kTrue : base::kFalse),
           "groupFlag does not follow the group mark");
   }
-  Check(!found || parse.name.has_value(), "a file found for a line that names none");
+  Check(!found || parse.name.has_value() || parse.leading_name.has_value(),
+        "a file found for a line that names none");
   if (found) {
-    Check(state.entryName == *parse.name, "entryName is not the name taken");
+    Check((parse.name && state.entryName == *parse.name) ||
+              (parse.leading_name && state.entryName == *parse.leading_name),
+          "entryName is neither the name taken nor the line's leading name");
     Check(IsBareDosName(state.foundName), "foundName is not a bare DOS name");
   }
   return 0;

@@ -1,6 +1,26 @@
 #include "menu/entry.h"
 
 namespace menu {
+namespace {
+
+// The text before the first blank of a working line, when it can be a name.
+std::optional<base::Text> LeadingName(const base::Text& work) {
+  const int blank = base::Instr(work, " ");
+  if (blank == 1 || blank > kMaxEntryName + 1) return std::nullopt;
+  base::Text name = blank == 0 ? work : base::Left(work, blank - 1);
+  if (static_cast<int>(name.size()) > kMaxEntryName) return std::nullopt;
+  return name;
+}
+
+// The file a name finds in the current directory of the current drive: a
+// name without extension finds the file whatever its extension.
+base::Text Search(dos::Dos& dos, const base::Text& name) {
+  base::Text pattern = name;
+  if (base::Instr(pattern, ".") == 0) pattern += "*.*";
+  return dos.FindFirst(pattern);
+}
+
+}  // namespace
 
 EntryParse ParseEntryLine(std::string_view line) {
   EntryParse parse;
@@ -24,13 +44,13 @@ EntryParse ParseEntryLine(std::string_view line) {
     }
     if (open == 0) return parse;
     name = base::Mid(work, open + 1, length - open - 1);
-  } else {
-    const int blank = base::Instr(work, " ");
-    if (blank == 1 || blank > kMaxEntryName + 1) return parse;
-    name = blank == 0 ? work : base::Left(work, blank - 1);
+    // A parenthesised text too long for a file name names no file either.
+    parse.leading_name = LeadingName(work);
+    if (static_cast<int>(name.size()) > kMaxEntryName) return parse;
+    parse.name = std::move(name);
+    return parse;
   }
-  if (static_cast<int>(name.size()) > kMaxEntryName) return parse;
-  parse.name = std::move(name);
+  parse.name = LeadingName(work);
   return parse;
 }
 
@@ -42,8 +62,7 @@ bool ResolveEntry(MenuState& state, Services& services) {
   if (base::Left(line, 1) != " ") {
     state.groupFlag = parse.group ? base::kTrue : base::kFalse;
   }
-  if (!parse.name) return false;
-  state.entryName = *parse.name;
+  if (!parse.name && !parse.leading_name) return false;
 
   dos.SelectDrive(state.homeDrive);
   // An installation onto the home drive leaves the destination current
@@ -53,10 +72,15 @@ bool ResolveEntry(MenuState& state, Services& services) {
     dos.ChangeDirectory(state.diskDirectory);
   }
 
-  // A name without extension finds the file whatever its extension.
-  base::Text pattern = state.entryName;
-  if (base::Instr(pattern, ".") == 0) pattern += "*.*";
-  base::Text found = dos.FindFirst(pattern);
+  base::Text found;
+  if (parse.name) {
+    state.entryName = *parse.name;
+    found = Search(dos, state.entryName);
+  }
+  if (found.empty() && parse.leading_name) {
+    state.entryName = *parse.leading_name;
+    found = Search(dos, state.entryName);
+  }
   if (found.empty()) return false;
   state.foundName = found;
   return true;

@@ -20,43 +20,51 @@ TEST(EntryTest, LineGrammar) {
     const char* line;
     bool group;
     std::optional<std::string> name;
+    // Only for a line ending in a parenthesised name.
+    std::optional<std::string> leading_name;
   };
   const Case cases[] = {
-      {"CHESS12   A chess game", false, "CHESS12"},
-      {"GAME.ZIP A space game", false, "GAME.ZIP"},
-      {"GAME.ZIP", false, "GAME.ZIP"},
-      {"   continued description", false, std::nullopt},
-      {" X", false, std::nullopt},
-      {"|PART1.ZIP first part", true, "PART1.ZIP"},
-      {"| PART1.ZIP", true, std::nullopt},
-      {"|", true, std::nullopt},
-      {"|(A)", true, std::nullopt},  // "(" at position 1 after the mark
-      {"|x (A)", true, "A"},
-      {"A long description of the disk (DISKINFO.TXT)", false, "DISKINFO.TXT"},
-      {"(README)", false, std::nullopt},
-      {"x(README)", false, "README"},
-      {"x)", false, std::nullopt},
-      {")", false, std::nullopt},
-      {"Disk notes (A)", false, "A"},
-      {"Disk notes ()", false, std::nullopt},
-      {"Notes (OLD) and (NEW)", false, "NEW"},
-      {"Notes (a(b)", false, "b"},
-      {"Notes (THIRTEENCHARS)", false, std::nullopt},
-      {"Notes (TWELVE.CHARS)", false, "TWELVE.CHARS"},
-      {"ABCDEFGHIJKLM rest", false, std::nullopt},
-      {"ABCDEFGHIJKL rest", false, "ABCDEFGHIJKL"},
-      {"ABCDEFGH.ZIP rest", false, "ABCDEFGH.ZIP"},
-      {"VERYLONGNAME.ZIP", false, std::nullopt},
-      {"ABCDEFGHIJKL", false, "ABCDEFGHIJKL"},
-      {"", false, std::nullopt},
-      {"lower.zip any case", false, "lower.zip"},
-      {"TAB\there", false, "TAB\there"},
+      {"CHESS12   A chess game", false, "CHESS12", std::nullopt},
+      {"GAME.ZIP A space game", false, "GAME.ZIP", std::nullopt},
+      {"GAME.ZIP", false, "GAME.ZIP", std::nullopt},
+      {"   continued description", false, std::nullopt, std::nullopt},
+      {" X", false, std::nullopt, std::nullopt},
+      {"|PART1.ZIP first part", true, "PART1.ZIP", std::nullopt},
+      {"| PART1.ZIP", true, std::nullopt, std::nullopt},
+      {"|", true, std::nullopt, std::nullopt},
+      {"|(A)", true, std::nullopt, std::nullopt},  // "(" at position 1 after the mark
+      {"|x (A)", true, "A", "x"},
+      {"A long description of the disk (DISKINFO.TXT)", false, "DISKINFO.TXT", "A"},
+      {"(README)", false, std::nullopt, std::nullopt},
+      {"x(README)", false, "README", "x(README)"},
+      {"x)", false, std::nullopt, std::nullopt},
+      {")", false, std::nullopt, std::nullopt},
+      {"Disk notes (A)", false, "A", "Disk"},
+      {"Disk notes ()", false, std::nullopt, std::nullopt},
+      {"Notes (OLD) and (NEW)", false, "NEW", "Notes"},
+      {"Notes (a(b)", false, "b", "Notes"},
+      {"Notes (THIRTEENCHARS)", false, std::nullopt, "Notes"},
+      {"DIRGAME.ZIP  Space game (v2.1)", false, "v2.1", "DIRGAME.ZIP"},
+      {"(EGA/VGA)", false, std::nullopt, std::nullopt},
+      {"GAME (EGA/VGA)", false, "EGA/VGA", "GAME"},
+      {" GAME (1991)", false, std::nullopt, std::nullopt},
+      {"A_VERY_LONG_NAME (1991)", false, "1991", std::nullopt},
+      {"Notes (TWELVE.CHARS)", false, "TWELVE.CHARS", "Notes"},
+      {"ABCDEFGHIJKLM rest", false, std::nullopt, std::nullopt},
+      {"ABCDEFGHIJKL rest", false, "ABCDEFGHIJKL", std::nullopt},
+      {"ABCDEFGH.ZIP rest", false, "ABCDEFGH.ZIP", std::nullopt},
+      {"VERYLONGNAME.ZIP", false, std::nullopt, std::nullopt},
+      {"ABCDEFGHIJKL", false, "ABCDEFGHIJKL", std::nullopt},
+      {"", false, std::nullopt, std::nullopt},
+      {"lower.zip any case", false, "lower.zip", std::nullopt},
+      {"TAB\there", false, "TAB\there", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const EntryParse parse = ParseEntryLine(c.line);
     EXPECT_EQ(parse.group, c.group);
     EXPECT_EQ(parse.name, c.name);
+    EXPECT_EQ(parse.leading_name, c.leading_name);
   }
 }
 
@@ -93,6 +101,7 @@ TEST(EntryTest, FindsTheFileOnTheDisk) {
     std::vector<std::string> files;
     bool found;
     std::string found_name;
+    std::string entry_name;  // checked when not empty
   };
   const Case cases[] = {
       {"name without extension takes any extension",
@@ -126,6 +135,38 @@ TEST(EntryTest, FindsTheFileOnTheDisk) {
        {"GAME.ZIP"},
        false,
        ""},
+      {"version in parentheses: the leading name",
+       "DIRGAME.ZIP  Space game (v2.1)",
+       {"DIRGAME.ZIP"},
+       true,
+       "DIRGAME.ZIP",
+       "DIRGAME.ZIP"},
+      {"graphics note in parentheses: the leading name without extension",
+       "SPACE   A game (EGA/VGA)",
+       {"SPACE.EXE"},
+       true,
+       "SPACE.EXE",
+       "SPACE"},
+      {"year in parentheses", "GAME.ZIP A game (1991)", {"GAME.ZIP"}, true,
+       "GAME.ZIP", "GAME.ZIP"},
+      {"a description too long for a name in parentheses",
+       "GAME.ZIP A game (shareware version)",
+       {"GAME.ZIP"},
+       true,
+       "GAME.ZIP",
+       "GAME.ZIP"},
+      {"parenthesised name that is a file wins",
+       "GAME.ZIP notes (README.TXT)",
+       {"GAME.ZIP", "README.TXT"},
+       true,
+       "README.TXT",
+       "README.TXT"},
+      {"neither name finds a file", "GAME.ZIP A game (1991)", {"OTHER.ZIP"},
+       false, ""},
+      {"parentheses opening the line stay no match", "(README)",
+       {"README.TXT"}, false, ""},
+      {"empty parentheses stay no match", "Disk notes ()", {"DISK.TXT"}, false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +174,9 @@ TEST(EntryTest, FindsTheFileOnTheDisk) {
     EXPECT_EQ(r.found, c.found);
     if (c.found) {
       EXPECT_EQ(r.found_name, c.found_name);
+    }
+    if (!c.entry_name.empty()) {
+      EXPECT_EQ(r.entry_name, c.entry_name);
     }
   }
 }
