@@ -1,6 +1,11 @@
 # diskmenu_library(NAME DEPS...): the static library of one src/ folder.
 # Sources are the folder's *.cc files; *_test.cc files form the folder's own
 # test binary NAME_tests (GoogleTest), registered with CTest.
+# The DOS-made archives the extractor tests read in place; their tests skip
+# when the folder is absent.
+set(DISKMENU_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH
+    "Folder of the shared archive corpus read by the extractor tests")
+
 function(diskmenu_library name)
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(sources)
@@ -23,7 +28,7 @@ function(diskmenu_library name)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
-      DISKMENU_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+      DISKMENU_CORPUS_DIR="${DISKMENU_CORPUS_DIR}"
       DISKMENU_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()

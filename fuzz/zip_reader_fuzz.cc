@@ -11,7 +11,7 @@
 #include "cmd/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view image(reinterpret_cast<const char*>(data), size);
+  base::MemoryInput image(std::string_view(reinterpret_cast<const char*>(data), size));
   std::vector<cmd::ZipMember> members;
   std::string error;
   if (!cmd::ReadZipDirectory(image, members, &error)) return 0;

@@ -2,6 +2,7 @@
 // each method.
 #include "cmd/arc.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cmd/arc_codecs.h"
@@ -35,31 +36,40 @@ struct Header {
   std::size_t end = 0;  // offset just past the member's packed data
 };
 
-std::optional<Header> ParseHeader(std::string_view image, std::size_t at,
+// Reads the header at `at` (its first byte is the mark). A read failure
+// comes back as no header with `why` saying so.
+std::optional<Header> ParseHeader(base::ArchiveInput& archive, std::uint64_t at,
                                   std::string& why) {
-  const std::size_t left = image.size() - at;
+  const std::uint64_t left = archive.size() - at;
+  std::string bytes;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+  if (int e = base::ReadExactAt(archive, at, want, bytes); e != 0) {
+    why = "the archive cannot be read";
+    return std::nullopt;
+  }
   if (left < 2) {
     why = "the archive ends inside a member header";
     return std::nullopt;
   }
   Header header;
   ArcEntry& e = header.entry;
-  e.method = static_cast<std::uint8_t>(image[at + 1]);
+  e.method = static_cast<std::uint8_t>(bytes[1]);
   if (e.method == 0) return header;
   const std::size_t size = e.method == 1 ? kOldHeaderSize : kHeaderSize;
   if (left < size) {
     why = "the archive ends inside a member header";
     return std::nullopt;
   }
-  const std::string_view name = image.substr(at + 2, kNameField - 1);
+  const std::string_view name = std::string_view(bytes).substr(2, kNameField - 1);
   e.name = std::string(name.substr(0, name.find('\0')));
-  e.packed_size = Le(image, at + 15, 4);
-  e.dos_date = static_cast<std::uint16_t>(Le(image, at + 19, 2));
-  e.dos_time = static_cast<std::uint16_t>(Le(image, at + 21, 2));
-  e.crc = static_cast<std::uint16_t>(Le(image, at + 23, 2));
-  e.size = e.method == 1 ? e.packed_size : Le(image, at + 25, 4);
+  e.packed_size = Le(bytes, 15, 4);
+  e.dos_date = static_cast<std::uint16_t>(Le(bytes, 19, 2));
+  e.dos_time = static_cast<std::uint16_t>(Le(bytes, 21, 2));
+  e.crc = static_cast<std::uint16_t>(Le(bytes, 23, 2));
+  e.size = e.method == 1 ? e.packed_size : Le(bytes, 25, 4);
   e.data_offset = at + size;
-  if (e.packed_size > image.size() - e.data_offset) {
+  if (e.packed_size > archive.size() - e.data_offset) {
     why = (e.name.empty() ? std::string("an unnamed member") : "member " + e.name) +
           " runs past the end of the archive";
     return std::nullopt;
@@ -68,11 +78,17 @@ std::optional<Header> ParseHeader(std::string_view image, std::size_t at,
   return header;
 }
 
+// The byte at `at`, or -1 past the end or when it cannot be read.
+int ByteAt(base::ArchiveInput& archive, std::uint64_t at) {
+  unsigned char byte;
+  return archive.ReadAt(at, &byte, 1) == 1 ? byte : -1;
+}
+
 // Whether a header found by scanning looks like the first member of an
 // archive rather than a stray 1Ah in the stub in front.
-bool Plausible(std::string_view image, std::size_t at) {
+bool Plausible(base::ArchiveInput& archive, std::uint64_t at) {
   std::string why;
-  const std::optional<Header> header = ParseHeader(image, at, why);
+  const std::optional<Header> header = ParseHeader(archive, at, why);
   if (!header || header->entry.method < 1 ||
       header->entry.method > kLastPlausibleMethod) {
     return false;
@@ -83,35 +99,48 @@ bool Plausible(std::string_view image, std::size_t at) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
   }
-  return header->end == image.size() ||
-         static_cast<std::uint8_t>(image[header->end]) == kMark;
+  return header->end == archive.size() || ByteAt(archive, header->end) == kMark;
+}
+
+// The offset of the first plausible member header, scanning the stub in
+// front through a bounded buffer; archive.size() when there is none.
+std::uint64_t FindFirstHeader(base::ArchiveInput& archive) {
+  base::InputReader scan(archive, 0, archive.size());
+  std::uint64_t at = 0;
+  for (std::string_view piece = scan.Peek(); !piece.empty(); piece = scan.Peek()) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (static_cast<std::uint8_t>(piece[i]) == kMark && at + i > 0 &&
+          Plausible(archive, at + i)) {
+        return at + i;
+      }
+    }
+    at += piece.size();
+    scan.Consume(piece.size());
+  }
+  return archive.size();
 }
 
 }  // namespace
 
-std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
+std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
                                        std::string* error) {
   SetError(error, "");
   std::vector<ArcEntry> entries;
-  std::size_t at = 0;
-  if (image.empty() || static_cast<std::uint8_t>(image[0]) != kMark) {
-    at = 1;
-    while (at < image.size() &&
-           (static_cast<std::uint8_t>(image[at]) != kMark || !Plausible(image, at))) {
-      ++at;
-    }
-    if (at >= image.size()) {
+  std::uint64_t at = 0;
+  if (ByteAt(archive, 0) != kMark) {
+    at = FindFirstHeader(archive);
+    if (at >= archive.size()) {
       SetError(error, "no ARC archive found");
       return entries;
     }
   }
-  while (at < image.size()) {
-    if (static_cast<std::uint8_t>(image[at]) != kMark) {
+  while (at < archive.size()) {
+    if (ByteAt(archive, at) != kMark) {
       SetError(error, "bad member header at offset " + std::to_string(at));
       return entries;
     }
     std::string why;
-    std::optional<Header> header = ParseHeader(image, at, why);
+    std::optional<Header> header = ParseHeader(archive, at, why);
     if (!header) {
       SetError(error, why);
       return entries;
@@ -125,15 +154,25 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
   return entries;
 }
 
-bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
+std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* error) {
+  base::MemoryInput archive(image);
+  return ReadArcDirectory(archive, error);
+}
+
+bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
                     std::string& out, std::string* error) {
   out.clear();
-  if (entry.data_offset > image.size() ||
-      entry.packed_size > image.size() - entry.data_offset) {
+  if (entry.data_offset > archive.size() ||
+      entry.packed_size > archive.size() - entry.data_offset) {
     SetError(error, "packed data lies outside the archive");
     return false;
   }
-  const std::string_view data = image.substr(entry.data_offset, entry.packed_size);
+  std::string packed;
+  if (base::ReadExactAt(archive, entry.data_offset, entry.packed_size, packed) != 0) {
+    SetError(error, "the archive cannot be read");
+    return false;
+  }
+  const std::string_view data = packed;
   std::string why;
   ArcBoundedOutput output(out, entry.size, why);
   ArcRunExpander expander(output, why);
@@ -192,6 +231,12 @@ bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
   }
   SetError(error, "");
   return true;
+}
+
+bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
+                    std::string& out, std::string* error) {
+  base::MemoryInput archive(image);
+  return DecodeArcEntry(archive, entry, out, error);
 }
 
 }  // namespace cmd

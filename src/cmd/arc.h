@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/archive_input.h"
+
 namespace cmd {
 
 struct ArcEntry {
@@ -33,7 +35,7 @@ struct ArcEntry {
   int method = 0;
   std::uint32_t packed_size = 0, size = 0;  // size is packed_size for method 1
   std::uint16_t crc = 0, dos_date = 0, dos_time = 0;
-  std::size_t data_offset = 0;  // offset of the packed data in the image
+  std::uint64_t data_offset = 0;  // offset of the packed data in the archive
 };
 
 // Members of an ARC image; skips a self-extractor stub in front (resync:
@@ -49,8 +51,9 @@ struct ArcEntry {
 // marker, is accepted). Bytes after the end marker are ignored. On a damaged
 // image *error holds a one-line reason and the result holds the members
 // before the damage, each complete within the image. error may be null.
-std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
+std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
                                        std::string* error);
+std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* error);
 
 // Decodes one member and checks its CRC-16; false with a one-line reason.
 //
@@ -58,6 +61,8 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image,
 // On failure (packed data outside the image, an unknown method, malformed or
 // truncated data, data that decodes to another size, a CRC mismatch) out must
 // not be used. error may be null.
+bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
+                    std::string& out, std::string* error);
 bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
                     std::string& out, std::string* error);
 

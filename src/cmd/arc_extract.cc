@@ -7,9 +7,9 @@
 
 namespace cmd {
 
-void ExtractArc(std::string_view image, Extraction& run) {
+void ExtractArc(base::ArchiveInput& archive, Extraction& run) {
   std::string error;
-  std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
+  std::vector<ArcEntry> entries = ReadArcDirectory(archive, &error);
   if (entries.empty()) {
     run.Fatal("Cannot read the archive: " +
               (error.empty() ? std::string("not an ARC archive") : error) + ".");
@@ -20,7 +20,7 @@ void ExtractArc(std::string_view image, Extraction& run) {
     if (!run.StartMember(entry.name, false)) continue;
     std::string data;
     std::string failure;
-    if (!DecodeArcEntry(image, entry, data, &failure)) {
+    if (!DecodeArcEntry(archive, entry, data, &failure)) {
       if (failure.empty()) failure = "data is corrupt";
     } else if (!run.Write(data)) {
       continue;  // reported by the run

@@ -8,17 +8,17 @@
 
 namespace cmd {
 
-ArchiveKind DetectArchive(std::string_view image) {
+ArchiveKind DetectArchive(base::ArchiveInput& archive) {
   std::vector<ZipMember> members;
   std::string error;
-  if (ReadZipDirectory(image, members, &error) && !members.empty()) {
+  if (ReadZipDirectory(archive, members, &error) && !members.empty()) {
     return ArchiveKind::kZip;
   }
-  if (HoldsLzhArchive(image)) return ArchiveKind::kLzh;
+  if (HoldsLzhArchive(archive)) return ArchiveKind::kLzh;
   // A program is taken for an ARC self-extractor only when the whole chain
   // of members behind its stub reads cleanly.
   error.clear();
-  if (!ReadArcDirectory(image, &error).empty() && error.empty()) {
+  if (!ReadArcDirectory(archive, &error).empty() && error.empty()) {
     return ArchiveKind::kArc;
   }
   return ArchiveKind::kNone;

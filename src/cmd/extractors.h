@@ -1,25 +1,24 @@
-// The three extractors of the command interpreter, each over a whole
-// archive image in memory (archives on old disks are small): ZIP with our
-// own container reader, LZH with liblhasa, ARC with our own decoder. They
-// report through the Extraction run they are given.
+// The three extractors of the command interpreter: ZIP with our own
+// container reader, LZH with liblhasa, ARC with our own decoder. Each reads
+// the archive at offsets through bounded buffers, so memory does not follow
+// the archive's size, and reports through the Extraction run it is given.
 #ifndef DISKMENU_CMD_EXTRACTORS_H_
 #define DISKMENU_CMD_EXTRACTORS_H_
 
-#include <string_view>
-
+#include "base/archive_input.h"
 #include "cmd/extraction.h"
 
 namespace cmd {
 
 enum class ArchiveKind { kNone, kZip, kLzh, kArc };
 
-// What kind of archive the image holds, also behind a self-extractor stub;
+// What kind of archive the file holds, also behind a self-extractor stub;
 // kNone for anything else (a plain DOS program).
-ArchiveKind DetectArchive(std::string_view image);
+ArchiveKind DetectArchive(base::ArchiveInput& archive);
 
-void ExtractZip(std::string_view image, Extraction& run);
-void ExtractLzh(std::string_view image, Extraction& run);
-void ExtractArc(std::string_view image, Extraction& run);
+void ExtractZip(base::ArchiveInput& archive, Extraction& run);
+void ExtractLzh(base::ArchiveInput& archive, Extraction& run);
+void ExtractArc(base::ArchiveInput& archive, Extraction& run);
 
 }  // namespace cmd
 

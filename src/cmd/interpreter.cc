@@ -6,15 +6,12 @@
 #include "cmd/extraction.h"
 #include "cmd/extractors.h"
 #include "host/cp437.h"
+#include "host/file_input.h"
 #include "host/fs_beneath.h"
 #include "host/output_dir.h"
 
 namespace cmd {
 namespace {
-
-// Archives on old disks are small; this only keeps a stray huge file from
-// exhausting memory.
-constexpr std::size_t kMaxFileSize = 512u << 20;
 
 std::string Upper(std::string_view text) {
   std::string result(text);
@@ -78,9 +75,10 @@ std::string FindFile(const dos::Drives& drives, const std::string& typed,
   return "File not found - " + shown;
 }
 
-// Reads a found file beneath its drive's root. "" or the message.
-std::string ReadFound(const dos::Drives& drives, const Found& found,
-                      std::string* data) {
+// Opens a found file beneath its drive's root for reading at offsets; its
+// bytes are read only as they are needed. "" or the message.
+std::string OpenFound(const dos::Drives& drives, const Found& found,
+                      std::unique_ptr<base::ArchiveInput>* input) {
   std::string root = drives.Root(found.where.drive);
   const std::string& path = found.where.host_path;
   std::string relative;
@@ -91,29 +89,10 @@ std::string ReadFound(const dos::Drives& drives, const Found& found,
   std::string shown = host::Cp437ToUtf8(found.typed);
   int fd = relative.empty() ? -2 : host::OpenReadOnly(root, relative);
   if (fd < 0) return "Cannot open " + shown + ": " + DosErrorText(fd == -2 ? 2 : -fd);
-  data->clear();
-  // One allocation of the size the file has now, so a large archive is not
-  // held twice while the buffer grows; the loop still reads to the real end.
-  const long long size = host::FileSize(fd);
-  if (size > 0) data->reserve(static_cast<std::size_t>(
-      std::min<long long>(size, static_cast<long long>(kMaxFileSize)) + 1));
-  char buffer[64 * 1024];
-  std::string failure;
-  for (;;) {
-    long n = host::ReadFile(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      failure = "Cannot read " + shown + ": " + DosErrorText(static_cast<int>(-n));
-      break;
-    }
-    if (n == 0) break;
-    if (data->size() + static_cast<std::size_t>(n) > kMaxFileSize) {
-      failure = shown + " is too large";
-      break;
-    }
-    data->append(buffer, static_cast<std::size_t>(n));
-  }
-  host::CloseFile(fd);
-  return failure;
+  int error = 0;
+  *input = host::FileInput::Adopt(fd, &error);
+  if (*input == nullptr) return "Cannot read " + shown + ": " + DosErrorText(error);
+  return "";
 }
 
 std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
@@ -124,7 +103,7 @@ std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
   return dir;
 }
 
-int Extract(ArchiveKind kind, const Found& found, const std::string& image,
+int Extract(ArchiveKind kind, const Found& found, base::ArchiveInput& archive,
             const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
   std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
   if (!dir) return 1;
@@ -132,9 +111,9 @@ int Extract(ArchiveKind kind, const Found& found, const std::string& image,
   Extraction run(writer, out, kind == ArchiveKind::kLzh);
   Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
   switch (kind) {
-    case ArchiveKind::kZip: ExtractZip(image, run); break;
-    case ArchiveKind::kLzh: ExtractLzh(image, run); break;
-    case ArchiveKind::kArc: ExtractArc(image, run); break;
+    case ArchiveKind::kZip: ExtractZip(archive, run); break;
+    case ArchiveKind::kLzh: ExtractLzh(archive, run); break;
+    case ArchiveKind::kArc: ExtractArc(archive, run); break;
     case ArchiveKind::kNone: break;
   }
   return run.Finish();
@@ -145,14 +124,14 @@ int ExtractCommand(ArchiveKind kind, const std::string& typed,
                    const dos::Drives& drives, std::ostream& out,
                    AnswerSource& answers) {
   Found found;
-  std::string image;
+  std::unique_ptr<base::ArchiveInput> archive;
   std::string failure = FindFile(drives, typed, extensions, &found);
-  if (failure.empty()) failure = ReadFound(drives, found, &image);
+  if (failure.empty()) failure = OpenFound(drives, found, &archive);
   if (!failure.empty()) {
     Say(out, failure);
     return 1;
   }
-  return Extract(kind, found, image, drives, out, answers);
+  return Extract(kind, found, *archive, drives, out, answers);
 }
 
 int RunProgram(const std::string& typed, const dos::Drives& drives,
@@ -171,26 +150,26 @@ int RunProgram(const std::string& typed, const dos::Drives& drives,
     Say(out, shown + " is a DOS batch file; DOS programs cannot be run here.");
     return 1;
   }
-  std::string image;
-  failure = ReadFound(drives, found, &image);
+  std::unique_ptr<base::ArchiveInput> archive;
+  failure = OpenFound(drives, found, &archive);
   if (!failure.empty()) {
     Say(out, failure);
     return 1;
   }
-  ArchiveKind kind = DetectArchive(image);
+  ArchiveKind kind = DetectArchive(*archive);
   if (kind == ArchiveKind::kNone) {
     Say(out, shown + " is a DOS program; DOS programs cannot be run here.");
     return 1;
   }
-  return Extract(kind, found, image, drives, out, answers);
+  return Extract(kind, found, *archive, drives, out, answers);
 }
 
 int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
          std::ostream& out, AnswerSource& answers) {
   Found source;
-  std::string data;
+  std::unique_ptr<base::ArchiveInput> data;
   std::string failure = FindFile(drives, args[0], {}, &source);
-  if (failure.empty()) failure = ReadFound(drives, source, &data);
+  if (failure.empty()) failure = OpenFound(drives, source, &data);
   if (!failure.empty()) {
     Say(out, failure);
     Say(out, "        0 file(s) copied");
@@ -241,7 +220,16 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     case SafeWriter::Start::kWrite:
       break;
   }
-  error = pending->Write(data);
+  base::InputReader reader(*data, 0, data->size());
+  while (error == 0 && reader.remaining() > 0) {
+    std::string_view piece = reader.Peek();
+    if (piece.empty()) {
+      error = reader.error();
+      break;
+    }
+    error = pending->Write(piece);
+    reader.Consume(piece.size());
+  }
   if (error == 0) {
     error = pending->Commit(-1);
   } else {

@@ -38,36 +38,80 @@ CrcTables MakeCrcTables() {
   return tables;
 }
 
-// The image as a liblhasa input stream.
-struct MemoryStream {
-  std::string_view image;
-  std::size_t pos = 0;
+// The archive as a liblhasa input stream. liblhasa reads it in order, often
+// a few bytes at a time, and skips over data it does not want; the reads go
+// through a buffer of fixed size so that each is not a system call.
+class ArchiveStream {
+ public:
+  explicit ArchiveStream(base::ArchiveInput& archive) : archive_(archive) {}
+
+  int Read(void* buf, std::size_t len) {
+    auto* out = static_cast<char*>(buf);
+    std::size_t done = 0;
+    while (done < len) {
+      if (at_ == held_) {
+        if (len - done >= buffer_.size()) {
+          // A large read goes straight to the caller's buffer.
+          long n = archive_.ReadAt(pos_, out + done, std::min<std::size_t>(len - done, 1 << 30));
+          if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
+          if (n == 0) break;
+          pos_ += static_cast<std::uint64_t>(n);
+          done += static_cast<std::size_t>(n);
+          continue;
+        }
+        long n = archive_.ReadAt(pos_, buffer_.data(), buffer_.size());
+        if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
+        if (n == 0) break;
+        at_ = 0;
+        held_ = static_cast<std::size_t>(n);
+        pos_ += held_;
+      }
+      const std::size_t k = std::min(len - done, held_ - at_);
+      std::memcpy(out + done, buffer_.data() + at_, k);
+      at_ += k;
+      done += k;
+    }
+    return static_cast<int>(done);
+  }
+
+  bool Skip(std::size_t bytes) {
+    const std::size_t buffered = held_ - at_;
+    if (bytes <= buffered) {
+      at_ += bytes;
+      return true;
+    }
+    const std::uint64_t rest = bytes - buffered;
+    const std::uint64_t size = archive_.size();
+    if (pos_ > size || rest > size - pos_) return false;
+    at_ = held_ = 0;
+    pos_ += rest;
+    return true;
+  }
+
+ private:
+  base::ArchiveInput& archive_;
+  std::uint64_t pos_ = 0;  // archive offset just past the buffered bytes
+  std::string buffer_ = std::string(16 * 1024, '\0');
+  std::size_t at_ = 0, held_ = 0;
 };
 
 int StreamRead(void* handle, void* buf, size_t len) {
-  auto* stream = static_cast<MemoryStream*>(handle);
-  std::size_t n = std::min(len, stream->image.size() - stream->pos);
-  std::memcpy(buf, stream->image.data() + stream->pos, n);
-  stream->pos += n;
-  return static_cast<int>(n);
+  return static_cast<ArchiveStream*>(handle)->Read(buf, std::min<size_t>(len, 1 << 30));
 }
 
 int StreamSkip(void* handle, size_t bytes) {
-  auto* stream = static_cast<MemoryStream*>(handle);
-  if (bytes > stream->image.size() - stream->pos) return 0;
-  stream->pos += bytes;
-  return 1;
+  return static_cast<ArchiveStream*>(handle)->Skip(bytes) ? 1 : 0;
 }
 
 void StreamClose(void*) {}
 
 const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, StreamClose};
 
-// A reader over the image, freed with its stream.
+// A reader over the archive, freed with its stream.
 class Reader {
  public:
-  explicit Reader(std::string_view image) : memory_{image, 0} {
-    stream_ = lha_input_stream_new(&kStreamType, &memory_);
+  explicit Reader(base::ArchiveInput& archive) : stream_state_(archive) {
+    stream_ = lha_input_stream_new(&kStreamType, &stream_state_);
     if (stream_ != nullptr) reader_ = lha_reader_new(stream_);
     // Folders come once, where they stand in the archive.
     if (reader_ != nullptr) lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
@@ -79,7 +123,7 @@ class Reader {
   LHAReader* get() const { return reader_; }
 
  private:
-  MemoryStream memory_;
+  ArchiveStream stream_state_;
   LHAInputStream* stream_ = nullptr;
   LHAReader* reader_ = nullptr;
 };
@@ -157,13 +201,13 @@ std::optional<std::string> RawLzhName(std::string_view raw) {
   return folder + file.value_or("");
 }
 
-bool HoldsLzhArchive(std::string_view image) {
-  Reader reader(image);
+bool HoldsLzhArchive(base::ArchiveInput& archive) {
+  Reader reader(archive);
   return reader.get() != nullptr && lha_reader_next_file(reader.get()) != nullptr;
 }
 
-void ExtractLzh(std::string_view image, Extraction& run) {
-  Reader reader(image);
+void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
+  Reader reader(archive);
   if (reader.get() == nullptr) {
     run.Fatal("Cannot read the archive: not enough memory.");
     return;

@@ -1,4 +1,4 @@
-// LZH archives through liblhasa, read from memory. liblhasa walks the
+// LZH archives through liblhasa, read at offsets from the archive input. liblhasa walks the
 // headers (also behind a .COM or .EXE self-extractor stub) and decodes
 // every DOS method; the data comes to us through lha_reader_read, never
 // written by the library itself. The member names are taken from the raw
@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/archive_input.h"
+
 namespace cmd {
 
 // The CRC-16 of LZH and ARC archives (polynomial A001h, reflected, from 0).
 std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data);
 
-// True when liblhasa finds a member header in the image.
-bool HoldsLzhArchive(std::string_view image);
+// True when liblhasa finds a member header in the archive.
+bool HoldsLzhArchive(base::ArchiveInput& archive);
 
 // The stored path of a member from its raw header bytes (levels 0, 1 and
 // 2), folders separated by '\'; nullopt when the header cannot be read

@@ -7,10 +7,10 @@
 
 namespace cmd {
 
-void ExtractZip(std::string_view image, Extraction& run) {
+void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
   std::vector<ZipMember> members;
   std::string error;
-  if (!ReadZipDirectory(image, members, &error)) {
+  if (!ReadZipDirectory(archive, members, &error)) {
     run.Fatal("Cannot read the archive: " + error + ".");
     return;
   }
@@ -34,7 +34,7 @@ void ExtractZip(std::string_view image, Extraction& run) {
     }
     if (!run.StartMember(member.name, false)) continue;
     std::string failure = DecodeZipMember(
-        image, member, [&run](std::string_view data) { return run.Write(data); });
+        archive, member, [&run](std::string_view data) { return run.Write(data); });
     run.EndMember(failure, ZipMethodVerb(member.method),
                   UnixTimeFromDos(member.dos_date, member.dos_time));
   }

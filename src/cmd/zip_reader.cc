@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/error_code.h"
 #include "cmd/explode.h"
+#include "cmd/safe_writer.h"
 #include "cmd/unreduce.h"
 #include "cmd/unshrink.h"
 
@@ -69,12 +71,17 @@ void MarkOverlaps(std::vector<ZipMember>& members,
   }
 }
 
+std::string ReadFailure(int dos_error) {
+  return dos_error == base::kEndOfData ? "the archive is shorter than it was"
+                                       : "read error (" + DosErrorText(dos_error) + ")";
+}
+
 std::string StatusReason(DecodeStatus status) {
   return status == DecodeStatus::kTruncated ? "data is truncated"
                                             : "data is corrupt";
 }
 
-std::string Inflate(std::string_view data, const ZipMember& member,
+std::string Inflate(base::InputReader& in, const ZipMember& member,
                     const std::function<bool(std::string_view)>& sink,
                     std::uint32_t* crc) {
   z_stream stream{};
@@ -82,9 +89,13 @@ std::string Inflate(std::string_view data, const ZipMember& member,
   std::string buffer(kChunk, '\0');
   std::uint64_t total = 0;
   std::string failure;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
   for (;;) {
+    if (stream.avail_in == 0) {
+      std::string_view piece = in.Peek();
+      in.Consume(piece.size());
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+      stream.avail_in = static_cast<uInt>(piece.size());
+    }
     stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
     stream.avail_out = static_cast<uInt>(buffer.size());
     int rc = inflate(&stream, Z_NO_FLUSH);
@@ -107,11 +118,12 @@ std::string Inflate(std::string_view data, const ZipMember& member,
       if (total != member.size) failure = "shorter than its declared size";
       break;
     }
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && stream.avail_in == 0 && produced == 0)) {
-      failure = "data is truncated";
+    const bool starved = stream.avail_in == 0 && in.remaining() == 0;
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && starved && produced == 0)) {
+      failure = in.error() != 0 ? ReadFailure(in.error()) : "data is truncated";
       break;
     }
-    if (rc != Z_OK) {
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
       failure = rc == Z_MEM_ERROR ? "not enough memory" : "data is corrupt";
       break;
     }
@@ -132,22 +144,41 @@ bool ZipMember::is_special() const {
   return type != 0 && type != 0100000 && type != 0040000;
 }
 
-bool ReadZipDirectory(std::string_view image, std::vector<ZipMember>& members,
+bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
                       std::string* error) {
   members.clear();
-  std::size_t end = 0;
-  if (!FindEndRecord(image, &end)) {
+  // The end record lies in the last 22 bytes plus the longest comment.
+  const std::uint64_t total = archive.size();
+  const std::size_t tail_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF));
+  const std::uint64_t tail_start = total - tail_size;
+  std::string tail;
+  if (int e = base::ReadExactAt(archive, tail_start, tail_size, tail); e != 0) {
+    *error = ReadFailure(e);
+    return false;
+  }
+  std::size_t in_tail = 0;
+  if (!FindEndRecord(tail, &in_tail)) {
     *error = "not a ZIP archive (no central directory)";
     return false;
   }
-  if (U16(image, end + 4) != 0 || U16(image, end + 6) != 0) {
+  const std::uint64_t end = tail_start + in_tail;
+  if (U16(tail, in_tail + 4) != 0 || U16(tail, in_tail + 6) != 0) {
     *error = "split ZIP archives are not supported";
     return false;
   }
-  std::uint32_t cd_size = U32(image, end + 12);
-  std::uint32_t cd_offset = U32(image, end + 16);
-  if (cd_offset == 0xFFFFFFFF || cd_size == 0xFFFFFFFF ||
-      (end >= 20 && U32(image, end - 20) == kZip64LocatorSignature)) {
+  std::uint32_t cd_size = U32(tail, in_tail + 12);
+  std::uint32_t cd_offset = U32(tail, in_tail + 16);
+  bool zip64_locator = false;
+  if (end >= 20) {
+    std::string locator;
+    if (int e = base::ReadExactAt(archive, end - 20, 4, locator); e != 0) {
+      *error = ReadFailure(e);
+      return false;
+    }
+    zip64_locator = U32(locator, 0) == kZip64LocatorSignature;
+  }
+  if (cd_offset == 0xFFFFFFFF || cd_size == 0xFFFFFFFF || zip64_locator) {
     *error = "ZIP64 archives are not supported";
     return false;
   }
@@ -162,47 +193,58 @@ bool ReadZipDirectory(std::string_view image, std::vector<ZipMember>& members,
                        static_cast<std::int64_t>(cd_offset);
 
   std::vector<std::uint64_t> ends;
-  std::size_t pos = cd_start;
-  while (pos < cd_start + cd_size) {
-    if (pos + kCentralSize > end || U32(image, pos) != kCentralSignature) {
-      *error = "the central directory is damaged";
+  base::InputReader directory(archive, cd_start, cd_size);
+  std::string record, local_header;
+  while (directory.remaining() > 0) {
+    if (!directory.Take(kCentralSize, record) || U32(record, 0) != kCentralSignature) {
+      *error = directory.error() != 0 && directory.error() != base::kEndOfData
+                   ? ReadFailure(directory.error())
+                   : "the central directory is damaged";
       return false;
     }
     ZipMember m;
-    m.version_made_by = U16(image, pos + 4);
-    m.flags = U16(image, pos + 8);
-    m.method = U16(image, pos + 10);
-    m.dos_time = U16(image, pos + 12);
-    m.dos_date = U16(image, pos + 14);
-    m.crc = U32(image, pos + 16);
-    m.packed_size = U32(image, pos + 20);
-    m.size = U32(image, pos + 24);
-    std::size_t name_length = U16(image, pos + 28);
-    std::size_t extra_length = U16(image, pos + 30);
-    std::size_t comment_length = U16(image, pos + 32);
-    m.external_attributes = U32(image, pos + 38);
-    std::int64_t local = static_cast<std::int64_t>(U32(image, pos + 42)) + shift;
-    std::size_t next = pos + kCentralSize + name_length + extra_length + comment_length;
-    if (next > end) {
-      *error = "the central directory is damaged";
+    m.version_made_by = U16(record, 4);
+    m.flags = U16(record, 8);
+    m.method = U16(record, 10);
+    m.dos_time = U16(record, 12);
+    m.dos_date = U16(record, 14);
+    m.crc = U32(record, 16);
+    m.packed_size = U32(record, 20);
+    m.size = U32(record, 24);
+    std::size_t name_length = U16(record, 28);
+    std::size_t extra_length = U16(record, 30);
+    std::size_t comment_length = U16(record, 32);
+    m.external_attributes = U32(record, 38);
+    std::int64_t local = static_cast<std::int64_t>(U32(record, 42)) + shift;
+    if (!directory.Take(name_length, m.name) ||
+        !directory.Skip(extra_length + comment_length)) {
+      *error = directory.error() != 0 && directory.error() != base::kEndOfData
+                   ? ReadFailure(directory.error())
+                   : "the central directory is damaged";
       return false;
     }
-    m.name.assign(image.substr(pos + kCentralSize, name_length));
     std::uint64_t data_end = 0;
+    int read_error = 0;
+    if (local >= 0 && static_cast<std::uint64_t>(local) + kLocalSize <= cd_start) {
+      read_error = base::ReadExactAt(archive, static_cast<std::uint64_t>(local),
+                                     kLocalSize, local_header);
+      if (read_error != 0) {
+        *error = ReadFailure(read_error);
+        return false;
+      }
+    }
     if (local < 0 || static_cast<std::uint64_t>(local) + kLocalSize > cd_start ||
-        U32(image, static_cast<std::size_t>(local)) != kLocalSignature) {
+        U32(local_header, 0) != kLocalSignature) {
       m.problem = "its local header is missing";
     } else {
       m.local_offset = static_cast<std::uint64_t>(local);
-      m.data_offset = m.local_offset + kLocalSize +
-                      U16(image, m.local_offset + 26) +
-                      U16(image, m.local_offset + 28);
+      m.data_offset = m.local_offset + kLocalSize + U16(local_header, 26) +
+                      U16(local_header, 28);
       data_end = m.data_offset + m.packed_size;
       if (data_end > cd_start) m.problem = "data is truncated";
     }
     members.push_back(std::move(m));
     ends.push_back(data_end);
-    pos = next;
   }
   MarkOverlaps(members, ends);
   error->clear();
@@ -220,25 +262,29 @@ std::string_view ZipMethodVerb(std::uint16_t method) {
   }
 }
 
-std::string DecodeZipMember(std::string_view image, const ZipMember& member,
+std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
                             const std::function<bool(std::string_view)>& sink) {
   if (!member.problem.empty()) return member.problem;
   if (member.encrypted()) return "encrypted";
-  std::string_view data = image.substr(member.data_offset, member.packed_size);
+  base::InputReader in(archive, member.data_offset, member.packed_size);
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
   std::string failure;
   if (member.method == 8) {
-    failure = Inflate(data, member, sink, &crc);
+    failure = Inflate(in, member, sink, &crc);
   } else if (member.method == 0) {
     if (member.packed_size != member.size) return "stored sizes disagree";
-    for (std::size_t at = 0; at < data.size() && failure.empty(); at += kChunk) {
-      std::string_view piece = data.substr(at, kChunk);
+    while (in.remaining() > 0 && failure.empty()) {
+      std::string_view piece = in.Peek();
+      if (piece.empty()) return ReadFailure(in.error());
+      in.Consume(piece.size());
       crc = static_cast<std::uint32_t>(
           crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
                 static_cast<uInt>(piece.size())));
       if (!sink(piece)) failure = "write failed";
     }
   } else if (member.method <= 6) {
+    std::string data;
+    if (!in.Take(member.packed_size, data)) return ReadFailure(in.error());
     std::string out;
     DecodeStatus status;
     if (member.method == 1) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/archive_input.h"
+
 namespace cmd {
 
 struct ZipMember {
@@ -29,7 +31,7 @@ struct ZipMember {
   std::uint32_t crc = 0;
   std::uint32_t packed_size = 0, size = 0;
   std::uint32_t external_attributes = 0;
-  std::uint64_t local_offset = 0;  // in the image, stub shift applied
+  std::uint64_t local_offset = 0;  // in the archive, stub shift applied
   std::uint64_t data_offset = 0;   // first byte of the packed data
   std::string problem;             // why the member cannot be decoded, or ""
 
@@ -40,9 +42,10 @@ struct ZipMember {
   bool is_special() const;
 };
 
-// The members of a ZIP image in central-directory order. False with a
-// one-line reason when the image holds no usable central directory.
-bool ReadZipDirectory(std::string_view image, std::vector<ZipMember>& members,
+// The members of a ZIP archive in central-directory order, read through
+// bounded buffers. False with a one-line reason when the archive holds no
+// usable central directory or cannot be read.
+bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
                       std::string* error);
 
 // The word for what decoding the member's method does ("Inflating").
@@ -53,7 +56,7 @@ std::string_view ZipMethodVerb(std::uint16_t method);
 // exactly its declared size with the right CRC-32, else the reason
 // ("CRC error", "data is truncated", ...). A member that decodes to more
 // than its declared size is stopped there and fails.
-std::string DecodeZipMember(std::string_view image, const ZipMember& member,
+std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
                             const std::function<bool(std::string_view)>& sink);
 
 }  // namespace cmd

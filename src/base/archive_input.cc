@@ -1,0 +1,94 @@
+#include "base/archive_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/error_code.h"
+
+namespace base {
+
+long MemoryInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(n, bytes_.size() - offset));
+  std::memcpy(buffer, bytes_.data() + offset, count);
+  return static_cast<long>(count);
+}
+
+int ReadExactAt(ArchiveInput& input, std::uint64_t offset, std::size_t n,
+                std::string& out) {
+  out.clear();
+  if (offset > input.size() || n > input.size() - offset) return kEndOfData;
+  out.resize(n);
+  std::size_t got = 0;
+  while (got < n) {
+    long r = input.ReadAt(offset + got, out.data() + got, n - got);
+    if (r < 0) {
+      out.clear();
+      return static_cast<int>(-r);
+    }
+    if (r == 0) {
+      out.clear();
+      return kEndOfData;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
+InputReader::InputReader(ArchiveInput& input, std::uint64_t begin,
+                         std::uint64_t length, std::size_t buffer_size)
+    : input_(input), next_(begin), left_(length) {
+  buffer_.resize(static_cast<std::size_t>(
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(buffer_size, length))));
+}
+
+bool InputReader::Take(std::size_t n, std::string& out) {
+  out.clear();
+  if (n > remaining()) {
+    Skip(remaining());
+    return false;
+  }
+  out.reserve(n);
+  while (out.size() < n) {
+    std::string_view piece = Peek();
+    if (piece.empty()) return false;
+    const std::size_t k = std::min(piece.size(), n - out.size());
+    out.append(piece.data(), k);
+    Consume(k);
+  }
+  return true;
+}
+
+bool InputReader::Skip(std::uint64_t n) {
+  const std::size_t buffered = held_ - at_;
+  if (n <= buffered) {
+    at_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  n -= buffered;
+  at_ = held_;
+  const std::uint64_t step = std::min(n, left_);
+  next_ += step;
+  left_ -= step;
+  return step == n;
+}
+
+bool InputReader::Refill() {
+  at_ = held_ = 0;
+  if (left_ == 0 || error_ != 0) return false;
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(buffer_.size(), left_));
+  long r = input_.ReadAt(next_, buffer_.data(), want);
+  if (r <= 0) {
+    error_ = r < 0 ? static_cast<int>(-r) : kEndOfData;
+    left_ = 0;
+    return false;
+  }
+  held_ = static_cast<std::size_t>(r);
+  next_ += held_;
+  left_ -= held_;
+  return true;
+}
+
+}  // namespace base

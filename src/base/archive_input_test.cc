@@ -1,0 +1,102 @@
+#include "base/archive_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/error_code.h"
+
+namespace base {
+namespace {
+
+// An input that fails every read at or past `fail_at`.
+class FailingInput final : public ArchiveInput {
+ public:
+  FailingInput(std::string bytes, std::uint64_t fail_at)
+      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset + n > fail_at_) return -kAccessDenied;
+    return MemoryInput(bytes_).ReadAt(offset, buffer, n);
+  }
+
+ private:
+  std::string bytes_;
+  std::uint64_t fail_at_;
+};
+
+TEST(ReadExactAtTest, ReadsWholeRangesOrSaysWhy) {
+  MemoryInput input("0123456789");
+  struct Case {
+    const char* name;
+    std::uint64_t offset;
+    std::size_t n;
+    int error;
+    std::string bytes;
+  } cases[] = {
+      {"inside", 2, 3, 0, "234"},
+      {"to the end", 7, 3, 0, "789"},
+      {"nothing at the end", 10, 0, 0, ""},
+      {"one past the end", 8, 3, kEndOfData, ""},
+      {"beyond the end", 11, 1, kEndOfData, ""},
+      {"huge count", 1, std::size_t{1} << 62, kEndOfData, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(ReadExactAt(input, c.offset, c.n, out), c.error) << c.name;
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+  FailingInput failing("0123456789", 5);
+  std::string out;
+  EXPECT_EQ(ReadExactAt(failing, 4, 2, out), kAccessDenied);
+}
+
+TEST(InputReaderTest, GivesTheRangeWhateverTheBufferSize) {
+  const std::string bytes = "abcdefghijklmnopqrstuvwxyz";
+  MemoryInput input(bytes);
+  for (std::size_t buffer : {1, 2, 7, 64 * 1024}) {
+    InputReader reader(input, 3, 20, buffer);
+    std::string got;
+    unsigned char c;
+    while (reader.Next(c)) got += static_cast<char>(c);
+    EXPECT_EQ(got, bytes.substr(3, 20)) << buffer;
+    EXPECT_EQ(reader.error(), 0) << buffer;
+    EXPECT_EQ(reader.remaining(), 0u) << buffer;
+  }
+}
+
+TEST(InputReaderTest, TakeAndSkipStopAtTheEndOfTheRange) {
+  MemoryInput input("abcdefghij");
+  InputReader reader(input, 1, 8, 3);
+  std::string out;
+  ASSERT_TRUE(reader.Take(2, out));
+  EXPECT_EQ(out, "bc");
+  ASSERT_TRUE(reader.Skip(4));  // past the buffer and beyond it
+  ASSERT_TRUE(reader.Take(2, out));
+  EXPECT_EQ(out, "hi");
+  EXPECT_FALSE(reader.Take(1, out));  // the range ends before "j"
+  EXPECT_FALSE(reader.Skip(1));
+}
+
+TEST(InputReaderTest, AnArchiveShorterThanTheRangeIsAnError) {
+  MemoryInput input("abcdef");
+  InputReader reader(input, 2, 10, 4);
+  std::string out;
+  EXPECT_FALSE(reader.Take(10, out));
+  InputReader again(input, 2, 10, 4);
+  unsigned char c;
+  int n = 0;
+  while (again.Next(c)) ++n;
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(again.error(), kEndOfData);
+
+  FailingInput failing("abcdefgh", 4);
+  InputReader broken(failing, 0, 8, 2);
+  n = 0;
+  while (broken.Next(c)) ++n;
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(broken.error(), kAccessDenied);
+}
+
+}  // namespace
+}  // namespace base
