@@ -42,8 +42,15 @@ bool FakeTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
   }
   std::deque<Keystroke>& batch = batches_.front();
   while (!batch.empty() && keys.Push(batch.front())) batch.pop_front();
+  front_started_ = !batch.empty();
   if (batch.empty()) batches_.pop_front();
   return true;
+}
+
+void FakeTerminal::DiscardInput() {
+  ++discard_count_;
+  if (front_started_ && !batches_.empty()) batches_.pop_front();
+  front_started_ = false;
 }
 
 std::size_t FakeTerminal::pending() const {

@@ -43,6 +43,9 @@ class FakeTerminal : public Terminal {
   bool ReadKeys(KeyBuffer& keys, int timeout_ms) override;
   int input_fd() const override { return -1; }
   void Invalidate() override { ++invalidate_count_; }
+  // Drops the rest of a batch that has begun to arrive; batches not yet
+  // delivered are typed later and stay.
+  void DiscardInput() override;
 
   // Keystrokes still waiting to be delivered.
   std::size_t pending() const;
@@ -54,9 +57,11 @@ class FakeTerminal : public Terminal {
   int blocking_reads() const { return blocking_reads_; }
   int polling_reads() const { return polling_reads_; }
   int invalidate_count() const { return invalidate_count_; }
+  int discard_count() const { return discard_count_; }
 
  private:
   std::deque<std::deque<Keystroke>> batches_;
+  bool front_started_ = false;  // part of the first batch was delivered
   bool hung_up_ = false;
   int present_count_ = 0;
   std::uint64_t presented_version_ = 0;
@@ -65,6 +70,7 @@ class FakeTerminal : public Terminal {
   int blocking_reads_ = 0;
   int polling_reads_ = 0;
   int invalidate_count_ = 0;
+  int discard_count_ = 0;
 };
 
 // Standard output redirected to a file (or, with console true, the terminal,

@@ -28,6 +28,11 @@ class Terminal {
 
   // The terminal's size changed and the next Present redraws everything.
   virtual void Invalidate() = 0;
+
+  // Drops every key that has reached the terminal and not yet the keyboard
+  // buffer (typed ahead beyond the buffer's 15 keys, the rest of a paste),
+  // for the places that discard waiting keys.
+  virtual void DiscardInput() = 0;
 };
 
 }  // namespace console

@@ -71,32 +71,47 @@ void TtyTerminal::Draw(int bells) {
   if (!out.empty()) tty_->Write(out);
 }
 
+bool TtyTerminal::Fill() {
+  std::vector<host::BiosKey> keys;
+  bool gone = false;
+  // Only what one read brings: the rest stays in the terminal's queue.
+  while (decoded_.empty()) {
+    char buffer[256];
+    const long n = tty_->Read(buffer, sizeof(buffer));
+    if (n < 0) gone = true;
+    if (n <= 0) break;
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+    last_input_ = Clock::now();
+    decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+    keys.clear();
+  }
+  // Bytes that may begin a sequence are keys once nothing followed them in
+  // time (or nothing can follow any more).
+  if (decoded_.empty() && decoder_.pending() &&
+      (gone || MillisecondsBetween(last_input_, Clock::now()) >=
+                   host::KeyDecoder::kEscapeTimeoutMs)) {
+    decoder_.Flush(keys);
+    decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+  }
+  return !gone;
+}
+
 bool TtyTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
   const Clock::time_point start = Clock::now();
-  std::vector<host::BiosKey> decoded;
-  bool arrived = false;
-  bool gone = false;
+  bool hung_up = false;
   while (true) {
-    char buffer[512];
-    long n;
-    while ((n = tty_->Read(buffer, sizeof(buffer))) > 0) {
-      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
-      last_input_ = Clock::now();
-    }
-    if (n < 0) gone = true;
-    const int since_input = MillisecondsBetween(last_input_, Clock::now());
-    if (decoder_.pending() && (gone || since_input >= host::KeyDecoder::kEscapeTimeoutMs)) {
-      decoder_.Flush(decoded);
-    }
-    int dropped = 0;
-    for (const host::BiosKey& key : decoded) {
-      if (!keys.Push(Keystroke{key.ch, key.scan})) ++dropped;
+    // After a hang-up, what arrived before it still counts.
+    const bool alive = Fill() && !hung_up;
+    bool arrived = false;
+    while (!decoded_.empty() && keys.size() < KeyBuffer::kCapacity) {
+      keys.Push(Keystroke{decoded_.front().ch, decoded_.front().scan});
+      decoded_.pop_front();
       arrived = true;
     }
-    decoded.clear();
-    if (dropped > 0 && !closed_) tty_->Write(renderer_.Bell(dropped));
-    if (gone) return false;
-    if (arrived || timeout_ms == 0) return true;
+    if (!alive) return !decoded_.empty();
+    if (arrived || timeout_ms == 0 || keys.size() == KeyBuffer::kCapacity) {
+      return true;
+    }
 
     int wait = -1;
     if (timeout_ms > 0) {
@@ -105,7 +120,8 @@ bool TtyTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
     }
     if (decoder_.pending()) {
       // Bytes that may begin a sequence: after the time-out they are keys.
-      int left = host::KeyDecoder::kEscapeTimeoutMs - since_input;
+      int left = host::KeyDecoder::kEscapeTimeoutMs -
+                 MillisecondsBetween(last_input_, Clock::now());
       if (left < 1) left = 1;
       if (wait < 0 || left < wait) wait = left;
     }
@@ -114,8 +130,14 @@ bool TtyTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
       renderer_.Invalidate();
       if (have_frame_ && !closed_) Draw(0);
     }
-    if (events.hangup) gone = true;
+    if (events.hangup) hung_up = true;
   }
+}
+
+void TtyTerminal::DiscardInput() {
+  decoded_.clear();
+  decoder_.Discard();
+  tty_->DiscardInput();
 }
 
 }  // namespace console

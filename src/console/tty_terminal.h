@@ -2,13 +2,18 @@
 // renderer and turns the terminal's key bytes into BIOS keystrokes.
 //
 // Differs from the PC: the keyboard buffer is filled when the program looks
-// for keys (ReadKeys), not by an interrupt; a key that finds the buffer
-// full is dropped with a beep, as the BIOS does.
+// for keys (ReadKeys), not by an interrupt, and no key is dropped when the
+// 15-key buffer is full: input beyond it (a paste, a burst, a key held down)
+// waits in the terminal's own input queue and refills the buffer as reads
+// take keys. The terminal is read only once the keys decoded from its last
+// read have all gone into the buffer, so a long paste stays in the
+// terminal's queue, where DiscardInput can drop it.
 #ifndef DISKMENU_CONSOLE_TTY_TERMINAL_H_
 #define DISKMENU_CONSOLE_TTY_TERMINAL_H_
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -36,6 +41,7 @@ class TtyTerminal : public Terminal {
   bool ReadKeys(KeyBuffer& keys, int timeout_ms) override;
   int input_fd() const override { return tty_->fd(); }
   void Invalidate() override { renderer_.Invalidate(); }
+  void DiscardInput() override;
 
   // Hands the terminal back to the shell: attributes reset, the cursor
   // shown where the model has it, the saved settings in force. The screen's
@@ -48,10 +54,15 @@ class TtyTerminal : public Terminal {
 
   // Sends the frame last presented, as the terminal's size now needs it.
   void Draw(int bells);
+  // Reads and decodes the terminal's input while no decoded key waits;
+  // false when the terminal is gone.
+  bool Fill();
 
   std::unique_ptr<host::Tty> tty_;
   host::Renderer renderer_;
   host::KeyDecoder decoder_;
+  // Keys decoded from the last read, not yet in the keyboard buffer.
+  std::deque<host::BiosKey> decoded_;
   host::Frame frame_;
   bool have_frame_ = false;
   std::uint64_t bells_seen_ = 0;

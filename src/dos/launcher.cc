@@ -163,6 +163,8 @@ void Launcher::StuffKeys(std::string_view key_text) {
     keys.push_back(key);
   }
   console_.keys().Replace(keys);
+  // Keys typed ahead beyond the buffer are discarded with those in it.
+  console_.terminal().DiscardInput();
 }
 
 }  // namespace dos

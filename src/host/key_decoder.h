@@ -43,6 +43,11 @@ class KeyDecoder {
   // No more bytes came in time: a kept Esc is the Esc key (Esc and a letter
   // Alt and that letter), anything else kept is dropped.
   void Flush(std::vector<BiosKey>& keys);
+  // Forgets the bytes kept, as when the input they came with is discarded.
+  void Discard() {
+    pending_.clear();
+    discarding_ = false;
+  }
 
  private:
   // Decodes from pending_[at]; returns the bytes used, or 0 when more bytes

@@ -303,6 +303,8 @@ long Tty::Read(char* buffer, unsigned long size) {
   return static_cast<long>(n);
 }
 
+void Tty::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+
 TerminalSize Tty::Size() const {
   winsize ws = {};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {

@@ -68,6 +68,10 @@ class Tty {
   // nothing is ready, -1 at end of input or hang-up.
   long Read(char* buffer, unsigned long size);
 
+  // Drops the input the terminal holds that nobody has read yet (typed
+  // ahead, the rest of a paste).
+  void DiscardInput();
+
   // The window's size in cells (TIOCGWINSZ); 80 x 24 when the terminal
   // does not know it.
   TerminalSize Size() const;

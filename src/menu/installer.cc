@@ -116,6 +116,7 @@ Flow PauseAfterFailure(std::string_view failure, console::Console& console) {
   console.PrintText("Command failed: " + std::string(failure) +
                     ". Press any key to continue. ");
   console.keys().Replace({});
+  console.terminal().DiscardInput();
   return WaitForKey(console).empty() ? Flow::kEnd : Flow::kContinue;
 }
 

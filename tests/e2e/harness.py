@@ -145,6 +145,13 @@ class Session:
         self._tmux("send-keys", "-t", "main", "-l", text)
         time.sleep(0.05)
 
+    def paste(self, data):
+        """Writes data to the program in one write, as a terminal passes on
+        a paste (a line feed becomes the CR of Enter)."""
+        self._tmux("set-buffer", "-b", "paste", data)
+        self._tmux("paste-buffer", "-d", "-b", "paste", "-t", "main")
+        time.sleep(0.05)
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height

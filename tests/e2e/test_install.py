@@ -107,6 +107,23 @@ class InstallTest(common.E2ETest):
         s.type(answer)
         s.send("Enter")
 
+    def test_a_pasted_destination_and_a_burst_of_keys_lose_no_key(self):
+        # Far more than the 15-key buffer holds, each in one write.
+        s = self.menu()
+        s.paste("\x1b[B" * 20)
+        s.wait_for(lambda sc: sc.cursor == (21, 1), what="the cursor on row 21")
+        s.paste("\x1b[A" * 13)
+        s.wait_for(lambda sc: sc.cursor == (8, 1), what="the cursor on row 8")
+        s.send("Enter")
+        s.wait_text(QUESTION)
+        s.paste("C:\\GAMES\\SHARE\\NEWGAMES\n")
+        s.wait_text(VIEW_PROMPT)
+        self.assertTrue(os.path.exists(
+            os.path.join(self.c, "GAMES", "SHARE", "NEWGAMES", "V30.TXT")))
+        s.paste("V30.TXT\n")
+        screen = s.wait_text("Line 24")
+        self.assertRow(screen, 1, "Line 1")
+
     def test_the_road_of_one_installation(self):
         s = self.menu()
         s.send("Enter")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <optional>
 #include <string>
 
 #include "host/cp437.h"
@@ -98,18 +99,63 @@ TEST(TtyTerminalTest, KeysFromTheTerminal) {
   }
 }
 
-TEST(TtyTerminalTest, FullBufferDropsAndBeeps) {
+// Input beyond the 15-key buffer (a paste, a burst of keys) is not lost: it
+// refills the buffer as keys are taken, in the order typed, without a beep.
+TEST(TtyTerminalTest, KeysBeyondTheBufferWaitForTheNextRead) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string first_word;  // every key typed is this one
+    std::size_t count;
+  } cases[] = {
+      {"a pasted line", std::string(300, 'a'), "1E61 ", 300},
+      {"a burst of cursor keys", [] {
+         std::string s;
+         for (int i = 0; i < 20; ++i) s += "\x1b[B";
+         return s;
+       }(), "5000 ", 20},
+  };
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
   ASSERT_TRUE(terminal);
   pty.ReadOutput();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty.Type(c.typed);
+    KeyBuffer keys;
+    std::size_t taken = 0;
+    ASSERT_TRUE(terminal->ReadKeys(keys, -1));
+    while (!keys.empty()) {
+      EXPECT_LE(keys.size(), KeyBuffer::kCapacity);
+      while (std::optional<Keystroke> key = keys.Pop()) {
+        KeyBuffer one;
+        one.Push(*key);
+        EXPECT_EQ(Words(one), c.first_word);
+        ++taken;
+      }
+      terminal->ReadKeys(keys, taken < c.count ? 1000 : 0);
+    }
+    EXPECT_EQ(taken, c.count);
+  }
+  EXPECT_EQ(pty.ReadOutput(), "") << "no key was refused with a beep";
+}
+
+TEST(TtyTerminalTest, DiscardDropsWhatWaitsBeyondTheBuffer) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
   KeyBuffer keys;
-  pty.Type(std::string(20, 'a'));
+  pty.Type(std::string(40, 'x') + "\x1b[");
   ASSERT_TRUE(terminal->ReadKeys(keys, -1));
-  terminal->ReadKeys(keys, 0);
   EXPECT_EQ(keys.size(), KeyBuffer::kCapacity);
-  EXPECT_EQ(pty.ReadOutput(), std::string(5, '\a'));
+  keys.Replace({});
+  terminal->DiscardInput();
+  pty.Type("q");
+  ASSERT_TRUE(terminal->ReadKeys(keys, 1000));
+  // Neither the rest of the x's nor the unfinished sequence comes back.
+  EXPECT_EQ(Words(keys), "1071 ");
 }
 
 TEST(TtyTerminalTest, HangUpEndsTheReads) {
