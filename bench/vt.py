@@ -5,8 +5,9 @@ did what the key asked (the page scrolled, both hint lines are drawn), so a
 figure never comes from a frame that went wrong. It understands what the
 renderer sends for xterm-256color: cursor addressing and motion, erasing,
 insert mode and inserted blanks, attributes (ignored), cursor visibility,
-UTF-8 text with xterm's deferred wrap at the right margin. Other sequences
-are skipped.
+UTF-8 text with xterm's deferred wrap at the right margin, the scroll region
+with index, reverse index, scrolling and deleting and inserting lines, and
+saving and restoring the cursor. Other sequences are skipped.
 """
 
 import re
@@ -25,6 +26,10 @@ class Screen:
         self.pending_wrap = False
         self.insert_mode = False
         self.cursor_visible = True
+        self.top = 0                # the scroll region, 0-based
+        self.bottom = rows - 1
+        self.saved = (0, 0)
+        self.scrolled_off = 0       # lines scrolled off the whole screen's top
         self._tail = b""
 
     def text(self, row):
@@ -61,6 +66,19 @@ class Screen:
                         return
                     pos = m.end()
                     continue
+                if kind == 0x4D:  # reverse index
+                    self._reverse_line_feed()
+                    pos += 2
+                    continue
+                if kind == 0x37:  # save the cursor
+                    self.saved = (self.row, self.column)
+                    pos += 2
+                    continue
+                if kind == 0x38:  # restore it
+                    self.row, self.column = self.saved
+                    self.pending_wrap = False
+                    pos += 2
+                    continue
                 # Any other escape: intermediate bytes, then one final byte
                 # (charset designation ESC ( B, keypad mode ESC =...).
                 end = pos + 1
@@ -94,11 +112,31 @@ class Screen:
 
     def _line_feed(self):
         self.pending_wrap = False
-        if self.row == self.rows - 1:
-            self.cells.pop(0)
-            self.cells.append([" "] * self.columns)
-        else:
+        if self.row == self.bottom:
+            if self.top == 0 and self.bottom == self.rows - 1:
+                self.scrolled_off += 1
+            self._move_up(self.top, self.bottom, 1)
+        elif self.row < self.rows - 1:
             self.row += 1
+
+    def _reverse_line_feed(self):
+        self.pending_wrap = False
+        if self.row == self.top:
+            self._move_down(self.top, self.bottom, 1)
+        elif self.row > 0:
+            self.row -= 1
+
+    def _move_up(self, top, bottom, count):
+        count = min(count, bottom - top + 1)
+        del self.cells[top:top + count]
+        for _ in range(count):
+            self.cells.insert(bottom - count + 1, [" "] * self.columns)
+
+    def _move_down(self, top, bottom, count):
+        count = min(count, bottom - top + 1)
+        del self.cells[bottom - count + 1:bottom + 1]
+        for _ in range(count):
+            self.cells.insert(top, [" "] * self.columns)
 
     def _put(self, ch):
         if self.pending_wrap:
@@ -156,6 +194,23 @@ class Screen:
             for _ in range(count):
                 del line[self.column]
                 line.append(" ")
+        elif final == "r" and not private:
+            top = (values[0] if values and values[0] else 1) - 1
+            bottom = min(self.rows, values[1] if len(values) > 1 and values[1] else self.rows) - 1
+            if top < bottom:
+                self.top, self.bottom = top, bottom
+                self.row = self.column = 0
+        elif final in "ML":
+            if self.top <= self.row <= self.bottom:
+                if final == "M":
+                    self._move_up(self.row, self.bottom, count)
+                else:
+                    self._move_down(self.row, self.bottom, count)
+                self.column = 0
+        elif final == "S":
+            self._move_up(self.top, self.bottom, count)
+        elif final == "T":
+            self._move_down(self.top, self.bottom, count)
         elif final in "hl":
             on = final == "h"
             if private and 25 in values:

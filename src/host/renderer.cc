@@ -1,5 +1,8 @@
 #include "host/renderer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "host/cp437.h"
@@ -17,9 +20,27 @@ bool IsBlankNormal(const FrameCell& cell) {
   return (cell.ch == ' ' || cell.ch == 0) && cell.attr == 7;
 }
 
+static_assert(sizeof(FrameCell) == 2, "rows are compared as bytes");
+
+bool SameRow(const FrameCell* a, const FrameCell* b) {
+  return std::memcmp(a, b, sizeof(FrameCell) * Frame::kColumns) == 0;
+}
+
+bool BlankRow(const FrameCell* row) {
+  for (int c = 0; c < Frame::kColumns; ++c) {
+    if (!IsBlankNormal(row[c])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Renderer::Renderer(TerminalCodes codes) : codes_(std::move(codes)) {
+  has_region_ = !codes_.ScrollRegion(0, 1).empty();
+  has_delete_lines_ = !codes_.DeleteLines(1).empty();
+  has_insert_lines_ = !codes_.InsertLines(1).empty();
+  has_index_ = !codes_.IndexLines(1).empty();
+  has_reverse_index_ = !codes_.ReverseIndexLines(1).empty();
   for (int code = 0; code < 256; ++code) {
     AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(code)),
                glyphs_[static_cast<std::size_t>(code)]);
@@ -55,7 +76,36 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
 
   int rows = size.rows >= Frame::kRows ? Frame::kRows : kMinRows;
   int offset = rows < Frame::kRows && frame.cursor_row == Frame::kRows ? 1 : 0;
-  for (int r = 0; r < rows; ++r) DrawRow(frame, r, r + offset, out);
+  int cursor_row = frame.cursor_row - 1 - offset;
+  int cursor_column = frame.cursor_column - 1;
+  Scroll scroll;
+  if (out.empty() && FindScroll(frame, rows, offset, scroll)) {
+    // Both ways from the same start; the shorter is sent.
+    const auto cells = shown_;
+    const int attr = attr_, row = row_, column = column_;
+    std::string scrolled;
+    SendScroll(scroll, scrolled);
+    DrawRows(frame, rows, offset, scrolled);
+    MoveTo(cursor_row, cursor_column, scrolled);
+    const auto scrolled_cells = shown_;
+    const int scrolled_attr = attr_, scrolled_row = row_, scrolled_column = column_;
+
+    shown_ = cells;
+    attr_ = attr;
+    row_ = row;
+    column_ = column;
+    DrawRows(frame, rows, offset, out);
+    MoveTo(cursor_row, cursor_column, out);
+    if (scrolled.size() < out.size()) {
+      out = std::move(scrolled);
+      shown_ = scrolled_cells;
+      attr_ = scrolled_attr;
+      row_ = scrolled_row;
+      column_ = scrolled_column;
+    }
+  } else {
+    DrawRows(frame, rows, offset, out);
+  }
 
   // The cursor is hidden while cells are drawn, so that it does not flit
   // across the screen, and shown again at its place.
@@ -63,7 +113,7 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
     out.insert(0, codes_.civis);
     cursor_visible_ = 0;
   }
-  MoveTo(frame.cursor_row - 1 - offset, frame.cursor_column - 1, out);
+  MoveTo(cursor_row, cursor_column, out);
   int want_visible = frame.cursor_visible ? 1 : 0;
   if (cursor_visible_ != want_visible) {
     out += want_visible ? codes_.cnorm : codes_.civis;
@@ -80,7 +130,9 @@ std::string Renderer::Finish() const {
   return out;
 }
 
-std::string Renderer::ResetBytes() const { return codes_.sgr0 + codes_.cnorm; }
+std::string Renderer::ResetBytes() const {
+  return codes_.sgr0 + codes_.region_reset + codes_.cnorm;
+}
 
 std::string Renderer::Bell(int count) const {
   std::string out;
@@ -97,6 +149,121 @@ void Renderer::FullClear(std::string& out) {
   shown_.fill(FrameCell{' ', 7});
   notice_ = false;
   valid_ = true;
+}
+
+void Renderer::DrawRows(const Frame& frame, int rows, int offset, std::string& out) {
+  for (int r = 0; r < rows; ++r) DrawRow(frame, r, r + offset, out);
+}
+
+bool Renderer::FindScroll(const Frame& frame, int rows, int offset, Scroll& scroll) const {
+  auto want = [&](int r) {
+    return &frame.cells[static_cast<std::size_t>((r + offset) * Frame::kColumns)];
+  };
+  auto have = [&](int r) { return &shown_[static_cast<std::size_t>(r * Frame::kColumns)]; };
+  bool in_place[Frame::kRows];
+  int out_of_place = 0;
+  for (int r = 0; r < rows; ++r) {
+    in_place[r] = SameRow(want(r), have(r));
+    if (!in_place[r]) ++out_of_place;
+  }
+  if (out_of_place == 0) return false;
+
+  // Every run of rows that the terminal shows shift rows further down (or
+  // up), for shifts 1, -1, 2, -2 ...: moving the band that holds the run
+  // brings the run's rows into place and blanks the rows the band leaves.
+  int best = 0;
+  for (int distance = 1; distance < rows; ++distance) {
+    for (int shift : {distance, -distance}) {
+      int r = shift > 0 ? 0 : -shift;
+      const int end = shift > 0 ? rows - shift : rows;
+      while (r < end) {
+        if (!SameRow(want(r), have(r + shift))) {
+          ++r;
+          continue;
+        }
+        const int first = r;
+        while (r < end && SameRow(want(r), have(r + shift))) ++r;
+        const int last = r - 1;
+        Scroll candidate{shift > 0 ? first : first + shift, shift > 0 ? last + shift : last,
+                         shift};
+        if (!CanScroll(candidate)) continue;
+        int score = 0;
+        for (int k = first; k <= last; ++k) {
+          if (!in_place[k]) ++score;
+        }
+        const int blank_from = shift > 0 ? last + 1 : first + shift;
+        for (int k = blank_from; k < blank_from + distance; ++k) {
+          if (in_place[k] && !BlankRow(want(k))) --score;
+        }
+        if (score > best) {
+          best = score;
+          scroll = candidate;
+        }
+      }
+    }
+  }
+  return best > 0;
+}
+
+bool Renderer::CanScroll(const Scroll& scroll) const {
+  const bool up = scroll.shift > 0;
+  const bool line_op = up ? has_delete_lines_ : has_insert_lines_;
+  const bool other_line_op = up ? has_insert_lines_ : has_delete_lines_;
+  const bool index = up ? has_index_ : has_reverse_index_;
+  if (line_op && (has_region_ || other_line_op || scroll.bottom == size_.rows - 1)) {
+    return true;
+  }
+  return has_region_ && index;
+}
+
+void Renderer::SendScroll(const Scroll& scroll, std::string& out) {
+  const bool up = scroll.shift > 0;
+  const int n = std::abs(scroll.shift);
+  const int screen_bottom = size_.rows - 1;
+  // Lines that come in take the terminal's attribute on some terminals.
+  SetAttribute(7, out);
+  auto at = [&](int row) {
+    out += codes_.MoveTo(row, 0);
+    row_ = column_ = -1;
+  };
+  const std::string line_op = up ? codes_.DeleteLines(n) : codes_.InsertLines(n);
+  const std::string region = codes_.ScrollRegion(scroll.top, scroll.bottom);
+  if (!line_op.empty() && scroll.bottom == screen_bottom) {
+    // Lines deleted or inserted at the band's top move everything to the
+    // bottom of the screen, which the band reaches.
+    at(scroll.top);
+    out += line_op;
+  } else if (!line_op.empty() && !region.empty()) {
+    out += region;
+    at(scroll.top);
+    out += line_op;
+    out += codes_.ScrollRegion(0, screen_bottom);
+  } else if (!line_op.empty()) {
+    // No region: what moves past the band's end is moved back with the
+    // other line operation.
+    at(up ? scroll.top : scroll.bottom - n + 1);
+    out += codes_.DeleteLines(n);
+    at(up ? scroll.bottom - n + 1 : scroll.top);
+    out += codes_.InsertLines(n);
+  } else {
+    out += region;
+    at(up ? scroll.bottom : scroll.top);
+    out += up ? codes_.IndexLines(n) : codes_.ReverseIndexLines(n);
+    out += codes_.ScrollRegion(0, screen_bottom);
+  }
+  row_ = column_ = -1;
+
+  FrameCell* cells = shown_.data();
+  auto row_at = [&](int r) { return cells + static_cast<std::ptrdiff_t>(r) * Frame::kColumns; };
+  const FrameCell blank{' ', 7};
+  if (up) {
+    std::copy(row_at(scroll.top + n), row_at(scroll.bottom + 1), row_at(scroll.top));
+    std::fill(row_at(scroll.bottom + 1 - n), row_at(scroll.bottom + 1), blank);
+  } else {
+    std::copy_backward(row_at(scroll.top), row_at(scroll.bottom + 1 - n),
+                       row_at(scroll.bottom + 1));
+    std::fill(row_at(scroll.top), row_at(scroll.top + n), blank);
+  }
 }
 
 void Renderer::DrawRow(const Frame& frame, int term_row, int frame_row,

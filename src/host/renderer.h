@@ -2,6 +2,15 @@
 // the terminal from what it shows to a new frame, sending only the cells
 // that changed, and keeps track of what the terminal shows.
 //
+// When the new frame is what the terminal shows with a band of rows moved
+// up or down (a list scrolled by a line, a program's output scrolling), the
+// terminal moves the band itself first, with the terminal's own scrolling:
+// deleting and inserting lines inside a scroll region where it can (nothing
+// goes into the terminal's scrollback), else the region scrolled by index
+// or reverse index; then only the cells that still differ are sent. The
+// frame is sent that way only when it takes fewer bytes; a terminal that
+// cannot scroll a band gets the cells that changed.
+//
 // The frame sits at the terminal's top left on its normal screen (never the
 // alternate screen). A terminal of exactly 24 rows shows rows 1-24 of the
 // frame, or rows 2-25 while the cursor is on row 25. A terminal lower than
@@ -71,6 +80,20 @@ class Renderer {
   static std::string Notice(TerminalSize size);
 
  private:
+  // A band of terminal rows top..bottom (0-based) whose contents move up
+  // shift rows (down when negative).
+  struct Scroll {
+    int top = 0;
+    int bottom = 0;
+    int shift = 0;
+  };
+
+  // The band move that brings the most rows of the frame into place, if any
+  // does and the terminal can make it.
+  bool FindScroll(const Frame& frame, int rows, int offset, Scroll& scroll) const;
+  bool CanScroll(const Scroll& scroll) const;
+  void SendScroll(const Scroll& scroll, std::string& out);
+  void DrawRows(const Frame& frame, int rows, int offset, std::string& out);
   void FullClear(std::string& out);
   void DrawRow(const Frame& frame, int term_row, int frame_row, std::string& out);
   void WriteCell(int row, int column, const FrameCell& cell, const FrameCell* left,
@@ -81,6 +104,13 @@ class Renderer {
 
   TerminalCodes codes_;
   std::array<std::string, 256> glyphs_;  // UTF-8 of every CP437 code
+
+  // What the terminal can do to scroll a band.
+  bool has_region_ = false;
+  bool has_delete_lines_ = false;
+  bool has_insert_lines_ = false;
+  bool has_index_ = false;
+  bool has_reverse_index_ = false;
 
   bool valid_ = false;           // shown_ holds what the terminal shows
   bool notice_ = false;          // the terminal shows the size notice

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -173,6 +174,169 @@ TEST(RendererTest, RandomFramesEndUpOnTheTerminal) {
   }
 }
 
+// A page like the browser's: catalogue lines first..first+22 on rows 1-23,
+// two hint lines in reverse video below.
+Frame Page(int first, int cursor_row) {
+  Frame frame;
+  for (int r = 1; r <= 23; ++r) {
+    int line = first + r - 1;
+    Put(frame, r, "line " + std::to_string(line) + std::string(static_cast<std::size_t>(line % 7), '.'));
+  }
+  Put(frame, 24, " hint one", 112);
+  Put(frame, 25, " hint two", 112);
+  frame.cursor_row = cursor_row;
+  return frame;
+}
+
+// The ANSI codes without the capabilities named.
+TerminalCodes Without(std::initializer_list<std::string TerminalCodes::*> missing) {
+  TerminalCodes codes = TerminalCodes::Ansi();
+  for (auto field : missing) (codes.*field).clear();
+  return codes;
+}
+
+TEST(RendererTest, ScrolledPagesMoveByTheTerminalsOwnScrolling) {
+  using T = TerminalCodes;
+  const std::string hide = "\x1b[?25l", show = "\x1b[?25h", normal = "\x1b[m";
+  struct Case {
+    const char* name;
+    TerminalCodes codes;
+    int from, to;    // the page's first line before and after
+    int cursor_row;  // in both frames
+    std::string expected;
+  } cases[] = {
+      {"down a line: region, delete line", T::Ansi(), 1, 2, 23,
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[M\x1b[1;25r\x1b[23;1Hline 24...\x1b[23;1H" + show},
+      {"up a line: region, insert line", T::Ansi(), 2, 1, 1,
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[L\x1b[1;25r\x1b[1;1Hline 1.\x1b[1;1H" + show},
+      {"three lines: the counted form is shorter", T::Ansi(), 1, 4, 23,
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[3M\x1b[1;25r\x1b[21;1Hline 24...\x1b[22;1Hline 25....\x1b[23;1Hline 26.....\x1b[23;1H" + show},
+      {"no region: delete at the top, insert at the band's end", Without({&T::csr}), 1, 2, 23,
+       hide + normal + "\x1b[1;1H\x1b[M\x1b[23;1H\x1b[L\x1b[23;1Hline 24...\x1b[23;1H" + show},
+      {"no region, up: delete at the band's end, insert at the top", Without({&T::csr}), 2, 1, 1,
+       hide + normal + "\x1b[23;1H\x1b[M\x1b[1;1H\x1b[L\x1b[1;1Hline 1.\x1b[1;1H" + show},
+      {"region and index only", Without({&T::dl, &T::dl1, &T::il, &T::il1}), 1, 2, 23,
+       hide + normal + "\x1b[1;23r\x1b[23;1H\n\x1b[1;25r\x1b[23;1Hline 24...\x1b[23;1H" + show},
+      {"region and reverse index only", Without({&T::dl, &T::dl1, &T::il, &T::il1}), 2, 1, 1,
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1bM\x1b[1;25r\x1b[1;1Hline 1.\x1b[1;1H" + show},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(c.codes);
+    VtScreen vt(25, 80);
+    Frame before = Page(c.from, c.cursor_row);
+    vt.Play(renderer.Render(before, k80x25));
+    Frame after = Page(c.to, c.cursor_row);
+    std::string bytes = renderer.Render(after, k80x25);
+    EXPECT_EQ(bytes, c.expected) << c.name;
+    vt.Play(bytes);
+    ExpectShows(vt, after, 25, 1, c.name);
+    EXPECT_GT(vt.band_moves(), 0) << c.name;
+  }
+}
+
+TEST(RendererTest, WithoutScrollingOrWhenCellsAreCheaperTheCellsAreSent) {
+  using T = TerminalCodes;
+  // A terminal that cannot scroll a band: the changed cells, as before.
+  Renderer plain(Without({&T::csr, &T::dl, &T::dl1, &T::il, &T::il1}));
+  VtScreen vt(25, 80);
+  vt.Play(plain.Render(Page(1, 23), k80x25));
+  Frame after = Page(2, 23);
+  std::string bytes = plain.Render(after, k80x25);
+  vt.Play(bytes);
+  ExpectShows(vt, after, 25, 1, "no scrolling");
+  EXPECT_EQ(vt.band_moves(), 0);
+  EXPECT_EQ(bytes.find("\x1b[M"), std::string::npos);
+
+  // One short line moved up a row costs fewer bytes as cells (with row 25
+  // in the way, the move needs a region).
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  Put(frame, 25, "hint");
+  Put(frame, 5, "X");
+  renderer.Render(frame, k80x25);
+  frame.At(5, 1) = {' ', 7};
+  Put(frame, 4, "X");
+  EXPECT_EQ(renderer.Render(frame, k80x25),
+            "\x1b[?25l\x1b[4;1HX\x1b[5;1H\x1b[K\x1b[1;1H\x1b[?25h");
+}
+
+TEST(RendererTest, ScrolledFramesEndUpOnTheTerminal) {
+  // Bands of random rows moved by random distances, with some cells changed
+  // as well: whatever the terminal can do, it ends up showing the frame and
+  // never scrolls lines into its scrollback.
+  using T = TerminalCodes;
+  const std::uint8_t attrs[] = {7, 7, 112, 0x1F, 0x4E};
+  struct Case {
+    const char* name;
+    TerminalCodes codes;
+    TerminalSize size;
+    bool wrap_deferred;
+  } cases[] = {
+      {"all", T::Ansi(), {25, 80}, true},
+      {"all, immediate wrap", T::Ansi(), {25, 80}, false},
+      {"all, 100x30", T::Ansi(), {30, 100}, true},
+      {"all, 80x24", T::Ansi(), {24, 80}, true},
+      {"no region", Without({&T::csr}), {25, 80}, true},
+      {"no region, 100x30", Without({&T::csr}), {30, 100}, true},
+      {"index only", Without({&T::dl, &T::dl1, &T::il, &T::il1}), {25, 80}, true},
+      {"index only, 80x24", Without({&T::dl, &T::dl1, &T::il, &T::il1}), {24, 80}, true},
+      {"delete lines only", Without({&T::csr, &T::il, &T::il1, &T::ind, &T::ri}), {25, 80}, true},
+      {"nothing", Without({&T::csr, &T::dl, &T::dl1, &T::il, &T::il1}), {25, 80}, true},
+  };
+  for (Case& c : cases) {
+    c.codes.wrap_deferred = c.wrap_deferred;
+    Renderer renderer(c.codes);
+    VtScreen vt(c.size.rows, c.size.columns, c.wrap_deferred);
+    std::mt19937 random(7);
+    Frame frame;
+    for (FrameCell& cell : frame.cells) cell = {static_cast<std::uint8_t>('a' + random() % 26), 7};
+    for (int step = 0; step < 80; ++step) {
+      int top = 1 + static_cast<int>(random() % 25);
+      int bottom = top + static_cast<int>(random() % static_cast<unsigned>(26 - top));
+      int height = bottom - top + 1;
+      int shift = height > 1 ? 1 + static_cast<int>(random() % static_cast<unsigned>(height - 1)) : 0;
+      if (random() % 2 == 0) shift = -shift;
+      Frame next = frame;
+      for (int r = top; r <= bottom; ++r) {
+        int from = r + shift;
+        for (int col = 1; col <= 80; ++col) {
+          FrameCell fresh{static_cast<std::uint8_t>('A' + random() % 26), attrs[random() % std::size(attrs)]};
+          next.At(r, col) = from >= top && from <= bottom ? frame.At(from, col) : fresh;
+        }
+      }
+      for (int k = static_cast<int>(random() % 20); k > 0; --k) {
+        next.cells[random() % next.cells.size()] = {static_cast<std::uint8_t>(random() % 256), attrs[random() % std::size(attrs)]};
+      }
+      next.cursor_row = 1 + static_cast<int>(random() % 25);
+      next.cursor_column = 1 + static_cast<int>(random() % 80);
+      frame = next;
+      vt.Play(renderer.Render(frame, c.size));
+      int rows = c.size.rows >= 25 ? 25 : 24;
+      int first = rows == 24 && frame.cursor_row == 25 ? 2 : 1;
+      ExpectShows(vt, frame, rows, first, std::string(c.name) + " step " + std::to_string(step));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(vt.clears(), 1) << c.name;
+    if (std::string(c.name) != "nothing") {
+      EXPECT_GT(vt.band_moves(), 0) << c.name;
+    }
+  }
+}
+
+TEST(RendererTest, ResetBytesGiveTheWholeScreenBackToScrolling) {
+  // A program ended between setting a scroll region and putting it back:
+  // the reset bytes leave the cursor where it was and the whole screen to
+  // scroll again.
+  Renderer renderer(TerminalCodes::Ansi());
+  VtScreen vt(25, 80);
+  vt.Play("\x1b[1;10r\x1b[25;5H");
+  vt.Play(renderer.ResetBytes());
+  EXPECT_EQ(vt.cursor_row(), 25);
+  EXPECT_EQ(vt.cursor_column(), 5);
+  vt.Play("\n");
+  EXPECT_EQ(vt.scrolls(), 1);
+}
+
 TEST(RendererTest, TwentyFourRowsFollowTheCursorToRow25) {
   Renderer renderer(TerminalCodes::Ansi());
   VtScreen vt(24, 80);
@@ -313,6 +477,20 @@ TEST(TerminalCodesTest, TerminfoEntries) {
   // "dumb" has no cursor addressing: the ANSI form stands in.
   TerminalCodes dumb = TerminalCodes::For("dumb");
   EXPECT_EQ(dumb.MoveTo(4, 9), "\x1b[5;10H");
+  EXPECT_EQ(dumb.ScrollRegion(0, 22), "");
+  EXPECT_EQ(dumb.DeleteLines(1), "");
+
+  // Scrolling from the entries: xterm deletes and inserts lines in a region;
+  // vt100 has the region with index and reverse index only.
+  EXPECT_EQ(xterm->ScrollRegion(0, 22), "\x1b[1;23r");
+  EXPECT_EQ(xterm->DeleteLines(1), "\x1b[M");
+  EXPECT_EQ(xterm->InsertLines(4), "\x1b[4L");
+  EXPECT_EQ(xterm->region_reset, "\x1b" "7\x1b[r\x1b" "8");
+  TerminalCodes vt100_codes = TerminalCodes::For("vt100");
+  EXPECT_EQ(vt100_codes.ScrollRegion(2, 9), "\x1b[3;10r");
+  EXPECT_EQ(vt100_codes.DeleteLines(1), "");
+  EXPECT_EQ(vt100_codes.IndexLines(2), "\n\n");
+  EXPECT_EQ(vt100_codes.ReverseIndexLines(1), "\x1bM");
 
   // vt100 has no colours: a coloured background is reverse video, the
   // intensity bit bold.

@@ -112,7 +112,44 @@ std::string Cap(const char* name, std::string_view fallback) {
 // An optional string capability: empty when the entry has none.
 std::string OptionalCap(const char* name) { return Cap(name, ""); }
 
+constexpr const char* kAnsiRegion = "\x1b[%i%p1%d;%p2%dr";
+
+// A parameterised capability with its parameters; empty stays empty.
+std::string Expand(const std::string& format, int p1, int p2 = 0) {
+  if (format.empty()) return "";
+  char* out = tiparm(format.c_str(), p1, p2);
+  return out == nullptr ? std::string() : WithoutPadding(out);
+}
+
+// count lines moved by the shorter of the counted form and the one-line
+// form repeated; empty when the terminal has neither.
+std::string Lines(const std::string& counted, const std::string& single, int count) {
+  std::string with_count = Expand(counted, count);
+  if (single.empty()) return with_count;
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += single;
+  return with_count.empty() || repeated.size() <= with_count.size() ? repeated : with_count;
+}
+
+// The whole-screen region without the screen's size: the ANSI form of the
+// region with no parameters, between saving and restoring the cursor (the
+// region sets the cursor home).
+std::string RegionReset(const std::string& csr, const std::string& sc, const std::string& rc) {
+  if (csr != kAnsiRegion || sc.empty() || rc.empty()) return "";
+  return sc + "\x1b[r" + rc;
+}
+
 }  // namespace
+
+std::string TerminalCodes::ScrollRegion(int top, int bottom) const {
+  return Expand(csr, top, bottom);
+}
+std::string TerminalCodes::DeleteLines(int count) const { return Lines(dl, dl1, count); }
+std::string TerminalCodes::InsertLines(int count) const { return Lines(il, il1, count); }
+std::string TerminalCodes::IndexLines(int count) const { return Lines(indn, ind, count); }
+std::string TerminalCodes::ReverseIndexLines(int count) const {
+  return Lines(rin, ri, count);
+}
 
 TerminalCodes TerminalCodes::Ansi() {
   TerminalCodes codes;
@@ -123,6 +160,14 @@ TerminalCodes TerminalCodes::Ansi() {
   codes.el = "\x1b[K";
   codes.bel = "\a";
   codes.ich1 = "\x1b[@";
+  codes.csr = kAnsiRegion;
+  codes.dl = "\x1b[%p1%dM";
+  codes.il = "\x1b[%p1%dL";
+  codes.dl1 = "\x1b[M";
+  codes.il1 = "\x1b[L";
+  codes.ind = "\n";
+  codes.ri = "\x1bM";
+  codes.region_reset = RegionReset(codes.csr, "\x1b" "7", "\x1b" "8");
   codes.auto_margin = true;
   codes.wrap_deferred = true;
   codes.cup.reserve(kAddressRows * kAddressColumns);
@@ -150,6 +195,16 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
   codes.smir = OptionalCap("smir");
   codes.rmir = OptionalCap("rmir");
   if (codes.rmir.empty()) codes.smir.clear();
+  codes.csr = OptionalCap("csr");
+  codes.dl = OptionalCap("dl");
+  codes.il = OptionalCap("il");
+  codes.indn = OptionalCap("indn");
+  codes.rin = OptionalCap("rin");
+  codes.dl1 = OptionalCap("dl1");
+  codes.il1 = OptionalCap("il1");
+  codes.ind = OptionalCap("ind");
+  codes.ri = OptionalCap("ri");
+  codes.region_reset = RegionReset(codes.csr, OptionalCap("sc"), OptionalCap("rc"));
   codes.auto_margin = tigetflag(const_cast<char*>("am")) > 0;
   codes.wrap_deferred = tigetflag(const_cast<char*>("xenl")) > 0;
 

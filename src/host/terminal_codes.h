@@ -39,6 +39,19 @@ struct TerminalCodes {
   // terminal's normal text, 112 its reverse video).
   const std::string& Attribute(std::uint8_t attr) const { return attributes[attr]; }
 
+  // Scrolling a band of rows. Each is empty when the terminal cannot do it.
+  // Sets the scroll region to the 0-based rows top..bottom (the cursor's
+  // place is unknown afterwards).
+  std::string ScrollRegion(int top, int bottom) const;
+  // Deletes or inserts count lines at the cursor's row, inside the scroll
+  // region: the lines below move up or down, blank lines come in.
+  std::string DeleteLines(int count) const;
+  std::string InsertLines(int count) const;
+  // Moves the scroll region's contents up count lines (the cursor on its
+  // bottom row) or down (the cursor on its top row).
+  std::string IndexLines(int count) const;
+  std::string ReverseIndexLines(int count) const;
+
   std::string clear;  // clears the screen, cursor home
   std::string sgr0;   // all attributes off
   std::string civis;  // cursor hidden
@@ -48,6 +61,21 @@ struct TerminalCodes {
   std::string ich1;   // inserts one blank at the cursor (may be empty)
   std::string smir;   // insert mode on (may be empty)
   std::string rmir;   // insert mode off (may be empty)
+  // Parameterised strings in terminfo's notation (expanded with tiparm);
+  // empty where the terminal lacks them.
+  std::string csr;    // scroll region: top, bottom
+  std::string dl;     // delete lines: count
+  std::string il;     // insert lines: count
+  std::string indn;   // scroll up: count
+  std::string rin;    // scroll down: count
+  std::string dl1;    // delete one line
+  std::string il1;    // insert one line
+  std::string ind;    // scroll up one line (at the region's bottom)
+  std::string ri;     // scroll down one line (at the region's top)
+  // Puts the scroll region back to the whole screen and the cursor where it
+  // was, whatever the screen's size; empty where that cannot be said
+  // without knowing it. For a program ended in the middle of a frame.
+  std::string region_reset;
   bool auto_margin = true;         // writing the last column wraps...
   bool wrap_deferred = true;  // ...only when the next glyph comes
   std::vector<std::string> cup;    // kAddressRows x kAddressColumns

@@ -1,10 +1,13 @@
 // For tests: a small model of an ANSI terminal's screen, enough to play back
 // what the renderer sends (cursor addressing, clearing, SGR attributes,
 // insert, cursor visibility, bell, UTF-8 glyphs, auto-margins with or without
-// the deferred wrap, scrolling at the bottom) and to look at the result.
+// the deferred wrap, scrolling at the bottom, the scroll region with index,
+// reverse index, scrolling and deleting and inserting lines, saving and
+// restoring the cursor) and to look at the result.
 #ifndef DISKMENU_HOST_TEST_VT_SCREEN_H_
 #define DISKMENU_HOST_TEST_VT_SCREEN_H_
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +79,10 @@ class VtScreen {
   int cursor_column() const { return column_ + 1; }
   bool cursor_visible() const { return cursor_visible_; }
   int bells() const { return bells_; }
+  // Lines the whole screen scrolled up by (what goes into the scrollback).
   int scrolls() const { return scrolls_; }
+  // Lines moved inside a scroll region or by deleting and inserting lines.
+  int band_moves() const { return band_moves_; }
   int clears() const { return clears_; }
   // Switches to or from the alternate screen.
   int screen_switches() const { return screen_switches_; }
@@ -104,13 +110,41 @@ class VtScreen {
   }
 
   void LineFeed() {
-    if (row_ + 1 < rows_) {
+    if (row_ == bottom_) {
+      MoveUp(top_, bottom_, 1);
+    } else if (row_ + 1 < rows_) {
       ++row_;
-      return;
     }
-    ++scrolls_;
-    cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<std::size_t>(rows_ * columns_));
+  }
+
+  void ReverseLineFeed() {
+    if (row_ == top_) {
+      MoveDown(top_, bottom_, 1);
+    } else if (row_ > 0) {
+      --row_;
+    }
+  }
+
+  bool WholeScreen(int top, int bottom) const { return top == 0 && bottom == rows_ - 1; }
+
+  // Rows top..bottom move up count rows; blank rows come in at the bottom.
+  // Scrolling the whole screen pushes its top rows into the scrollback.
+  void MoveUp(int top, int bottom, int count, bool scrolling = true) {
+    if (scrolling && WholeScreen(top, bottom)) scrolls_ += count; else band_moves_ += count;
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = 0; c < columns_; ++c) {
+        Cell(r, c) = r + count <= bottom ? Cell(r + count, c) : VtCell{U' ', VtStyle{-1, style_.bg}};
+      }
+    }
+  }
+
+  void MoveDown(int top, int bottom, int count) {
+    band_moves_ += count;
+    for (int r = bottom; r >= top; --r) {
+      for (int c = 0; c < columns_; ++c) {
+        Cell(r, c) = r - count >= top ? Cell(r - count, c) : VtCell{U' ', VtStyle{-1, style_.bg}};
+      }
+    }
   }
 
   void InsertBlank() {
@@ -122,6 +156,24 @@ class VtScreen {
     if (i + 1 >= s.size()) return s.size();
     char kind = s[i + 1];
     if (kind == '(') return i + 3;  // character set selection
+    if (kind == 'M') {
+      ReverseLineFeed();
+      pending_wrap_ = false;
+      return i + 2;
+    }
+    if (kind == '7') {
+      saved_row_ = row_;
+      saved_column_ = column_;
+      saved_style_ = style_;
+      return i + 2;
+    }
+    if (kind == '8') {
+      row_ = saved_row_;
+      column_ = saved_column_;
+      style_ = saved_style_;
+      pending_wrap_ = false;
+      return i + 2;
+    }
     if (kind != '[') return i + 2;
     std::size_t j = i + 2;
     bool private_mode = j < s.size() && s[j] == '?';
@@ -169,6 +221,33 @@ class VtScreen {
         InsertBlank();
         pending_wrap_ = false;
         break;
+      case 'r': {
+        int top = param(0, 1) - 1;
+        int bottom = std::min(param(1, rows_), rows_) - 1;
+        if (top < bottom) {
+          top_ = top;
+          bottom_ = bottom;
+          row_ = column_ = 0;
+          pending_wrap_ = false;
+        }
+        break;
+      }
+      case 'M':
+      case 'L':
+        // Lines deleted or inserted at the cursor's row, inside the region.
+        if (row_ >= top_ && row_ <= bottom_) {
+          int count = std::min(std::max(param(0, 1), 1), bottom_ - row_ + 1);
+          if (final_byte == 'M') MoveUp(row_, bottom_, count, false); else MoveDown(row_, bottom_, count);
+          column_ = 0;
+        }
+        pending_wrap_ = false;
+        break;
+      case 'S':
+        MoveUp(top_, bottom_, std::max(param(0, 1), 1));
+        break;
+      case 'T':
+        MoveDown(top_, bottom_, std::max(param(0, 1), 1));
+        break;
       case 'h':
       case 'l':
         if (param(0, 0) == 4) insert_ = final_byte == 'h';
@@ -214,6 +293,12 @@ class VtScreen {
   int scrolls_ = 0;
   int clears_ = 0;
   int screen_switches_ = 0;
+  int band_moves_ = 0;
+  int top_ = 0;  // the scroll region, 0-based
+  int bottom_ = rows_ - 1;
+  int saved_row_ = 0;
+  int saved_column_ = 0;
+  VtStyle saved_style_;
 };
 
 }  // namespace host::testing
