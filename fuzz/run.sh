@@ -184,6 +184,19 @@ for f in "$made"/*.lzh $(have_corpus && find "$corpus/lzh" "$corpus/hostile" -ty
 done
 seed lzh_name_fuzz plain 'GAMES\\PLAY.EXE'
 
+# --- volumes ---------------------------------------------------------------
+make_dir volume_fuzz
+if command -v mformat >/dev/null && command -v mcopy >/dev/null; then
+  img=$seeds/volume_fuzz/floppy-160k
+  mformat -C -i "$img" -f 160 -v SEED :: && printf 'GAME.ZIP A game\r\n' >"$scratch/dirlist" &&
+    mcopy -i "$img" "$scratch/dirlist" ::-DIRLIST && mmd -i "$img" ::SUB &&
+    mcopy -i "$img" "$scratch/dirlist" ::SUB/A.TXT || true
+fi
+if command -v xorriso >/dev/null; then
+  mkdir -p "$scratch/cd/DISK01" && printf 'X\r\n' >"$scratch/cd/DISK01/-DIRLIST"
+  xorriso -as mkisofs -iso-level 1 -no-pad -o "$seeds/volume_fuzz/cd.iso" "$scratch/cd" >/dev/null 2>&1 || true
+fi
+
 # --- catalogues ---------------------------------------------------------------
 seed catalogue_fuzz crlf 'GAME.ZIP A space game\r\n  continued\r\n|PART1.ZIP\r\n|PART2.ZIP\r\n'
 seed catalogue_fuzz mixed 'AB\nCD\r\nEF\rGH\r\r\nIJ'

@@ -6,9 +6,9 @@
 #include "cmd/extraction.h"
 #include "cmd/extractors.h"
 #include "host/cp437.h"
-#include "host/file_input.h"
 #include "host/fs_beneath.h"
 #include "host/output_dir.h"
+#include "volume/volume.h"
 
 namespace cmd {
 namespace {
@@ -75,28 +75,31 @@ std::string FindFile(const dos::Drives& drives, const std::string& typed,
   return "File not found - " + shown;
 }
 
-// Opens a found file beneath its drive's root for reading at offsets; its
-// bytes are read only as they are needed. "" or the message.
+// Opens a found file through its drive's volume (a host folder, or a file
+// inside a disk image, read in place) for reading at offsets; its bytes are
+// read only as they are needed. "" or the message.
 std::string OpenFound(const dos::Drives& drives, const Found& found,
                       std::unique_ptr<base::ArchiveInput>* input) {
-  std::string root = drives.Root(found.where.drive);
-  const std::string& path = found.where.host_path;
-  std::string relative;
-  if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-      path[root.size()] == '/') {
-    relative = path.substr(root.size() + 1);
-  }
   std::string shown = host::Cp437ToUtf8(found.typed);
-  int fd = relative.empty() ? -2 : host::OpenReadOnly(root, relative);
-  if (fd < 0) return "Cannot open " + shown + ": " + DosErrorText(fd == -2 ? 2 : -fd);
-  int error = 0;
-  *input = host::FileInput::Adopt(fd, &error);
-  if (*input == nullptr) return "Cannot read " + shown + ": " + DosErrorText(error);
+  const volume::Volume* drive = drives.Volume(found.where.drive);
+  std::unique_ptr<volume::File> file;
+  int error = drive == nullptr ? 3 : drive->Open(found.where.relative, file);
+  if (error != 0) return "Cannot open " + shown + ": " + DosErrorText(error);
+  *input = std::move(file);
   return "";
+}
+
+// The line for a write to a drive that is a read-only volume.
+std::string ReadOnlyDrive(char letter) {
+  return std::string("Drive ") + letter + ": is a read-only disk image";
 }
 
 std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
                                                    std::ostream& out) {
+  if (drives.ReadOnly(drives.current())) {
+    Say(out, ReadOnlyDrive(drives.current()));
+    return nullptr;
+  }
   int error = 0;
   auto dir = host::OutputDirectory::Open(drives.HostDirectory(drives.current()), &error);
   if (!dir) Say(out, "Cannot write to the current directory: " + DosErrorText(error));
@@ -175,6 +178,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     Say(out, "        0 file(s) copied");
     return 1;
   }
+  char target_drive = drives.current();
   std::string target_dir = drives.HostDirectory(drives.current());
   std::string name = BaseName(source.where.host_path);
   if (args.size() == 2) {
@@ -184,12 +188,18 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
       Say(out, "        0 file(s) copied");
       return 1;
     }
+    target_drive = dest.drive;
     if (dest.exists && dest.is_directory) {
       target_dir = dest.host_path;
     } else {
       target_dir = Parent(dest.host_path);
       name = BaseName(dest.host_path);
     }
+  }
+  if (drives.ReadOnly(target_drive)) {
+    Say(out, ReadOnlyDrive(target_drive));
+    Say(out, "        0 file(s) copied");
+    return 1;
   }
   if (target_dir + "/" + name == source.where.host_path) {
     Say(out, "File cannot be copied onto itself");

@@ -64,7 +64,7 @@ int RunSearch(const Drives& drives, std::string_view pattern, Mask mask,
   if (place.error != 0) return place.error;
   if (!place.exists || !place.is_directory) return base::kPathNotFound;
   std::vector<host::DirEntry> entries;
-  if (int err = host::ListDirectory(drives.Root(place.drive), place.relative, entries)) {
+  if (int err = drives.Volume(place.drive)->List(place.relative, entries)) {
     return err;
   }
   for (const DosEntry& entry : DosView(entries)) {
@@ -84,16 +84,9 @@ Dos::Dos(Drives& drives, base::ErrorCode& error, console::Console& console,
       console_(console),
       command_tail_(command_tail.substr(0, kMaxTail)),
       search_(std::make_unique<Search>()),
-      end_handler_([] { std::exit(0); }) {
-  files_.fill(-1);
-}
+      end_handler_([] { std::exit(0); }) {}
 
-Dos::~Dos() {
-  for (int& fd : files_) {
-    if (fd >= 0) host::CloseFile(fd);
-    fd = -1;
-  }
-}
+Dos::~Dos() = default;
 
 void Dos::set_place_handler(std::function<void()> handler) {
   place_handler_ = std::move(handler);
@@ -148,8 +141,8 @@ void Dos::OpenInput(std::string_view name, int file_number) {
     error_.Record(base::kBadFileNumber);
     return;
   }
-  int& slot = files_[file_number - 1];
-  if (slot >= 0) {
+  OpenFile& slot = files_[file_number - 1];
+  if (slot.file) {
     error_.Record(base::kFileAlreadyOpen);
     return;
   }
@@ -162,21 +155,22 @@ void Dos::OpenInput(std::string_view name, int file_number) {
     error_.Record(base::kFileNotFound);
     return;
   }
-  int fd = host::OpenReadOnly(drives_.Root(place.drive), place.relative);
-  if (fd < 0) {
-    error_.Record(-fd);
+  std::unique_ptr<volume::File> file;
+  if (int err = drives_.Volume(place.drive)->Open(place.relative, file)) {
+    error_.Record(err);
     return;
   }
-  slot = fd;
+  slot.file = std::move(file);
+  slot.position = 0;
 }
 
 base::Text Dos::ReadTextLine(int file_number) {
   error_.Clear();
-  if (file_number < 1 || file_number > kFiles || files_[file_number - 1] < 0) {
+  if (file_number < 1 || file_number > kFiles || !files_[file_number - 1].file) {
     error_.Record(base::kBadFileNumber);
     return base::Text();
   }
-  const int fd = files_[file_number - 1];
+  OpenFile& open = files_[file_number - 1];
   char piece[kPiece];
   std::size_t have = 0;  // bytes in the piece
   std::size_t at = 0;    // the next byte to take
@@ -184,7 +178,7 @@ base::Text Dos::ReadTextLine(int file_number) {
   // up the last one; false when the data ends there (62 recorded).
   auto peek = [&](char& byte) {
     if (at == have) {
-      long got = host::ReadFile(fd, piece, kPiece);
+      long got = open.file->ReadAt(open.position, piece, kPiece);
       if (got < 0) {
         error_.Record(static_cast<int>(-got));
         return false;
@@ -194,6 +188,7 @@ base::Text Dos::ReadTextLine(int file_number) {
         return false;
       }
       have = static_cast<std::size_t>(got);
+      open.position += have;
       at = 0;
     }
     if (piece[at] == kEndMark) {
@@ -222,43 +217,37 @@ base::Text Dos::ReadTextLine(int file_number) {
     ++at;
     if (!peek(byte)) break;
   }
-  if (at < have) {
-    long back = -static_cast<long>(have - at);
-    long moved = host::SeekRelative(fd, back);
-    if (moved < 0) error_.Record(static_cast<int>(-moved));
-  }
+  // The bytes read ahead and not taken are read again next time.
+  open.position -= have - at;
   return line;
 }
 
 base::Truth Dos::AtEnd(int file_number) {
   error_.Clear();
-  if (file_number < 1 || file_number > kFiles || files_[file_number - 1] < 0) {
+  if (file_number < 1 || file_number > kFiles || !files_[file_number - 1].file) {
     error_.Record(base::kBadFileNumber);
     return base::kTrue;
   }
-  const int fd = files_[file_number - 1];
+  OpenFile& open = files_[file_number - 1];
   char byte;
-  long got = host::ReadFile(fd, &byte, 1);
+  long got = open.file->ReadAt(open.position, &byte, 1);
   if (got < 0) {
     error_.Record(static_cast<int>(-got));
     return base::kTrue;
   }
-  if (got == 0 || byte == kEndMark) return base::kTrue;
-  host::SeekRelative(fd, -1);
+  if (got == 0) return base::kTrue;
+  // An end mark is read past; any other byte is left for the next read.
+  if (byte == kEndMark) {
+    ++open.position;
+    return base::kTrue;
+  }
   return base::kFalse;
 }
 
 void Dos::CloseAll() {
   error_.Clear();
   for (int number = kFiles; number >= 1; --number) {
-    int& slot = files_[number - 1];
-    if (slot < 0) continue;
-    int fd = slot;
-    slot = -1;
-    if (int err = host::CloseFile(fd)) {
-      error_.Record(err);
-      return;
-    }
+    files_[number - 1].file.reset();
   }
 }
 
@@ -298,7 +287,7 @@ void Dos::MakeDirectory(std::string_view path) {
     error_.Record(base::kPathNotFound);
     return;
   }
-  if (int err = host::MakeDirectoryBeneath(drives_.Root(place.drive), place.relative)) {
+  if (int err = drives_.Volume(place.drive)->MakeDirectory(place.relative)) {
     error_.Record(err);
   }
 }

@@ -3,7 +3,9 @@
 // SelectDrive, CurrentDirectory, FindFirst, OpenInput, ReadTextLine, AtEnd,
 // CloseAll, EndProgram, ChangeDirectory, MakeDirectory and ListFiles.
 //
-// Differs from DOS: drives are host folders (see drives.h), names are seen as
+// Differs from DOS: drives are host folders or read-only volumes (see
+// drives.h; making a folder on a read-only one fails with 19, write
+// protected, and asks nothing), names are seen as
 // DOS 8.3 names in upper case, hidden files are those whose host name begins
 // with '.', and no file is a system file. Directory order is the sorted order
 // of the DOS names.
@@ -11,6 +13,7 @@
 #define DISKMENU_DOS_DOS_H_
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +69,11 @@ class Dos {
   base::ErrorCode& error_;
   console::Console& console_;
   std::string command_tail_;
-  std::array<int, kFiles> files_;  // host descriptors, -1 when free
+  struct OpenFile {
+    std::unique_ptr<volume::File> file;  // null when the number is free
+    std::uint64_t position = 0;
+  };
+  std::array<OpenFile, kFiles> files_;
   std::unique_ptr<Search> search_;  // FindFirst's own search record
   std::function<void()> end_handler_;
   std::function<void()> place_handler_;

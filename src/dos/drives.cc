@@ -90,7 +90,9 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
     std::string name = std::string("DISKMENU_DRIVE_") + letter;
     if (std::optional<std::string> value = Value(environment, name)) {
       if (value->empty()) continue;
-      drives.drives_[letter].root = AbsoluteHostPath(*value, start);
+      Drive& drive = drives.drives_[letter];
+      drive.root = AbsoluteHostPath(*value, start);
+      drive.Attach();
     }
   }
   if (!drives.drives_.count('C')) {
@@ -99,6 +101,7 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
       Drive& c = drives.drives_['C'];
       c.root = AbsoluteHostPath(*home + "/dos", start);
       c.create_on_select = !host::IsDirectory(c.root);
+      c.Attach();
     }
   }
 
@@ -106,7 +109,7 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
   char disk = 0;
   std::size_t disk_length = 0;
   for (const auto& [letter, drive] : drives.drives_) {
-    if (!host::IsDirectory(drive.root)) continue;
+    if (!drive.volume || drive.volume->read_only()) continue;
     const std::string& root = drive.root;
     bool holds = start == root ||
                  (start.compare(0, root.size(), root) == 0 &&
@@ -142,7 +145,10 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
   } else {
     disk = 'A';
     while (drives.drives_.count(disk) && disk < 'Z') ++disk;
-    if (!drives.drives_.count(disk)) drives.drives_[disk].root = start;
+    if (!drives.drives_.count(disk)) {
+      drives.drives_[disk].root = start;
+      drives.drives_[disk].Attach();
+    }
   }
   drives.current_ = disk;
 
@@ -162,10 +168,34 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
   return drives;
 }
 
+void Drives::Drive::Attach() const {
+  volume.reset();
+  if (host::IsDirectory(root)) {
+    volume = volume::OpenHostFolder(root);
+    return;
+  }
+  int error = 0;
+  volume = volume::OpenVolumeFile(root, &error);
+}
+
 bool Drives::Exists(char letter) const {
   auto it = drives_.find(UpperLetter(letter));
   if (it == drives_.end()) return false;
-  return it->second.create_on_select || host::IsDirectory(it->second.root);
+  const Drive& drive = it->second;
+  if (drive.create_on_select) return true;
+  if (!drive.volume) drive.Attach();
+  if (!drive.volume) return false;
+  return drive.volume->read_only() || host::IsDirectory(drive.root);
+}
+
+const volume::Volume* Drives::Volume(char letter) const {
+  if (!Exists(letter)) return nullptr;
+  return drives_.at(UpperLetter(letter)).volume.get();
+}
+
+bool Drives::ReadOnly(char letter) const {
+  const volume::Volume* v = Volume(letter);
+  return v != nullptr && v->read_only();
 }
 
 void Drives::Select(char letter) {
@@ -176,12 +206,14 @@ void Drives::Select(char letter) {
   if (drive.create_on_select && !host::IsDirectory(drive.root)) {
     if (host::MakeDirectories(drive.root) != 0) return;
   }
-  if (!host::IsDirectory(drive.root)) return;
   if (drive.create_on_select) {
+    if (!host::IsDirectory(drive.root)) return;
     std::string real = host::RealPath(drive.root);
     if (!real.empty()) drive.root = real;
     drive.create_on_select = false;
+    drive.Attach();
   }
+  if (!Exists(letter)) return;
   current_ = letter;
 }
 
@@ -203,6 +235,11 @@ std::string Drives::Root(char letter) const {
 
 std::string Drives::HostDirectory(char letter) const {
   letter = UpperLetter(letter);
+  if (ReadOnly(letter)) {
+    const std::string root = Root(letter);
+    std::size_t slash = root.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : root.substr(0, slash);
+  }
   Resolved place = Resolve(std::string(1, letter) + ":" + CurrentDirectory(letter));
   if (place.error == 0 && place.exists && place.is_directory) return place.host_path;
   return Root(letter);
@@ -254,7 +291,7 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
       continue;
     }
     std::vector<host::DirEntry> entries;
-    if (host::ListDirectory(drive.root, JoinHost(host_parts), entries) != 0) {
+    if (drive.volume->List(JoinHost(host_parts), entries) != 0) {
       result.error = base::kPathNotFound;
       return result;
     }

@@ -6,14 +6,22 @@
 //
 // A drive root is a boundary: ".." at a root stays there, and nothing that
 // lies outside a root (through a symbolic link or otherwise) is ever seen.
+//
+// A drive's root is a host folder, or a read-only volume inside one host
+// file (DISKMENU_DRIVE_A=/path/DISK1.IMG: a disk image, a zipped disk or a
+// CD image, told by its contents). Every look at a drive's files goes
+// through its volume (volume/volume.h).
 #ifndef DISKMENU_DOS_DRIVES_H_
 #define DISKMENU_DOS_DRIVES_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "volume/volume.h"
 
 namespace dos {
 
@@ -22,8 +30,9 @@ struct Resolved {
   int error = 0;           // 0, or the DOS error number (2 file, 3 path not found)
   char drive = 0;          // 'A'..'Z'
   std::string dos_path;    // canonical absolute DOS path, upper case: "\GAMES\README.DOC"
-  std::string host_path;   // absolute host path of the same place
-  std::string relative;    // the host path below the drive's root ("" at it)
+  std::string host_path;   // absolute host path of the same place; on a
+                           // volume file, the file's path, "/" and relative
+  std::string relative;    // the path below the drive's root ("" at it)
   bool exists = false;     // the last component exists on the host
   bool is_directory = false;
 };
@@ -47,11 +56,17 @@ class Drives {
   // The DOS current directory of a drive: "\" or "\GAMES\NEW" (no trailing \).
   std::string CurrentDirectory(char letter) const;
   void SetCurrentDirectory(char letter, std::string dos_directory);
-  // Host root of an existing drive, absolute, without trailing '/'.
+  // Host root of an existing drive, absolute, without trailing '/': the
+  // folder, or the volume file.
   std::string Root(char letter) const;
   // Host directory of the drive's current directory (the root when that
-  // directory has vanished).
+  // directory has vanished). A volume file has no host folders inside it:
+  // its drive gives the folder that holds the file.
   std::string HostDirectory(char letter) const;
+  // The drive's volume; null when the drive does not exist.
+  const volume::Volume* Volume(char letter) const;
+  // Whether the drive is a read-only volume (false when it does not exist).
+  bool ReadOnly(char letter) const;
 
   // Resolves a DOS path ("A:GAME.ZIP", "\GAMES", "..\X", "C:\TEST\SUB1"):
   // drive prefix or the current drive, relative to that drive's current
@@ -69,8 +84,12 @@ class Drives {
  private:
   struct Drive {
     std::string root;
+    // Opened from root when it exists; a root that appears later is
+    // opened when first asked for.
+    mutable std::shared_ptr<volume::Volume> volume;
     std::string directory = "\\";
     bool create_on_select = false;
+    void Attach() const;
   };
   std::map<char, Drive> drives_;
   char current_ = 'A';

@@ -1,0 +1,38 @@
+#include "host/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/errors.h"
+
+namespace host {
+
+int OpenFileReadOnly(const std::string& path) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -DosErrorFromErrno(errno);
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = DosErrorFromErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = 5;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = 2;
+  } else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      error = DosErrorFromErrno(errno);
+    }
+  }
+  if (error != 0) {
+    close(fd);
+    return -error;
+  }
+  return fd;
+}
+
+}  // namespace host

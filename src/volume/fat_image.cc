@@ -1,0 +1,339 @@
+#include "volume/fat_image.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "volume/image_tree.h"
+
+namespace volume {
+namespace {
+
+constexpr int kNotAVolume = 11;
+constexpr std::size_t kEntryBytes = 32;
+// DOS keeps at most this many entries in one folder; a damaged chain that
+// runs on is not read further.
+constexpr std::size_t kMaxFolderEntries = 65536;
+constexpr std::uint64_t kRootLocation = 0;  // FAT's own number for the root
+
+std::uint16_t Le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  return Le16(b, at) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
+}
+
+// The formats of the floppies DOS 1 wrote without a parameter block, told
+// apart by size and media byte, with the layout DOS gave each.
+struct EarlyFloppy {
+  std::uint64_t bytes;
+  std::uint8_t media;
+  std::uint32_t cluster_sectors, root_entries, total_sectors, fat_sectors;
+};
+constexpr EarlyFloppy kEarlyFloppies[] = {
+    {163840, 0xFE, 1, 64, 320, 1},    // 160 KB: 1 side, 8 sectors a track
+    {184320, 0xFC, 1, 64, 360, 2},    // 180 KB: 1 side, 9 sectors
+    {327680, 0xFF, 2, 112, 640, 1},   // 320 KB: 2 sides, 8 sectors
+    {368640, 0xFD, 2, 112, 720, 2},   // 360 KB: 2 sides, 9 sectors
+    {737280, 0xF9, 2, 112, 1440, 3},  // 720 KB
+    {1228800, 0xF9, 1, 224, 2400, 7}, // 1.2 MB
+    {1474560, 0xF0, 1, 224, 2880, 9}, // 1.44 MB
+    {2949120, 0xF0, 2, 240, 5760, 9}, // 2.88 MB
+};
+
+bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Works out the counts that follow from the sizes; false when they make
+// no FAT12 or FAT16 volume.
+bool Complete(FatLayout& l) {
+  std::uint64_t root_sectors =
+      (static_cast<std::uint64_t>(l.root_entries) * kEntryBytes + l.sector_bytes - 1) /
+      l.sector_bytes;
+  std::uint64_t data_start = l.reserved_sectors +
+                             static_cast<std::uint64_t>(l.fat_count) * l.fat_sectors +
+                             root_sectors;
+  if (data_start >= l.total_sectors) return false;
+  std::uint64_t clusters = (l.total_sectors - data_start) / l.cluster_sectors;
+  if (clusters == 0 || clusters >= 65525) return false;  // FAT32 is not read
+  l.fat_bits = clusters < 4085 ? 12 : 16;
+  // A FAT too small for the clusters describes only those it has room for.
+  std::uint64_t fat_entries =
+      static_cast<std::uint64_t>(l.fat_sectors) * l.sector_bytes * 8 / l.fat_bits;
+  if (fat_entries < 3) return false;
+  l.clusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, fat_entries - 2));
+  return true;
+}
+
+// The parameter block of a boot sector, when it is a valid one.
+bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayout& l) {
+  l = FatLayout();
+  l.base = base;
+  l.sector_bytes = Le16(sector, 11);
+  l.cluster_sectors = static_cast<unsigned char>(sector[13]);
+  l.reserved_sectors = Le16(sector, 14);
+  l.fat_count = static_cast<unsigned char>(sector[16]);
+  l.root_entries = Le16(sector, 17);
+  l.total_sectors = Le16(sector, 19);
+  if (l.total_sectors == 0) l.total_sectors = Le32(sector, 32);
+  l.media = static_cast<unsigned char>(sector[21]);
+  l.fat_sectors = Le16(sector, 22);
+  if (l.sector_bytes < 128 || l.sector_bytes > 4096 || !PowerOfTwo(l.sector_bytes)) {
+    return false;
+  }
+  if (!PowerOfTwo(l.cluster_sectors) || l.reserved_sectors == 0 || l.fat_count == 0 ||
+      l.fat_count > 4 || l.root_entries == 0 || l.fat_sectors == 0 || l.media < 0xF0) {
+    return false;
+  }
+  return Complete(l);
+}
+
+int FindLayout(File& image, FatLayout& layout) {
+  std::string sector;
+  if (int err = ReadExact(image, 0, 512, sector)) return err == kReadFault ? kNotAVolume : err;
+  if (ParseParameterBlock(sector, 0, layout)) return 0;
+
+  std::string fat_start;
+  if (ReadExact(image, 512, 3, fat_start) == 0) {
+    for (const EarlyFloppy& f : kEarlyFloppies) {
+      if (image.size() != f.bytes || static_cast<unsigned char>(fat_start[0]) != f.media ||
+          fat_start.substr(1) != "\xFF\xFF") {
+        continue;
+      }
+      layout = FatLayout();
+      layout.sector_bytes = 512;
+      layout.cluster_sectors = f.cluster_sectors;
+      layout.reserved_sectors = 1;
+      layout.fat_count = 2;
+      layout.root_entries = f.root_entries;
+      layout.total_sectors = f.total_sectors;
+      layout.fat_sectors = f.fat_sectors;
+      layout.media = f.media;
+      layout.from_parameter_block = false;
+      if (Complete(layout)) return 0;
+    }
+  }
+
+  // A hard-disk image: the first FAT12 or FAT16 partition of the master
+  // boot record.
+  if (sector.substr(510) == "\x55\xAA") {
+    for (int i = 0; i < 4; ++i) {
+      std::size_t at = 446 + 16 * static_cast<std::size_t>(i);
+      unsigned char type = static_cast<unsigned char>(sector[at + 4]);
+      unsigned char boot = static_cast<unsigned char>(sector[at]);
+      if ((boot != 0 && boot != 0x80) ||
+          (type != 0x01 && type != 0x04 && type != 0x06 && type != 0x0E)) {
+        continue;
+      }
+      std::uint64_t base = static_cast<std::uint64_t>(Le32(sector, at + 8)) * 512;
+      if (base == 0) continue;
+      std::string boot_sector;
+      if (ReadExact(image, base, 512, boot_sector) != 0) continue;
+      if (ParseParameterBlock(boot_sector, base, layout)) return 0;
+    }
+  }
+  return kNotAVolume;
+}
+
+class FatVolume;
+
+// A file: the clusters of its chain, worked out when it is opened.
+class ClusterFile final : public File {
+ public:
+  ClusterFile(std::shared_ptr<File> image, const FatLayout& layout,
+              std::vector<std::uint32_t> chain, std::uint64_t size)
+      : image_(std::move(image)), layout_(layout), chain_(std::move(chain)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= size_) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    const std::uint64_t cluster_bytes =
+        static_cast<std::uint64_t>(layout_.cluster_sectors) * layout_.sector_bytes;
+    std::size_t done = 0;
+    while (done < n) {
+      std::uint64_t at = offset + done;
+      std::uint64_t index = at / cluster_bytes;
+      std::uint64_t within = at % cluster_bytes;
+      std::size_t piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(n - done, cluster_bytes - within));
+      long got = image_->ReadAt(ClusterOffset(chain_[index]) + within,
+                                static_cast<char*>(buffer) + done, piece);
+      if (got < 0) return got;
+      if (static_cast<std::size_t>(got) < piece) return -kReadFault;  // image cut short
+      done += piece;
+    }
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::uint64_t ClusterOffset(std::uint32_t cluster) const;
+  std::shared_ptr<File> image_;
+  FatLayout layout_;
+  std::vector<std::uint32_t> chain_;
+  std::uint64_t size_;
+};
+
+std::uint64_t DataStart(const FatLayout& l) {
+  std::uint64_t root_sectors =
+      (static_cast<std::uint64_t>(l.root_entries) * kEntryBytes + l.sector_bytes - 1) /
+      l.sector_bytes;
+  return l.base + (l.reserved_sectors + static_cast<std::uint64_t>(l.fat_count) * l.fat_sectors +
+                   root_sectors) * l.sector_bytes;
+}
+
+std::uint64_t ClusterFile::ClusterOffset(std::uint32_t cluster) const {
+  return DataStart(layout_) + static_cast<std::uint64_t>(cluster - 2) *
+                                  layout_.cluster_sectors * layout_.sector_bytes;
+}
+
+class FatVolume final : public ImageTree {
+ public:
+  FatVolume(std::shared_ptr<File> image, const FatLayout& layout, std::string fat)
+      : image_(std::move(image)), layout_(layout), fat_(std::move(fat)) {}
+  Kind kind() const override { return Kind::kDiskImage; }
+
+ protected:
+  ImageEntry Root() const override {
+    ImageEntry root;
+    root.directory = true;
+    root.location = kRootLocation;
+    return root;
+  }
+
+  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+    entries.clear();
+    if (folder.location == kRootLocation) {
+      std::string bytes;
+      std::uint64_t root_start = DataStart(layout_) -
+          ((static_cast<std::uint64_t>(layout_.root_entries) * kEntryBytes +
+            layout_.sector_bytes - 1) / layout_.sector_bytes) * layout_.sector_bytes;
+      if (int err = ReadExact(*image_, root_start, layout_.root_entries * kEntryBytes, bytes)) {
+        return err;
+      }
+      ParseEntries(bytes, entries);
+      return 0;
+    }
+    // A sub-folder: its chain as far as it can be followed, since a folder
+    // has no size of its own.
+    std::vector<std::uint32_t> chain;
+    Chain(static_cast<std::uint32_t>(folder.location), 0, chain);
+    if (chain.empty()) return kReadFault;
+    const std::size_t cluster_bytes =
+        static_cast<std::size_t>(layout_.cluster_sectors) * layout_.sector_bytes;
+    std::string bytes;
+    for (std::uint32_t cluster : chain) {
+      if (bytes.size() >= kMaxFolderEntries * kEntryBytes) break;
+      std::string piece;
+      if (ReadExact(*image_, DataStart(layout_) + static_cast<std::uint64_t>(cluster - 2) *
+                                                      cluster_bytes,
+                    cluster_bytes, piece) != 0) {
+        break;
+      }
+      bytes += piece;
+      if (!ParseEntries(piece, entries)) break;
+    }
+    return bytes.empty() ? kReadFault : 0;
+  }
+
+  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+    const std::uint64_t cluster_bytes =
+        static_cast<std::uint64_t>(layout_.cluster_sectors) * layout_.sector_bytes;
+    const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes;
+    std::vector<std::uint32_t> chain;
+    if (needed > 0) {
+      if (needed > layout_.clusters) return kReadFault;
+      if (!Chain(static_cast<std::uint32_t>(entry.location), needed, chain)) return kReadFault;
+      if (chain.size() < needed) return kReadFault;
+    }
+    file = std::make_unique<ClusterFile>(image_, layout_, std::move(chain), entry.size);
+    return 0;
+  }
+
+ private:
+  std::uint32_t Next(std::uint32_t cluster) const {
+    if (layout_.fat_bits == 12) {
+      std::size_t at = static_cast<std::size_t>(cluster) * 3 / 2;
+      std::uint16_t pair = Le16(fat_, at);
+      return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
+    }
+    return Le16(fat_, static_cast<std::size_t>(cluster) * 2);
+  }
+
+  // The chain from first: up to `limit` clusters (0: to its end). False
+  // when it leaves the disk, runs into a bad or free cluster, or meets a
+  // cluster twice before it ends; chain then holds the clusters before.
+  bool Chain(std::uint32_t first, std::uint64_t limit, std::vector<std::uint32_t>& chain) const {
+    const std::uint32_t end_mark = layout_.fat_bits == 12 ? 0xFF8 : 0xFFF8;
+    const std::uint32_t last = layout_.clusters + 1;
+    std::vector<bool> seen(static_cast<std::size_t>(last) + 1, false);
+    std::uint32_t cluster = first;
+    for (;;) {
+      if (cluster < 2 || cluster > last || seen[cluster]) return false;
+      seen[cluster] = true;
+      chain.push_back(cluster);
+      if (limit != 0 && chain.size() == limit) return true;
+      cluster = Next(cluster);
+      if (cluster >= end_mark) return true;
+    }
+  }
+
+  // Adds the entries of a run of folder bytes; false at the end mark.
+  static bool ParseEntries(const std::string& bytes, std::vector<ImageEntry>& entries) {
+    for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {
+      std::string raw = bytes.substr(at, kEntryBytes);
+      unsigned char first = static_cast<unsigned char>(raw[0]);
+      unsigned char attributes = static_cast<unsigned char>(raw[11]);
+      if (first == 0x00) return false;
+      if (first == 0xE5 || first == '.') continue;  // deleted, "." and ".."
+      if ((attributes & 0x0F) == 0x0F || (attributes & 0x08)) continue;
+      if (first == 0x05) raw[0] = static_cast<char>(0xE5);  // stored as 05h
+      std::string base = raw.substr(0, 8), extension = raw.substr(8, 3);
+      base.erase(base.find_last_not_of(' ') + 1);
+      extension.erase(extension.find_last_not_of(' ') + 1);
+      if (base.empty()) continue;
+      if (base.find('\0') != std::string::npos ||
+          extension.find('\0') != std::string::npos) {
+        continue;
+      }
+      ImageEntry entry;
+      entry.name = host::Cp437ToUtf8(extension.empty() ? base : base + "." + extension);
+      entry.directory = (attributes & 0x10) != 0;
+      entry.hidden = (attributes & 0x06) != 0;
+      entry.location = Le16(raw, 26);
+      entry.size = entry.directory ? 0 : Le32(raw, 28);
+      entries.push_back(std::move(entry));
+    }
+    return true;
+  }
+
+  std::shared_ptr<File> image_;
+  FatLayout layout_;
+  std::string fat_;  // the first copy of the FAT, as much as the clusters use
+};
+
+}  // namespace
+
+int ReadFatLayout(File& image, FatLayout& layout) { return FindLayout(image, layout); }
+
+std::unique_ptr<Volume> OpenFatImage(std::shared_ptr<File> image, int* error) {
+  FatLayout layout;
+  if (int err = FindLayout(*image, layout)) {
+    *error = err;
+    return nullptr;
+  }
+  // The entries of every cluster, plus the two reserved ones, and a byte
+  // to spare for the last FAT12 pair.
+  std::size_t fat_bytes =
+      (static_cast<std::size_t>(layout.clusters) + 2) * static_cast<std::size_t>(layout.fat_bits) / 8 + 2;
+  std::string fat;
+  std::uint64_t fat_start = layout.base +
+                            static_cast<std::uint64_t>(layout.reserved_sectors) * layout.sector_bytes;
+  if (int err = ReadExact(*image, fat_start, fat_bytes, fat)) {
+    *error = err == kReadFault ? kNotAVolume : err;
+    return nullptr;
+  }
+  return std::make_unique<FatVolume>(std::move(image), layout, std::move(fat));
+}
+
+}  // namespace volume

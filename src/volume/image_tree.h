@@ -1,0 +1,90 @@
+// The part that every read-only volume inside a file shares: walking a path
+// through folders read from the image, one folder at a time, and refusing
+// writes. Each kind supplies its root, how a folder's entries are read and
+// how a file is opened.
+//
+// A damaged image may hold a folder whose entry points back at itself or at
+// a folder above it. Such an entry is left out of listings and paths (its
+// kind is kOther, which the DOS view hides), so a walk over the tree always
+// ends.
+#ifndef DISKMENU_VOLUME_IMAGE_TREE_H_
+#define DISKMENU_VOLUME_IMAGE_TREE_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "volume/volume.h"
+
+namespace volume {
+
+// One entry of a folder inside an image.
+struct ImageEntry {
+  std::string name;  // the name List gives: the 8.3 name, CP437 as UTF-8
+  bool directory = false;
+  bool hidden = false;          // hidden or system
+  std::uint64_t location = 0;   // where the kind finds its data
+  std::uint64_t size = 0;       // bytes of a file
+};
+
+// A read-only slice [offset, offset + size) of a larger file.
+class RangeFile final : public File {
+ public:
+  RangeFile(std::shared_ptr<File> image, std::uint64_t offset, std::uint64_t size)
+      : image_(std::move(image)), offset_(offset), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+
+ private:
+  std::shared_ptr<File> image_;
+  std::uint64_t offset_, size_;
+};
+
+// Bytes in memory as a file (tests, the fuzz target, small members).
+class MemoryFile final : public File {
+ public:
+  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+
+ private:
+  std::string bytes_;
+};
+
+// Reads exactly n bytes at offset into out: 0, kReadFault when the file
+// ends first, or the DOS error of the read.
+int ReadExact(File& file, std::uint64_t offset, std::size_t n, std::string& out);
+
+class ImageTree : public Volume {
+ public:
+  int List(std::string_view relative,
+           std::vector<host::DirEntry>& entries) const override;
+  int Stat(std::string_view relative, host::EntryKind& kind) const override;
+  int Open(std::string_view relative, std::unique_ptr<File>& file) const override;
+  int MakeDirectory(std::string_view relative) const override;
+
+ protected:
+  virtual ImageEntry Root() const = 0;
+  // The entries of a folder ("." and ".." left out): 0 or a DOS error.
+  virtual int ReadFolder(const ImageEntry& folder,
+                         std::vector<ImageEntry>& entries) const = 0;
+  virtual int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const = 0;
+
+ private:
+  // The folder's entries, read once and kept (images do not change).
+  int Folder(const ImageEntry& folder, const std::vector<ImageEntry>*& entries) const;
+  // Follows the path: 0 with the entry it names (the root for ""), or a
+  // DOS error; ancestors gets the folders on the way, root first.
+  int Walk(std::string_view relative, ImageEntry& found,
+           std::vector<std::uint64_t>* ancestors) const;
+
+  mutable std::mutex mutex_;
+  mutable std::map<std::uint64_t, std::vector<ImageEntry>> folders_;
+};
+
+}  // namespace volume
+
+#endif  // DISKMENU_VOLUME_IMAGE_TREE_H_

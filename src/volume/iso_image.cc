@@ -1,0 +1,151 @@
+#include "volume/iso_image.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "volume/image_tree.h"
+
+namespace volume {
+namespace {
+
+constexpr int kNotAVolume = 11;
+constexpr std::uint64_t kSector = 2048;
+constexpr std::uint64_t kFirstDescriptor = 16;
+constexpr int kMaxDescriptors = 64;
+// A folder larger than this is read only this far (a CD's largest folders
+// hold a few thousand names).
+constexpr std::uint64_t kMaxFolderBytes = 4u << 20;
+
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+std::uint16_t Le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The DOS name of a stored identifier: the version and a final "." dropped.
+std::string DosName(std::string id) {
+  std::size_t semicolon = id.find(';');
+  if (semicolon != std::string::npos) id.erase(semicolon);
+  if (!id.empty() && id.back() == '.') id.pop_back();
+  for (char& c : id) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return id;
+}
+
+int FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
+  for (int i = 0; i < kMaxDescriptors; ++i) {
+    std::string sector;
+    if (ReadExact(image, (kFirstDescriptor + static_cast<std::uint64_t>(i)) * kSector, kSector,
+                  sector) != 0) {
+      return kNotAVolume;
+    }
+    if (sector.compare(1, 5, "CD001") != 0) return kNotAVolume;
+    unsigned char type = static_cast<unsigned char>(sector[0]);
+    if (type == 255) return kNotAVolume;
+    if (type == 1) {
+      block = Le16(sector, 128);
+      if (block != 512 && block != 1024 && block != 2048) return kNotAVolume;
+      descriptor = std::move(sector);
+      return 0;
+    }
+  }
+  return kNotAVolume;
+}
+
+class IsoVolume final : public ImageTree {
+ public:
+  IsoVolume(std::shared_ptr<File> image, std::uint32_t block, ImageEntry root)
+      : image_(std::move(image)), block_(block), root_(std::move(root)) {}
+  Kind kind() const override { return Kind::kCdImage; }
+
+ protected:
+  ImageEntry Root() const override { return root_; }
+
+  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+    entries.clear();
+    std::uint64_t start = folder.location * block_;
+    std::uint64_t length = std::min(folder.size, kMaxFolderBytes);
+    if (start >= image_->size()) return kReadFault;
+    length = std::min(length, image_->size() - start);
+    std::string bytes;
+    if (int err = ReadExact(*image_, start, static_cast<std::size_t>(length), bytes)) return err;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      unsigned char record = static_cast<unsigned char>(bytes[at]);
+      if (record == 0) {
+        // The rest of this sector is padding; records go on in the next.
+        at = (at / kSector + 1) * kSector;
+        continue;
+      }
+      std::size_t sector_end = (at / kSector + 1) * kSector;
+      if (record < 34 || at + record > std::min(sector_end, bytes.size())) break;
+      std::size_t name_length = static_cast<unsigned char>(bytes[at + 32]);
+      if (33 + name_length > record) break;
+      std::string id = bytes.substr(at + 33, name_length);
+      unsigned char flags = static_cast<unsigned char>(bytes[at + 25]);
+      std::uint64_t extent = Le32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
+      std::uint64_t size = Le32(bytes, at + 10);
+      at += record;
+      if (id.empty() || id == std::string(1, '\0') || id == std::string(1, '\1')) continue;
+      if (flags & 0x80) continue;  // a piece of a file of several extents
+      std::string name = DosName(id);
+      if (name.empty() || name.find('\0') != std::string::npos) continue;
+      ImageEntry entry;
+      entry.name = host::Cp437ToUtf8(name);
+      entry.directory = (flags & 0x02) != 0;
+      entry.hidden = (flags & 0x01) != 0;
+      entry.location = extent;
+      entry.size = size;
+      entries.push_back(std::move(entry));
+    }
+    return 0;
+  }
+
+  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+    std::uint64_t start = entry.location * block_;
+    if (start > image_->size() || entry.size > image_->size() - start) return kReadFault;
+    file = std::make_unique<RangeFile>(image_, start, entry.size);
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<File> image_;
+  std::uint64_t block_;
+  ImageEntry root_;
+};
+
+}  // namespace
+
+bool LooksLikeIso(File& image) {
+  std::string sector;
+  return ReadExact(image, kFirstDescriptor * kSector, 6, sector) == 0 &&
+         sector.compare(1, 5, "CD001") == 0;
+}
+
+std::unique_ptr<Volume> OpenIsoImage(std::shared_ptr<File> image, int* error) {
+  std::string descriptor;
+  std::uint32_t block = 0;
+  if (int err = FindPrimary(*image, descriptor, block)) {
+    *error = err;
+    return nullptr;
+  }
+  // The root's own record sits in the descriptor at byte 156.
+  if (static_cast<unsigned char>(descriptor[156]) < 34) {
+    *error = kNotAVolume;
+    return nullptr;
+  }
+  ImageEntry root;
+  root.directory = true;
+  root.location = Le32(descriptor, 156 + 2);
+  root.size = Le32(descriptor, 156 + 10);
+  return std::make_unique<IsoVolume>(std::move(image), block, root);
+}
+
+}  // namespace volume

@@ -1,0 +1,29 @@
+// ISO 9660 CD images as read-only volumes, read from the directory records
+// of the primary volume descriptor: only the descriptor, the folders on a
+// path and the file itself are read, so opening one file of a 650 MB image
+// reads a few sectors and that file.
+//
+// Names are the stored ones with the version suffix (";1") and a trailing
+// "." dropped; the extensions for long names (Joliet, Rock Ridge) are not
+// read, since DOS sees 8.3 names. A record that points outside the image
+// or breaks its sector makes the rest of that folder unreadable; a file
+// whose extent leaves the image cannot be opened (error 30).
+#ifndef DISKMENU_VOLUME_ISO_IMAGE_H_
+#define DISKMENU_VOLUME_ISO_IMAGE_H_
+
+#include <memory>
+
+#include "volume/volume.h"
+
+namespace volume {
+
+// Whether the image holds a primary volume descriptor at sector 16.
+bool LooksLikeIso(File& image);
+
+// The image as a volume: null with *error set (11 not an ISO 9660 image,
+// or the DOS error of reading it).
+std::unique_ptr<Volume> OpenIsoImage(std::shared_ptr<File> image, int* error);
+
+}  // namespace volume
+
+#endif  // DISKMENU_VOLUME_ISO_IMAGE_H_

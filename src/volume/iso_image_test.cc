@@ -1,0 +1,136 @@
+#include "volume/iso_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "volume/image_tree.h"
+#include "volume/volume_test_util.h"
+
+namespace volume {
+namespace {
+
+const std::string kReadme = "On the CD.\r\n";
+const std::string kGame(70000, 'z');  // several sectors
+
+// Counts the bytes read through it, to show what opening a file reads.
+class CountingFile final : public File {
+ public:
+  explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
+  std::uint64_t size() const override { return inner_->size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    long got = inner_->ReadAt(offset, buffer, n);
+    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::uint64_t read() const { return read_; }
+
+ private:
+  std::shared_ptr<File> inner_;
+  std::uint64_t read_ = 0;
+};
+
+class IsoImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("xorriso")) GTEST_SKIP() << "xorriso not installed";
+    WriteBytes(dir_ / "cd/README.TXT", kReadme);
+    WriteBytes(dir_ / "cd/NOEXT", "plain");
+    WriteBytes(dir_ / "cd/DISKS/DISK01/GAME.EXE", kGame);
+    WriteBytes(dir_ / "cd/DISKS/DISK01/-DIRLIST", "GAME.EXE  a game\r\n");
+  }
+  std::string Make() {
+    std::string iso = dir_ / "cd.iso";
+    EXPECT_TRUE(RunQuietly("xorriso -as mkisofs -iso-level 1 -o " + Quote(iso) + " " +
+                           Quote(dir_ / "cd")));
+    return iso;
+  }
+  Scratch dir_;
+};
+
+TEST_F(IsoImageTest, NamesFoldersAndFiles) {
+  int error = 0;
+  std::unique_ptr<Volume> v = OpenVolumeFile(Make(), &error);
+  ASSERT_NE(v, nullptr) << error;
+  EXPECT_EQ(v->kind(), Kind::kCdImage);
+  // ";1" and the "." of a name without extension are dropped.
+  EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"DISKS/", "NOEXT", "README.TXT"}));
+  EXPECT_EQ(Names(*v, "DISKS/DISK01"), (std::vector<std::string>{"GAME.EXE", "_DIRLIST"}));
+  std::string bytes;
+  EXPECT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
+  EXPECT_EQ(bytes, kReadme);
+  EXPECT_EQ(ReadWhole(*v, "NOEXT", bytes), 0);
+  EXPECT_EQ(bytes, "plain");
+  EXPECT_EQ(ReadWhole(*v, "DISKS/DISK01/GAME.EXE", bytes), 0);
+  EXPECT_EQ(bytes, kGame);
+  EXPECT_EQ(v->MakeDirectory("NEW"), kWriteProtected);
+  host::EntryKind kind;
+  EXPECT_EQ(v->Stat("DISKS/NOPE", kind), 2);
+}
+
+// Only the descriptors, the folders on the way and the file are read.
+TEST_F(IsoImageTest, OpeningOneFileReadsLittleOfTheImage) {
+  WriteBytes(dir_ / "cd/FILLER.DAT", std::string(8 << 20, 'f'));
+  std::string iso = Make();
+  std::shared_ptr<File> host_file;
+  ASSERT_EQ(OpenHostFile(iso, host_file), 0);
+  auto counting = std::make_shared<CountingFile>(host_file);
+  int error = 0;
+  std::unique_ptr<Volume> v = OpenVolumeImage(counting, &error);
+  ASSERT_NE(v, nullptr);
+  std::string bytes;
+  ASSERT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
+  EXPECT_LT(counting->read(), 64u * 1024) << "of " << counting->size();
+}
+
+TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
+  const std::string clean = ReadBytes(Make());
+  // The record of a name: its identifier is at byte 33 of the record.
+  auto record_of = [](const std::string& b, const std::string& id) {
+    return b.find(id) - 33;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* file;
+    int error;
+  } cases[] = {
+      {"extent past the image",
+       [&](std::string& b) { Poke32(b, record_of(b, "README.TXT;1") + 2, 0x00FFFFFF); },
+       "README.TXT", kReadFault},
+      {"size past the image",
+       [&](std::string& b) { Poke32(b, record_of(b, "README.TXT;1") + 10, 0x7FFFFFFF); },
+       "README.TXT", kReadFault},
+      {"record longer than its sector",
+       [&](std::string& b) { b[record_of(b, "NOEXT.;1")] = static_cast<char>(250); },
+       "README.TXT", 2},
+      {"folder that points at the root",
+       [&](std::string& b) {
+         std::size_t root = static_cast<unsigned char>(b[16 * 2048 + 156 + 2]) |
+                            static_cast<unsigned char>(b[16 * 2048 + 156 + 3]) << 8;
+         Poke32(b, record_of(b, "DISK01") + 2, static_cast<std::uint32_t>(root));
+       },
+       "DISKS/DISK01/GAME.EXE", 3},
+      {"image cut short inside a file",
+       [&](std::string& b) {
+         std::size_t game = record_of(b, "GAME.EXE;1");
+         b.resize((Peek16(b, game + 2) | Peek16(b, game + 4) << 16) * 2048 + 100);
+       },
+       "DISKS/DISK01/GAME.EXE", kReadFault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = clean;
+    c.damage(bytes);
+    int error = 0;
+    std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+    ASSERT_NE(v, nullptr) << error;
+    std::string data;
+    EXPECT_EQ(ReadWhole(*v, c.file, data), c.error);
+    Names(*v, "");
+    Names(*v, "DISKS");
+  }
+}
+
+}  // namespace
+}  // namespace volume

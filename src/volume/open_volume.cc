@@ -1,0 +1,23 @@
+// Telling a volume file's kind by its contents, not by its name: a disk
+// image called .DSK, .VFD or anything else opens the same way.
+#include "volume/fat_image.h"
+#include "volume/iso_image.h"
+#include "volume/volume.h"
+
+namespace volume {
+
+std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error) {
+  if (LooksLikeIso(*image)) return OpenIsoImage(std::move(image), error);
+  return OpenFatImage(std::move(image), error);
+}
+
+std::unique_ptr<Volume> OpenVolumeFile(const std::string& path, int* error) {
+  std::shared_ptr<File> image;
+  if (int err = OpenHostFile(path, image)) {
+    *error = err;
+    return nullptr;
+  }
+  return OpenVolumeImage(std::move(image), error);
+}
+
+}  // namespace volume

@@ -1,0 +1,78 @@
+// A volume: what a drive's root holds. Either a host folder, read and
+// written through fs_beneath.h, or a read-only volume inside one host file:
+// a FAT12/FAT16 floppy or hard-disk image, a ZIP of a whole disk, or an
+// ISO 9660 CD image. The DOS services and the command interpreter reach a
+// drive's files only through this interface, so every kind reads alike.
+//
+// Paths are lists of entry names joined by '/' below the volume's root
+// ("" is the root, "GAMES/README.DOC" a file below it), in the names List
+// gives. Inside an image those names are the stored 8.3 names (CP437 shown
+// as UTF-8), so the DOS view of them is the names themselves. Failures are
+// DOS error numbers: 2 the last component is absent, 3 a folder on the way
+// is missing, 19 a write to a read-only volume, 30 data the volume's own
+// structures say cannot be read (a damaged image).
+#ifndef DISKMENU_VOLUME_VOLUME_H_
+#define DISKMENU_VOLUME_VOLUME_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/archive_input.h"
+#include "host/fs_beneath.h"
+
+namespace volume {
+
+inline constexpr int kWriteProtected = 19;
+inline constexpr int kReadFault = 30;
+
+// An open file of a volume: its size and reads at any offset, so the
+// extractors read archives inside a disk image as they read host files.
+using File = base::ArchiveInput;
+
+enum class Kind { kFolder, kDiskImage, kZippedDisk, kCdImage };
+
+class Volume {
+ public:
+  virtual ~Volume() = default;
+  virtual Kind kind() const = 0;
+  bool read_only() const { return kind() != Kind::kFolder; }
+
+  // The entries of a folder, in no particular order: 0 or a DOS error.
+  virtual int List(std::string_view relative,
+                   std::vector<host::DirEntry>& entries) const = 0;
+  // What lies at the path: 0 and its kind, or a DOS error (2 absent).
+  virtual int Stat(std::string_view relative, host::EntryKind& kind) const = 0;
+  // Opens a file for reading: 0 and the file, or a DOS error (2 absent or
+  // not a file, 5 a folder, 30 damaged).
+  virtual int Open(std::string_view relative,
+                   std::unique_ptr<File>& file) const = 0;
+  // Makes one folder: 0, 3 when its parent is missing, 5 when the name is
+  // taken, 19 on a read-only volume.
+  virtual int MakeDirectory(std::string_view relative) const = 0;
+};
+
+// The host folder root (absolute) as a volume.
+std::unique_ptr<Volume> OpenHostFolder(const std::string& root);
+
+// The read-only volume held in a host file, told by its contents: a ZIP
+// (end of central directory record), an ISO 9660 image (a primary volume
+// descriptor at sector 16) or a FAT image (a boot sector with a valid
+// parameter block, a master boot record in front of one, or the size and
+// media byte of an early floppy without one). Null and *error set when the
+// file cannot be read (its DOS error) or is none of these (11).
+std::unique_ptr<Volume> OpenVolumeFile(const std::string& path, int* error);
+
+// The same for bytes already open as a file (tests, the fuzz target).
+std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error);
+
+// Opens a host file (a volume file itself) for reading at offsets: 0, or
+// its DOS error (2 absent or not a regular file, 5 a folder).
+int OpenHostFile(const std::string& path, std::shared_ptr<File>& file);
+
+}  // namespace volume
+
+#endif  // DISKMENU_VOLUME_VOLUME_H_

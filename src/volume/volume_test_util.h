@@ -1,0 +1,110 @@
+// Helpers for the volume tests: a scratch folder, the mtools and xorriso
+// programs that make images at test time, and byte patches of an image.
+#ifndef DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
+#define DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "volume/volume.h"
+
+namespace volume {
+
+class Scratch {
+ public:
+  Scratch() {
+    char tmpl[] = "/tmp/diskmenu_volume_XXXXXX";
+    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline bool HaveProgram(const std::string& name) {
+  return system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command line quietly: true when it succeeded.
+inline bool RunQuietly(const std::string& command) {
+  return system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void Poke16(std::string& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+}
+inline void Poke32(std::string& b, std::size_t at, std::uint32_t v) {
+  Poke16(b, at, v & 0xFFFF);
+  Poke16(b, at + 2, v >> 16);
+}
+inline unsigned Peek16(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+// The whole of a volume file, read through the volume.
+inline int ReadWhole(const Volume& v, const std::string& relative, std::string& out) {
+  std::unique_ptr<File> file;
+  if (int err = v.Open(relative, file)) return err;
+  out.assign(file->size(), '\0');
+  std::size_t done = 0;
+  while (done < out.size()) {
+    long got = file->ReadAt(done, out.data() + done, out.size() - done);
+    if (got < 0) return static_cast<int>(-got);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done == out.size() ? 0 : -1;
+}
+
+// Sorted "NAME" (files) and "NAME/" (folders) of a listing; hidden entries
+// end in "*" and entries the DOS view never shows are left out.
+inline std::vector<std::string> Names(const Volume& v, const std::string& relative) {
+  std::vector<host::DirEntry> entries;
+  std::vector<std::string> names;
+  if (v.List(relative, entries) != 0) return {"(error)"};
+  for (const host::DirEntry& e : entries) {
+    if (e.kind == host::EntryKind::kOther) continue;
+    names.push_back(e.name + (e.kind == host::EntryKind::kDirectory ? "/" : "") +
+                    (e.hidden ? "*" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace volume
+
+#endif  // DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
