@@ -4,8 +4,26 @@
 # group of two ZIPs, a plain text file and a .COM program, all made from the
 # text sources here with Debian's zip, jlha and arc, so that the repository
 # holds no binary files. Text is stored with DOS line ends (CR LF).
+#
+#   examples/make-disk.sh [FOLDER]
+#   examples/make-disk.sh --image IMAGE [FOLDER]
+#
+# With --image, the same disk is also written as a 1.44 MB floppy image
+# (FAT12, with mtools), which diskmenu opens as it opens the folder.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+image=
+if [ "${1:-}" = --image ]; then
+  [ $# -ge 2 ] || { echo "usage: $0 --image IMAGE [FOLDER]" >&2; exit 2; }
+  image=$2
+  shift 2
+  for tool in mformat mcopy; do
+    command -v "$tool" >/dev/null 2>&1 || {
+      echo "make-disk.sh: $tool is missing (apt-get install mtools)" >&2
+      exit 1
+    }
+  done
+fi
 out=${1:-$here/../build/sample-disk}
 for tool in zip jlha arc; do
   command -v "$tool" >/dev/null 2>&1 || {
@@ -52,4 +70,10 @@ printf '\264\011\272\011\001\315\041\315\040Hello from the sample disk!\r\n$' > 
 sed 's/\r*$/\r/' "$here/sources/README.TXT" > "$out/README.TXT"
 chmod 644 "$out"/*
 cp "$here/sources/dirlist.txt" "$out/-dirlist"
+if [ -n "$image" ]; then
+  rm -f "$image"
+  mformat -C -i "$image" -f 1440 -v SAMPLE ::
+  mcopy -i "$image" "$out"/* ::
+  echo "$image"
+fi
 echo "$out"

@@ -29,6 +29,7 @@
 #include "console/standard_streams.h"
 #include "console/terminal.h"
 #include "console/tty_terminal.h"
+#include "dos/disk_argument.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/launcher.h"
@@ -40,7 +41,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: diskmenu [--cwd-file FILE] [drive]\n"
+    "usage: diskmenu [--cwd-file FILE] [drive | folder | image]\n"
     "       diskmenu --help | --version\n";
 
 struct Options {
@@ -204,7 +205,16 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
-  dos::Drives drives = dos::Drives::FromEnvironment(environment, start);
+  // The argument may name the disk itself: a folder or a volume file.
+  dos::DiskArgument disk =
+      dos::ReadDiskArgument(options.command_tail, environment, start);
+  if (!disk.error.empty()) {
+    std::fprintf(stderr, "%s\n", disk.error.c_str());
+    return 1;
+  }
+  options.command_tail = disk.command_tail;
+  dos::Drives drives =
+      dos::Drives::FromEnvironment(disk.environment, disk.start_directory);
   UpdateSnapshot(drives.HostDirectory(drives.current()));
   if (!options.cwd_file.empty()) InstallSignalHandlers();
 

@@ -1,0 +1,92 @@
+#include "dos/disk_argument.h"
+
+#include "host/fs_beneath.h"
+#include "volume/volume.h"
+
+namespace dos {
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool IsDriveVariable(const std::string& entry, char* letter) {
+  static const std::string kPrefix = "DISKMENU_DRIVE_";
+  if (entry.size() < kPrefix.size() + 2 || entry.compare(0, kPrefix.size(), kPrefix) != 0 ||
+      entry[kPrefix.size() + 1] != '=' || entry[kPrefix.size()] < 'A' ||
+      entry[kPrefix.size()] > 'Z') {
+    return false;
+  }
+  *letter = entry[kPrefix.size()];
+  return true;
+}
+
+std::string Absolute(const std::string& path, const std::string& base) {
+  return (!path.empty() && path[0] == '/') ? path : base + "/" + path;
+}
+
+}  // namespace
+
+DiskArgument ReadDiskArgument(const std::string& tail,
+                              const std::vector<std::string>& environment,
+                              const std::string& start) {
+  DiskArgument result;
+  result.command_tail = tail;
+  result.start_directory = start;
+  // Mapped letters, and their roots made absolute against the folder the
+  // program was started in, whatever folder the disk turns out to be.
+  bool mapped[26] = {};
+  bool has_home = false;
+  for (const std::string& entry : environment) {
+    char letter = 0;
+    if (IsDriveVariable(entry, &letter)) {
+      std::string value = entry.substr(17);
+      if (value.empty()) {
+        result.environment.push_back(entry);
+        continue;
+      }
+      mapped[letter - 'A'] = true;
+      result.environment.push_back(entry.substr(0, 17) + Absolute(value, start));
+      continue;
+    }
+    if (entry.starts_with("HOME=/")) has_home = true;
+    result.environment.push_back(entry);
+  }
+  if (has_home) mapped['C' - 'A'] = true;  // C: is $HOME/dos by default
+
+  // The spec's drive meaning: a letter, or a letter and ':' with anything.
+  if (tail.empty() || (IsLetter(tail[0]) && (tail.size() == 1 || tail[1] == ':'))) {
+    return result;
+  }
+  const std::string path = Absolute(tail, start);
+  if (host::IsDirectory(path)) {
+    result.start_directory = host::RealPath(path);
+    result.command_tail.clear();
+    return result;
+  }
+  int error = 0;
+  std::unique_ptr<volume::Volume> disk = volume::OpenVolumeFile(path, &error);
+  if (disk != nullptr) {
+    char letter = 'A';
+    while (letter < 'Z' && mapped[letter - 'A']) ++letter;
+    std::string real = host::RealPath(path);
+    result.environment.push_back(std::string("DISKMENU_DRIVE_") + letter + "=" +
+                                 (real.empty() ? path : real));
+    result.command_tail = std::string(1, letter) + ":";
+    return result;
+  }
+  if (error == 11) {
+    result.error = "diskmenu: " + tail + ": not a disk image, zipped disk or CD image";
+    return result;
+  }
+  if (error != 2 && error != 3) {
+    result.error = "diskmenu: " + tail + ": cannot be read (DOS error " +
+                   std::to_string(error) + ")";
+    return result;
+  }
+  // Naming nothing: still a drive when its first letter is a mapped one.
+  if (IsLetter(tail[0]) && mapped[Upper(tail[0]) - 'A']) return result;
+  result.error = "diskmenu: " + tail + ": no such file or folder";
+  return result;
+}
+
+}  // namespace dos

@@ -1,0 +1,32 @@
+// The menu's argument on this host: a drive letter as DOS meant it
+// ("b", "b:", "b:anything"), or the disk itself named by its host path: a
+// folder, or a volume file (disk image, zipped disk, CD image). A folder
+// is placed by the start rule of the drive table (the drive whose root
+// holds it, or A:); a volume file becomes A: or the first letter not
+// mapped, and the menu's argument becomes that letter.
+#ifndef DISKMENU_DOS_DISK_ARGUMENT_H_
+#define DISKMENU_DOS_DISK_ARGUMENT_H_
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+struct DiskArgument {
+  std::string command_tail;      // the argument the menu is given
+  std::string start_directory;   // where the drive table starts
+  // The environment the drive table is built from: the one given, with
+  // relative drive roots made absolute and the volume file's drive added.
+  std::vector<std::string> environment;
+  std::string error;  // not empty: the line to show, and the menu does not run
+};
+
+// tail: the argument words joined by blanks; start: the host folder the
+// program was started in (absolute).
+DiskArgument ReadDiskArgument(const std::string& tail,
+                              const std::vector<std::string>& environment,
+                              const std::string& start);
+
+}  // namespace dos
+
+#endif  // DISKMENU_DOS_DISK_ARGUMENT_H_

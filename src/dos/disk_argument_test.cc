@@ -1,0 +1,68 @@
+#include "dos/disk_argument.h"
+
+#include <algorithm>
+
+#include "dos/temp_tree.h"
+#include "gtest/gtest.h"
+#include "volume/volume_test_util.h"
+
+namespace dos {
+namespace {
+
+TEST(DiskArgumentTest, DriveLettersPathsAndNothing) {
+  if (!volume::HaveProgram("mformat")) GTEST_SKIP() << "mtools not installed";
+  TempTree tree;
+  tree.Dir("disks/disk1");
+  tree.File("notes.txt", "not an image at all, just some text");
+  ASSERT_TRUE(volume::RunQuietly("mformat -C -i " + volume::Quote(tree / "DISK1.IMG") +
+                                 " -f 360 ::"));
+  const std::string home = "HOME=" + (tree / "home");
+  struct Case {
+    const char* name;
+    std::string tail;
+    std::vector<std::string> environment;
+    std::string command_tail, start, added, error;
+  } cases[] = {
+      {"a letter", "b", {home}, "b", tree.path(), "", ""},
+      {"a letter and colon", "B:", {home}, "B:", tree.path(), "", ""},
+      {"a letter, colon and more", "b:\\games", {home}, "b:\\games", tree.path(), "", ""},
+      {"a folder", "disks/disk1", {home}, "", tree / "disks/disk1", "", ""},
+      {"a folder by absolute path", tree / "disks", {home}, "", tree / "disks", "", ""},
+      {"an image becomes A:", "DISK1.IMG", {home}, "A:", tree.path(),
+       "DISKMENU_DRIVE_A=" + (tree / "DISK1.IMG"), ""},
+      {"an image when A is mapped", "DISK1.IMG", {home, "DISKMENU_DRIVE_A=disks"}, "B:",
+       tree.path(), "DISKMENU_DRIVE_B=" + (tree / "DISK1.IMG"), ""},
+      {"an image when A, B and C are taken", "DISK1.IMG",
+       {home, "DISKMENU_DRIVE_A=/x", "DISKMENU_DRIVE_B=/y"}, "D:", tree.path(),
+       "DISKMENU_DRIVE_D=" + (tree / "DISK1.IMG"), ""},
+      {"a file that is no volume", "notes.txt", {home}, "notes.txt", tree.path(), "",
+       "diskmenu: notes.txt: not a disk image, zipped disk or CD image"},
+      {"nothing and no mapped drive", "games", {home}, "games", tree.path(), "",
+       "diskmenu: games: no such file or folder"},
+      {"nothing, but its letter is a mapped drive", "comics", {home}, "comics", tree.path(), "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskArgument got = ReadDiskArgument(c.tail, c.environment, tree.path());
+    EXPECT_EQ(got.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(got.command_tail, c.command_tail);
+    EXPECT_EQ(got.start_directory, c.start);
+    if (!c.added.empty()) {
+      EXPECT_NE(std::find(got.environment.begin(), got.environment.end(), c.added),
+                got.environment.end());
+    }
+  }
+}
+
+TEST(DiskArgumentTest, RelativeRootsStayRelativeToWhereTheProgramStarted) {
+  TempTree tree;
+  tree.Dir("disk");
+  DiskArgument got = ReadDiskArgument("disk", {"DISKMENU_DRIVE_C=dos"}, tree.path());
+  EXPECT_EQ(got.start_directory, tree / "disk");
+  EXPECT_EQ(got.environment, std::vector<std::string>{"DISKMENU_DRIVE_C=" + (tree / "dos")});
+}
+
+}  // namespace
+}  // namespace dos
