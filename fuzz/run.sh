@@ -89,6 +89,11 @@ printf 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' >"$mad
     arc a "$made/packed.arc" README.TXT NOISE.BIN >/dev/null 2>&1 || true
     arc aq "$made/squashed.arc" README.TXT >/dev/null 2>&1 || true
   fi
+  if command -v arj >/dev/null; then
+    for method in 0 1 4; do
+      arj a -m$method -y "$made/m$method.arj" README.TXT NOISE.BIN SUB/RUN.TXT EMPTY >/dev/null 2>&1 || true
+    done
+  fi
   if command -v jlha >/dev/null; then
     jlha a "$made/made.lzh" README.TXT SUB/RUN.TXT >/dev/null 2>&1 || true
   elif command -v lha >/dev/null; then
@@ -174,6 +179,16 @@ for f in "$made"/*.arc $(have_corpus && ls "$corpus"/arc/* 2>/dev/null); do
 done
 for method in 1 2 3 4 5 6 7 8 9; do
   seed arc_fuzz "method$method" "\\x$(printf '%02x' $((2 * (method - 1) + 1)))\\x40\\x00HELLO HELLO HELLO"
+done
+
+# --- ARJ -----------------------------------------------------------------------
+make_dir arj_fuzz
+for f in "$made"/*.arj; do
+  [[ -f $f ]] || continue
+  { printf '\x00'; cat "$f"; } >"$seeds/arj_fuzz/image-$(basename "$f")"
+done
+for method in 0 1 2 3 4; do
+  seed arj_fuzz "method$method" "\\x$(printf '%02x' $((2 * method + 1)))\\x01\\x00HELLO HELLO HELLO"
 done
 
 # --- LZH names --------------------------------------------------------------

@@ -21,6 +21,7 @@ const char kUsage[] =
     "  PKUNZIP <archive>      extract a ZIP archive into the current directory\n"
     "  LHA x <archive>        extract an LZH archive, with its folders\n"
     "  ARCE <archive>         extract an ARC archive\n"
+    "  ARJ x <archive>        extract an ARJ archive, with its folders\n"
     "  COPY <file> [<dest>]   copy a file into the current directory\n"
     "  <program>.COM|.EXE     extract a self-extracting archive\n";
 

@@ -21,6 +21,7 @@ ArchiveKind DetectArchive(base::ArchiveInput& archive) {
   if (!ReadArcDirectory(archive, &error).empty() && error.empty()) {
     return ArchiveKind::kArc;
   }
+  if (HoldsArjArchive(archive)) return ArchiveKind::kArj;
   return ArchiveKind::kNone;
 }
 

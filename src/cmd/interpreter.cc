@@ -111,12 +111,13 @@ int Extract(ArchiveKind kind, const Found& found, base::ArchiveInput& archive,
   std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
   if (!dir) return 1;
   SafeWriter writer(*dir, out, answers);
-  Extraction run(writer, out, kind == ArchiveKind::kLzh);
+  Extraction run(writer, out, kind == ArchiveKind::kLzh || kind == ArchiveKind::kArj);
   Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
   switch (kind) {
     case ArchiveKind::kZip: ExtractZip(archive, run); break;
     case ArchiveKind::kLzh: ExtractLzh(archive, run); break;
     case ArchiveKind::kArc: ExtractArc(archive, run); break;
+    case ArchiveKind::kArj: ExtractArj(archive, run); break;
     case ArchiveKind::kNone: break;
   }
   return run.Finish();
@@ -281,6 +282,10 @@ Command ParseCommandLine(std::string_view line) {
     if (args.size() != 2 || Upper(args[0]) != "X") return usage("Usage: LHA x <archive>");
     args.erase(args.begin());
     command.kind = CommandKind::kLha;
+  } else if (name == "ARJ") {
+    if (args.size() != 2 || Upper(args[0]) != "X") return usage("Usage: ARJ x <archive>");
+    args.erase(args.begin());
+    command.kind = CommandKind::kArj;
   } else if (name == "ARCE") {
     if (args.size() != 1) return usage("Usage: ARCE <archive>");
     command.kind = CommandKind::kArce;
@@ -320,6 +325,8 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
       return ExtractCommand(ArchiveKind::kLzh, command.args[0], {".LZH"}, drives, out, answers);
     case CommandKind::kArce:
       return ExtractCommand(ArchiveKind::kArc, command.args[0], {".ARC"}, drives, out, answers);
+    case CommandKind::kArj:
+      return ExtractCommand(ArchiveKind::kArj, command.args[0], {".ARJ"}, drives, out, answers);
     case CommandKind::kCopy:
       return Copy(command.args, drives, out, answers);
     case CommandKind::kProgram:

@@ -1,5 +1,6 @@
 // The command interpreter that the menu runs its installation commands
 // through: "PKUNZIP <archive>", "LHA x <archive>", "ARCE <archive>",
+// "ARJ x <archive>",
 // "COPY <file> [<dest>]" and a .COM or .EXE program (extracted when it is a
 // self-extracting archive). Paths are DOS paths resolved with the drive
 // table; everything is written into the current drive's current directory
@@ -25,6 +26,7 @@ enum class CommandKind {
   kPkunzip,  // args: archive
   kLha,      // args: archive ("x" dropped)
   kArce,     // args: archive
+  kArj,      // args: archive ("x" dropped)
   kCopy,     // args: file [, destination]
   kProgram,  // args: the program path as typed
   kUsage,    // a known command with the wrong arguments: message
@@ -38,7 +40,7 @@ struct Command {
 };
 
 // Splits a command line into words (blanks and tabs) and recognises the
-// command; command names and LHA's "x" without regard to case.
+// command; command names and the "x" of LHA and ARJ without regard to case.
 Command ParseCommandLine(std::string_view line);
 
 // Runs one command line: output lines to `out` (UTF-8, flushed line by

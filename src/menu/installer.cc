@@ -8,7 +8,7 @@
 namespace menu {
 namespace {
 
-enum class Kind { kSelfExtractor, kZip, kLzh, kArc, kCopy };
+enum class Kind { kSelfExtractor, kZip, kLzh, kArc, kArj, kCopy };
 
 // Tested in this order; foundName comes from the search in upper case.
 Kind KindOf(std::string_view found_name) {
@@ -18,6 +18,7 @@ Kind KindOf(std::string_view found_name) {
   if (end4 == ".ZIP") return Kind::kZip;
   if (end4 == ".LZH") return Kind::kLzh;
   if (end4 == ".ARC") return Kind::kArc;
+  if (end4 == ".ARJ") return Kind::kArj;
   return Kind::kCopy;
 }
 
@@ -156,6 +157,8 @@ base::Text InstallCommand(std::string_view found_name,
       return "LHA x " + file;
     case Kind::kArc:
       return "ARCE " + file;
+    case Kind::kArj:
+      return "ARJ x " + file;
     case Kind::kCopy:
       break;
   }

@@ -60,7 +60,8 @@ TEST(InstallerTest, CommandForEachKindOfFile) {
   const Case cases[] = {
       {"SETUP@.EXE", "A:SETUP@.EXE"},     {"SETUP@.COM", "A:SETUP@.COM"},
       {"GAME.ZIP", "PKUNZIP A:GAME.ZIP"}, {"GAME.LZH", "LHA x A:GAME.LZH"},
-      {"GAME.ARC", "ARCE A:GAME.ARC"},    {"README.TXT", "copy A:README.TXT"},
+      {"GAME.ARC", "ARCE A:GAME.ARC"},    {"GAME.ARJ", "ARJ x A:GAME.ARJ"},
+      {"README.TXT", "copy A:README.TXT"}, {"A@.ARJ", "ARJ x A:A@.ARJ"},
       {"HELLO.COM", "copy A:HELLO.COM"},  {"HELLO.EXE", "copy A:HELLO.EXE"},
       {"A@.ZIP", "PKUNZIP A:A@.ZIP"},     {"ZIP", "copy A:ZIP"},
       {"SETUP@", "copy A:SETUP@"},
@@ -82,6 +83,7 @@ TEST(InstallerTest, CommandRunsThroughTheInterpreterInTheDestination) {
       {"zip", "GAME.ZIP A space game", "GAME.ZIP", "PKUNZIP A:GAME.ZIP"},
       {"lzh", "TOOLS A tool kit", "TOOLS.LZH", "LHA x A:TOOLS.LZH"},
       {"arc", "OLD.ARC An old one", "OLD.ARC", "ARCE A:OLD.ARC"},
+      {"arj", "NEW An arj one", "NEW.ARJ", "ARJ x A:NEW.ARJ"},
       {"self-extractor", "SETUP@ Setup", "SETUP@.EXE", "A:SETUP@.EXE"},
       {"copy", "README.TXT Notes", "README.TXT", "copy A:README.TXT"},
   };

@@ -1,0 +1,177 @@
+#include "cmd/arj.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/error_code.h"
+#include "cmd/safe_writer.h"
+
+namespace cmd {
+namespace {
+
+constexpr std::size_t kMaxBasicHeader = 2600;
+constexpr std::size_t kFixedPart = 30;  // the smallest fixed part of a basic header
+
+std::uint32_t U16(std::string_view s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+std::uint32_t U32(std::string_view s, std::size_t at) {
+  return U16(s, at) | U16(s, at + 2) << 16;
+}
+
+std::uint32_t Crc32(std::string_view data) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// Whether `bytes` (the basic header and its CRC, 4 + size + 4 bytes from
+// the ID on) hold a well-formed basic header of `size` bytes.
+bool BasicHeaderIsSound(std::string_view basic, std::uint32_t stored_crc) {
+  const std::size_t fixed = static_cast<unsigned char>(basic[0]);
+  return fixed >= kFixedPart && fixed < basic.size() &&
+         std::memchr(basic.data() + fixed, 0, basic.size() - fixed) != nullptr &&
+         Crc32(basic) == stored_crc;
+}
+
+// One header as it stands at an offset.
+struct Header {
+  std::string basic;       // empty for the end marker
+  std::uint64_t next = 0;  // just after the header and its extended headers
+};
+
+std::string ReadFailure(int error) {
+  return error == base::kEndOfData ? "the archive ends inside a header"
+                                   : "the archive cannot be read (" + DosErrorText(error) + ")";
+}
+
+// Reads the header at `at`; "" or why it cannot be read.
+std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* header) {
+  std::string bytes;
+  if (int error = base::ReadExactAt(input, at, 4, bytes); error != 0) return ReadFailure(error);
+  if (static_cast<unsigned char>(bytes[0]) != 0x60 ||
+      static_cast<unsigned char>(bytes[1]) != 0xEA) {
+    return "a header is missing";
+  }
+  const std::size_t size = U16(bytes, 2);
+  header->basic.clear();
+  if (size == 0) {
+    header->next = at + 4;
+    return "";
+  }
+  if (size > kMaxBasicHeader || size < kFixedPart) return "a header has a bad size";
+  if (int error = base::ReadExactAt(input, at + 4, size + 4, bytes); error != 0) {
+    return ReadFailure(error);
+  }
+  if (!BasicHeaderIsSound(std::string_view(bytes).substr(0, size), U32(bytes, size))) {
+    return "a header is damaged (its CRC does not match)";
+  }
+  std::uint64_t pos = at + 4 + size + 4;
+  for (;;) {  // extended headers: passed over, each checked to lie within the file
+    std::string length;
+    if (int error = base::ReadExactAt(input, pos, 2, length); error != 0) {
+      return ReadFailure(error);
+    }
+    const std::size_t extended = U16(length, 0);
+    pos += 2;
+    if (extended == 0) break;
+    if (input.size() - pos < extended + 4) return "the archive ends inside a header";
+    pos += extended + 4;
+  }
+  bytes.resize(size);
+  header->basic = std::move(bytes);
+  header->next = pos;
+  return "";
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input) {
+  // The file is read in steps of kStep bytes, each with the longest header
+  // after it, so that a header that starts in one step is seen whole.
+  constexpr std::size_t kStep = 64 * 1024;
+  constexpr std::size_t kTail = 4 + kMaxBasicHeader + 4;
+  std::string chunk(kStep + kTail, '\0');
+  const std::uint64_t size = input.size();
+  for (std::uint64_t offset = 0; offset < size; offset += kStep) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(chunk.size(), size - offset));
+    std::size_t got = 0;
+    while (got < want) {
+      long n = input.ReadAt(offset + got, chunk.data() + got, want - got);
+      if (n <= 0) return std::nullopt;
+      got += static_cast<std::size_t>(n);
+    }
+    std::string_view view(chunk.data(), got);
+    const std::size_t starts = std::min(kStep, got);
+    for (std::size_t at = 0; at < starts; ++at) {
+      const void* found = std::memchr(view.data() + at, 0x60, starts - at);
+      if (found == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(found) - view.data());
+      if (view.size() - at < 4 + kFixedPart + 4 ||
+          static_cast<unsigned char>(view[at + 1]) != 0xEA) {
+        continue;
+      }
+      const std::size_t length = U16(view, at + 2);
+      if (length < kFixedPart || length > kMaxBasicHeader || view.size() - at < 4 + length + 4 ||
+          static_cast<unsigned char>(view[at + 4 + 6]) != kArjComment) {
+        continue;
+      }
+      if (BasicHeaderIsSound(view.substr(at + 4, length), U32(view, at + 4 + length))) {
+        return offset + at;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string* error) {
+  archive->entries.clear();
+  error->clear();
+  std::optional<std::uint64_t> start = FindArjArchive(input);
+  if (!start) {
+    *error = "not an ARJ archive";
+    return false;
+  }
+  archive->start = *start;
+  Header header;
+  if (std::string failure = ReadHeader(input, *start, &header); !failure.empty()) {
+    *error = failure;
+    return false;
+  }
+  archive->flags = static_cast<unsigned char>(header.basic[4]);
+  std::uint64_t at = header.next;
+  for (;;) {
+    std::string failure = ReadHeader(input, at, &header);
+    if (!failure.empty()) {
+      *error = failure;
+      return false;
+    }
+    if (header.basic.empty()) return true;  // the end marker
+    std::string_view basic = header.basic;
+    ArjEntry entry;
+    const std::size_t fixed = static_cast<unsigned char>(basic[0]);
+    entry.host_os = static_cast<unsigned char>(basic[3]);
+    entry.flags = static_cast<unsigned char>(basic[4]);
+    entry.method = static_cast<unsigned char>(basic[5]);
+    entry.file_type = static_cast<unsigned char>(basic[6]);
+    entry.dos_time = static_cast<std::uint16_t>(U16(basic, 8));
+    entry.dos_date = static_cast<std::uint16_t>(U16(basic, 10));
+    entry.packed_size = U32(basic, 12);
+    entry.size = U32(basic, 16);
+    entry.crc = U32(basic, 20);
+    entry.name = std::string(basic.data() + fixed);  // NUL-terminated inside basic
+    entry.data_offset = header.next;
+    if (input.size() - header.next < entry.packed_size) {
+      *error = "a member's data runs past the end of the archive";
+      return false;
+    }
+    at = header.next + entry.packed_size;
+    archive->entries.push_back(std::move(entry));
+  }
+}
+
+}  // namespace cmd

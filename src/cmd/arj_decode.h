@@ -1,0 +1,47 @@
+// Expanding ARJ members. Method 0 is stored. Methods 1 to 3 share one
+// format (they differ only in how hard the packer looked for matches): a
+// 26 KB sliding window whose literals and match lengths share one Huffman
+// code of 510 symbols and whose distances have a second code of 17 symbols
+// (the bit count of the distance), the codes sent afresh for each block of
+// up to 65536 symbols, with the lengths of the first code sent through a
+// third code of 19 symbols. Method 4 has no Huffman stage: a literal or a
+// match length in a unary-prefixed form of 0 to 7 bits, a distance in one
+// of 9 to 13 bits. Bits are read most significant first.
+//
+// The output goes to a sink in pieces through a window of 32 KB, never the
+// whole member at once, so a member of any size takes the same memory. The
+// data is checked as it is read: a code that is not a complete prefix code,
+// a distance before the first byte, a match past the declared size, or a
+// stream that would need bits past its end ends the member with an error.
+#ifndef DISKMENU_CMD_ARJ_DECODE_H_
+#define DISKMENU_CMD_ARJ_DECODE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "base/archive_input.h"
+
+namespace cmd {
+
+enum class ArjDecodeStatus {
+  kOk,         // exactly `size` bytes went to the sink
+  kCorrupt,    // malformed data; what went to the sink must not be kept
+  kTruncated,  // the packed data ended before `size` bytes came out
+  kStopped,    // the sink returned false
+  kUnknown,    // not a method 0 to 4
+};
+
+// Receives the next piece of the member's data; false stops the decoder.
+using ArjSink = std::function<bool(std::string_view)>;
+
+// Expands the member's data of method `method`, the rest of `packed`'s
+// range, into exactly `size` bytes handed to `sink` in order. The CRC is the
+// caller's to check; so is packed.error() (a read that failed shows here as
+// data that ends early).
+ArjDecodeStatus DecodeArjData(int method, base::InputReader& packed,
+                              std::uint64_t size, const ArjSink& sink);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_ARJ_DECODE_H_

@@ -1,0 +1,97 @@
+// ARJ x: every member of an ARJ archive through the safe writer, folders
+// kept.
+#include <zlib.h>
+
+#include <string>
+
+#include "base/error_code.h"
+#include "cmd/arj.h"
+#include "cmd/arj_decode.h"
+#include "cmd/extractors.h"
+#include "cmd/safe_writer.h"
+
+namespace cmd {
+namespace {
+
+// Why a member is refused before its data is read; "" to unpack it.
+std::string Refusal(const ArjEntry& entry) {
+  if (entry.file_type == kArjUnixSpecial) return "a symbolic link or device";
+  if (entry.file_type != kArjBinary && entry.file_type != kArjText) {
+    return "an entry of unknown type " + std::to_string(entry.file_type);
+  }
+  if (entry.flags & kArjGarbled) return "encrypted with a password";
+  if (entry.flags & (kArjVolume | kArjExtFile)) {
+    return "split across the volumes of a multi-volume archive";
+  }
+  if (entry.method > 4) return "unknown method " + std::to_string(entry.method);
+  return "";
+}
+
+std::string FailureText(ArjDecodeStatus status) {
+  switch (status) {
+    case ArjDecodeStatus::kOk:
+    case ArjDecodeStatus::kStopped:
+      return "";
+    case ArjDecodeStatus::kTruncated:
+      return "data ends early";
+    case ArjDecodeStatus::kCorrupt:
+    case ArjDecodeStatus::kUnknown:
+      break;
+  }
+  return "data is corrupt";
+}
+
+}  // namespace
+
+bool HoldsArjArchive(base::ArchiveInput& input) {
+  return FindArjArchive(input).has_value();
+}
+
+void ExtractArj(base::ArchiveInput& input, Extraction& run) {
+  ArjArchive archive;
+  std::string error;
+  const bool whole = ReadArjArchive(input, &archive, &error);
+  if (!whole && archive.entries.empty()) {
+    run.Fatal("Cannot read the archive: " + error + ".");
+    return;
+  }
+  for (const ArjEntry& entry : archive.entries) {
+    if (run.stopped()) break;
+    // Labels of the disk and of chapters name no file.
+    if (entry.file_type == kArjLabel || entry.file_type == kArjChapter) continue;
+    if (entry.file_type == kArjDirectory) {
+      run.StartMember(entry.name, true);
+      continue;
+    }
+    std::string refusal = Refusal(entry);
+    if (!refusal.empty()) {
+      run.RefuseMember(entry.name, refusal);
+      continue;
+    }
+    if (!run.StartMember(entry.name, false)) continue;
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+    base::InputReader packed(input, entry.data_offset, entry.packed_size);
+    const ArjDecodeStatus status = DecodeArjData(
+        entry.method, packed, entry.size, [&](std::string_view piece) {
+          crc = static_cast<std::uint32_t>(crc32(
+              crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+          return run.Write(piece);
+        });
+    if (status == ArjDecodeStatus::kStopped) continue;  // reported by the run
+    std::string failure = FailureText(status);
+    if (packed.error() != 0 && packed.error() != base::kEndOfData) {
+      failure = "the archive cannot be read: " + DosErrorText(packed.error());
+    }
+    if (failure.empty() && crc != entry.crc) failure = "CRC error";
+    run.EndMember(failure, entry.method == 0 ? "Extracting" : "Unpacking",
+                  UnixTimeFromDos(entry.dos_date, entry.dos_time));
+  }
+  if (run.stopped()) return;
+  if (!whole) {
+    run.Fatal("The archive is damaged after its last member listed: " + error + ".");
+  } else if (archive.flags & kArjVolume) {
+    run.Fatal("The archive continues in another volume; multi-volume archives cannot be unpacked.");
+  }
+}
+
+}  // namespace cmd

@@ -1,0 +1,216 @@
+// ARJ x through the interpreter: archives made by Debian's arj at test time
+// in every method, compared byte for byte with what arj itself unpacks;
+// damaged, encrypted, split and linked members; a self-extractor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cmd/cmd_test_util.h"
+#include "cmd/interpreter.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::RunLine;
+using test::Shell;
+using test::TreeOf;
+using test::WriteFile;
+
+class ArjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("arj")) GTEST_SKIP() << "arj is not installed (Debian package arj)";
+  }
+
+  // Text that packs well, so that the methods have matches to find.
+  static std::string Manual() {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) {
+      text += "line " + std::to_string(i * 7919 % 1000) + " of the manual\r\n";
+    }
+    return text;
+  }
+
+  // Bytes that do not pack at all, the same on every run.
+  static std::string Noise(std::size_t size) {
+    std::string data(size, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : data) {
+      x = x * 1103515245 + 12345;
+      c = static_cast<char>(x >> 24);
+    }
+    return data;
+  }
+
+  // The files of `src` (relative paths) into disk/NAME with arj.
+  static void MakeArj(const std::string& src, const std::string& archive,
+                      const std::string& options, const std::string& files) {
+    ASSERT_TRUE(Shell(src, "arj a " + options + " -y '" + archive + "' " + files))
+        << archive;
+  }
+};
+
+TEST_F(ArjTest, EveryMethodUnpacksAsArjUnpacksIt) {
+  const char* methods[] = {"-m0", "-m1", "-m2", "-m3", "-m4"};
+  for (const char* method : methods) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    WriteFile(src + "/MANUAL.TXT", Manual());
+    WriteFile(src + "/DATA/SUB/NOISE.BIN", Noise(70000));
+    WriteFile(src + "/DATA/EMPTY.DAT", "");
+    WriteFile(src + "/ZEROS.BIN", std::string(100000, '\0'));
+    MakeArj(src, disks.disk + "/GAME.ARJ", method,
+            "MANUAL.TXT DATA/SUB/NOISE.BIN DATA/EMPTY.DAT ZEROS.BIN");
+    std::string reference = disks.temp / "reference";
+    std::filesystem::create_directories(reference);
+    ASSERT_TRUE(Shell(reference, "arj x -y '" + disks.disk + "/GAME.ARJ'"));
+
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 0) << method << output;
+    EXPECT_NE(output.find("4 file(s) extracted."), std::string::npos) << method << output;
+    ASSERT_EQ(TreeOf(disks.dest), TreeOf(reference)) << method << output;
+    for (const char* file : {"MANUAL.TXT", "DATA/SUB/NOISE.BIN", "DATA/EMPTY.DAT",
+                                    "ZEROS.BIN"}) {
+      EXPECT_EQ(ReadFile(disks.dest + "/" + file), ReadFile(reference + "/" + file))
+          << method << " " << file;
+    }
+  }
+}
+
+TEST_F(ArjTest, CommandNameAndExtensionAsTheMenuAndAUserTypeThem) {
+  Disks disks;
+  std::string src = disks.temp / "src";
+  WriteFile(src + "/HELLO.TXT", "hello\n");
+  MakeArj(src, disks.disk + "/GAME.ARJ", "", "HELLO.TXT");
+  struct Case {
+    const char* name;
+    const char* line;
+    int status;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"as the menu sends it", "ARJ x A:GAME.ARJ", 0, "  Extracting: HELLO.TXT"},
+      {"lower case, no extension", "arj X a:game", 0, "  Extracting: HELLO.TXT"},
+      {"without x", "ARJ A:GAME.ARJ", 1, "Usage: ARJ x <archive>"},
+      {"no such archive", "ARJ x A:NONE.ARJ", 1, "File not found - A:NONE.ARJ"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(disks.dest);
+    std::filesystem::create_directories(disks.dest);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, c.line, &output), c.status) << c.name << output;
+    EXPECT_NE(output.find(c.shown), std::string::npos) << c.name << output;
+  }
+}
+
+TEST_F(ArjTest, ADamagedMemberIsNotKeptAndTheOthersAre) {
+  Disks disks;
+  std::string src = disks.temp / "src";
+  WriteFile(src + "/A.TXT", "first\n");
+  WriteFile(src + "/MANUAL.TXT", Manual());
+  WriteFile(src + "/Z.TXT", "last\n");
+  MakeArj(src, disks.disk + "/GAME.ARJ", "-m1", "A.TXT MANUAL.TXT Z.TXT");
+  std::string image = *ReadFile(disks.disk + "/GAME.ARJ");
+  // The middle of the archive lies in MANUAL.TXT's packed data.
+  image[image.size() / 2] = static_cast<char>(image[image.size() / 2] ^ 0x55);
+  WriteFile(disks.disk + "/GAME.ARJ", image);
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 1) << output;
+  EXPECT_NE(output.find("  Failed: MANUAL.TXT ("), std::string::npos) << output;
+  EXPECT_NE(output.find("not kept)"), std::string::npos) << output;
+  EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"A.TXT", "Z.TXT"})) << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/Z.TXT"), "last\n");
+}
+
+TEST_F(ArjTest, DamagedArchivesSayWhereAndKeepOnlyWholeMembers) {
+  Disks disks;
+  std::string src = disks.temp / "src";
+  WriteFile(src + "/A.TXT", "first\n");
+  WriteFile(src + "/B.TXT", Manual());
+  MakeArj(src, disks.disk + "/GOOD.ARJ", "", "A.TXT B.TXT");
+  const std::string image = *ReadFile(disks.disk + "/GOOD.ARJ");
+  struct Case {
+    const char* name;
+    std::string image;
+    std::string message;
+    std::set<std::string> kept;
+  };
+  std::string bad_crc = image;
+  bad_crc[10] = static_cast<char>(bad_crc[10] ^ 1);  // inside the main header
+  const Case cases[] = {
+      {"not an archive", "MZ just a program", "Cannot read the archive: not an ARJ archive.", {}},
+      {"main header fails its CRC", bad_crc, "Cannot read the archive: not an ARJ archive.", {}},
+      {"cut inside the data of the last member", image.substr(0, image.size() - 100),
+       "damaged after its last member listed: a member's data runs past the end", {"A.TXT"}},
+      {"no end marker", image.substr(0, image.size() - 4),
+       "damaged after its last member listed: the archive ends inside a header",
+       {"A.TXT", "B.TXT"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(disks.dest);
+    std::filesystem::create_directories(disks.dest);
+    WriteFile(disks.disk + "/BAD.ARJ", c.image);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:BAD.ARJ", &output), 1) << c.name << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.name << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.kept) << c.name << output;
+  }
+}
+
+TEST_F(ArjTest, MembersThatCannotBeUnpackedAreRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    std::string options;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"garbled with a password", "-gsecret", "  Skipped: BIG.BIN (encrypted with a password)"},
+      {"split over volumes", "-v60k",
+       "  Skipped: BIG.BIN (split across the volumes of a multi-volume archive)"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    WriteFile(src + "/BIG.BIN", Noise(100000));
+    MakeArj(src, disks.disk + "/GAME.ARJ", c.options, "BIG.BIN");
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 1) << c.name << output;
+    EXPECT_NE(output.find(c.refusal), std::string::npos) << c.name << output;
+    EXPECT_TRUE(TreeOf(disks.dest).empty()) << c.name << output;
+  }
+}
+
+TEST_F(ArjTest, FoldersAreMadeAndLinksAreRefused) {
+  Disks disks;
+  std::string src = disks.temp / "src";
+  WriteFile(src + "/D/FILE.TXT", "in d\n");
+  std::filesystem::create_directories(src + "/D/EMPTYDIR");
+  std::filesystem::create_symlink("/etc/passwd", src + "/D/LINK");
+  // -a1 stores folders and links as entries of their own.
+  MakeArj(src, disks.disk + "/GAME.ARJ", "-a1 -r", "D");
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 1) << output;
+  EXPECT_NE(output.find("  Skipped: D/LINK (a symbolic link or device)"), std::string::npos)
+      << output;
+  EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"D", "D/FILE.TXT", "D/EMPTYDIR"}))
+      << output;
+}
+
+TEST_F(ArjTest, ASelfExtractorIsUnpackedWhenRun) {
+  Disks disks;
+  std::string src = disks.temp / "src";
+  WriteFile(src + "/README.TXT", "read me\n");
+  MakeArj(src, disks.temp / "PART.ARJ", "-m1", "README.TXT");
+  // A DOS program in front: "MZ", a header and code, then the archive.
+  std::string stub = "MZ" + std::string(510, '\x90');
+  WriteFile(disks.disk + "/SETUP@.EXE", stub + *ReadFile(disks.temp / "PART.ARJ"));
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "A:SETUP@.EXE", &output), 0) << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), "read me\n") << output;
+}
+
+}  // namespace
+}  // namespace cmd
