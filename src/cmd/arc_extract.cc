@@ -16,7 +16,6 @@ void ExtractArc(base::ArchiveInput& archive, Extraction& run) {
     return;
   }
   for (const ArcEntry& entry : entries) {
-    if (run.stopped()) break;
     if (!run.StartMember(entry.name, false)) continue;
     std::string data;
     std::string failure;

@@ -1,21 +1,38 @@
 #include "cmd/extraction.h"
 
+#include "host/cp437.h"
+
 namespace cmd {
+namespace {
+
+// Failures that say the destination cannot take more: the run ends there.
+bool EndsTheRun(int error) { return error == 39 || error == 31; }
+
+}  // namespace
 
 Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
     : writer_(writer), out_(out), keep_folders_(keep_folders) {}
 
-void Extraction::Line(const std::string& text) { out_ << text << "\n" << std::flush; }
+void Extraction::Line(const std::string& text) {
+  out_ << host::PrintableText(text) << "\n" << std::flush;
+}
 
 void Extraction::RefuseMember(std::string_view stored_name,
                               const std::string& reason) {
+  if (stopped_) {
+    if (!fatal_) ++not_extracted_;
+    return;
+  }
   Line("  Skipped: " + PrintableName(stored_name) + " (" + reason + ")");
   ++failed_;
 }
 
 bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
-  pending_.reset();
-  if (stopped_) return false;
+  writer_.Abandon(target_);
+  if (stopped_) {
+    if (!fatal_ && !is_folder) ++not_extracted_;
+    return false;
+  }
   std::string reason =
       CheckMemberName(stored_name, is_folder, keep_folders_, current_);
   if (!reason.empty()) {
@@ -30,7 +47,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     }
     return false;
   }
-  switch (writer_.Begin(current_, &pending_, &reason)) {
+  switch (writer_.Begin(current_, &target_, &reason)) {
     case SafeWriter::Start::kWrite:
       return true;
     case SafeWriter::Start::kSkipped:
@@ -45,46 +62,60 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
   return false;
 }
 
-bool Extraction::Write(std::string_view data) {
-  if (!pending_) return false;
-  int error = pending_->Write(data);
-  if (error == 0) return true;
-  pending_->Discard();
-  pending_.reset();
+void Extraction::WriteFailed(int error) {
+  writer_.Abandon(target_);
   Line("  Failed: " + current_.shown + " (" + DosErrorText(error) +
        "; not kept)");
   ++failed_;
+  ++not_extracted_;
   stopped_ = true;
+}
+
+bool Extraction::Write(std::string_view data) {
+  if (!target_.file) return false;
+  int error = target_.file->Write(data);
+  if (error == 0) return true;
+  WriteFailed(error);
   return false;
 }
 
 void Extraction::EndMember(const std::string& failure, std::string_view verb,
                            std::int64_t mtime) {
-  if (!pending_) return;  // a write failure was reported already
-  std::unique_ptr<host::PendingFile> file = std::move(pending_);
+  if (!target_.file) return;  // a write failure was reported already
   if (!failure.empty()) {
-    file->Discard();
+    writer_.Abandon(target_);
     Line("  Failed: " + current_.shown + " (" + failure + "; not kept)");
     ++failed_;
     return;
   }
-  int error = file->Commit(mtime);
-  if (error != 0) {
-    Line("  Failed: " + current_.shown + " (" + DosErrorText(error) +
-         "; not kept)");
-    ++failed_;
-    stopped_ = true;
+  if (int error = target_.file->Finish(mtime)) {
+    WriteFailed(error);
     return;
   }
-  Line("  " + std::string(verb) + ": " + current_.shown);
-  ++written_;
+  int error = 0;
+  switch (writer_.Place(target_, current_.shown, &error)) {
+    case SafeWriter::Placed::kPlaced:
+      Line("  " + std::string(verb) + ": " + current_.shown);
+      ++written_;
+      return;
+    case SafeWriter::Placed::kKept:
+      Line("  Kept: " + current_.shown + " (not replaced)");
+      ++kept_;
+      return;
+    case SafeWriter::Placed::kFailed:
+      if (EndsTheRun(error)) {
+        WriteFailed(error);
+        return;
+      }
+      Line("  Failed: " + current_.shown + " (" + DosErrorText(error) +
+           "; not kept)");
+      ++failed_;
+      return;
+  }
 }
 
 void Extraction::Fatal(const std::string& message) {
-  if (pending_) {
-    pending_->Discard();
-    pending_.reset();
-  }
+  writer_.Abandon(target_);
   Line(message);
   fatal_ = true;
   stopped_ = true;
@@ -93,11 +124,15 @@ void Extraction::Fatal(const std::string& message) {
 int Extraction::Finish() {
   // An archive that could not be read at all gets its one message only.
   if (fatal_ && written_ == 0 && kept_ == 0 && failed_ == 0) return 1;
+  if (not_extracted_ > 0) {
+    Line("Stopped: " + std::to_string(not_extracted_) +
+         " member(s) not extracted.");
+  }
   std::string summary = std::to_string(written_) + " file(s) extracted";
   if (kept_ > 0) summary += ", " + std::to_string(kept_) + " kept";
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
-  return (failed_ > 0 || fatal_) ? 1 : 0;
+  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
 }
 
 }  // namespace cmd

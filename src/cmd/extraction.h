@@ -33,7 +33,7 @@ class Extraction {
   // encrypted or unknown method, an overlapping member).
   void RefuseMember(std::string_view stored_name, const std::string& reason);
   // Appends data to the started member; false after a write failure (which
-  // is reported, and ends the run).
+  // is reported, and ends the run: the disk is full or failing).
   bool Write(std::string_view data);
   // Ends the started member: keeps it when `failure` is empty, otherwise
   // removes it and reports why. `verb` names the method in the line
@@ -47,20 +47,25 @@ class Extraction {
   int written() const { return written_; }
   int failed() const { return failed_; }
   // Prints the summary; the exit status: 0 when every member was
-  // extracted or deliberately kept, 1 otherwise.
+  // extracted or deliberately kept, 1 otherwise. After a run ended by a
+  // full disk or a write failure, one line first says how many members
+  // were not extracted (the failed one and every one after it).
   int Finish();
 
  private:
   void Line(const std::string& text);
+  // A write on the destination failed: the member is gone, the run ends.
+  void WriteFailed(int error);
 
   SafeWriter& writer_;
   std::ostream& out_;
   bool keep_folders_;
   MemberName current_;
-  std::unique_ptr<host::PendingFile> pending_;
+  Target target_;
   int written_ = 0;
   int kept_ = 0;
   int failed_ = 0;
+  int not_extracted_ = 0;  // after a write failure ended the run
   bool stopped_ = false;
   bool fatal_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "cmd/extraction.h"
 #include "cmd/extractors.h"
+#include "dos/dos_name.h"
 #include "host/cp437.h"
 #include "host/fs_beneath.h"
 #include "host/output_dir.h"
@@ -28,20 +29,9 @@ std::string Extension(std::string_view word) {
   return dot == std::string_view::npos ? std::string() : Upper(last.substr(dot));
 }
 
+// Every line names things that come from a disk or an archive.
 void Say(std::ostream& out, const std::string& line) {
-  out << line << "\n" << std::flush;
-}
-
-// The last component of a host path.
-std::string BaseName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  out << host::PrintableText(line) << "\n" << std::flush;
 }
 
 // A DOS file found through the drive table.
@@ -94,15 +84,29 @@ std::string ReadOnlyDrive(char letter) {
   return std::string("Drive ") + letter + ": is a read-only disk image";
 }
 
+// The folder of a DOS directory, opened by descriptor for writing into it
+// (host/output_dir.h), or nullptr and *error when it is not there as a
+// directory now: never another folder instead.
+std::unique_ptr<host::OutputDirectory> OpenFolder(const dos::Drives& drives,
+                                                  const dos::Resolved& place,
+                                                  int* error) {
+  *error = 3;
+  if (place.error != 0 || !place.exists || !place.is_directory) return nullptr;
+  return host::OutputDirectory::Open(drives.Root(place.drive), place.relative, error);
+}
+
 std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
                                                    std::ostream& out) {
-  if (drives.ReadOnly(drives.current())) {
-    Say(out, ReadOnlyDrive(drives.current()));
+  const char letter = drives.current();
+  if (drives.ReadOnly(letter)) {
+    Say(out, ReadOnlyDrive(letter));
     return nullptr;
   }
   int error = 0;
-  auto dir = host::OutputDirectory::Open(drives.HostDirectory(drives.current()), &error);
-  if (!dir) Say(out, "Cannot write to the current directory: " + DosErrorText(error));
+  auto dir = OpenFolder(
+      drives, drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter)),
+      &error);
+  if (!dir) Say(out, "Cannot write to the current directory");
   return dir;
 }
 
@@ -180,8 +184,10 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     return 1;
   }
   char target_drive = drives.current();
-  std::string target_dir = drives.HostDirectory(drives.current());
-  std::string name = BaseName(source.where.host_path);
+  // The copy is named by the DOS name of the source, as DOS would make it.
+  std::string name = source.where.dos_path.substr(source.where.dos_path.rfind('\\') + 1);
+  dos::Resolved folder = drives.Resolve(std::string(1, drives.current()) + ":" +
+                                        drives.CurrentDirectory(drives.current()));
   if (args.size() == 2) {
     dos::Resolved dest = drives.Resolve(args[1]);
     if (dest.error != 0) {
@@ -191,10 +197,12 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     }
     target_drive = dest.drive;
     if (dest.exists && dest.is_directory) {
-      target_dir = dest.host_path;
+      folder = dest;
     } else {
-      target_dir = Parent(dest.host_path);
-      name = BaseName(dest.host_path);
+      std::size_t cut = dest.dos_path.rfind('\\');
+      name = dest.dos_path.substr(cut + 1);
+      folder = drives.Resolve(std::string(1, dest.drive) + ":" +
+                              (cut == 0 ? std::string("\\") : dest.dos_path.substr(0, cut)));
     }
   }
   if (drives.ReadOnly(target_drive)) {
@@ -202,30 +210,32 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     Say(out, "        0 file(s) copied");
     return 1;
   }
-  if (target_dir + "/" + name == source.where.host_path) {
-    Say(out, "File cannot be copied onto itself");
-    Say(out, "        0 file(s) copied");
-    return 1;
-  }
   int error = 0;
-  std::unique_ptr<host::OutputDirectory> dir = host::OutputDirectory::Open(target_dir, &error);
+  std::unique_ptr<host::OutputDirectory> dir = OpenFolder(drives, folder, &error);
   if (!dir) {
     Say(out, "Cannot write to the destination: " + DosErrorText(error));
     Say(out, "        0 file(s) copied");
     return 1;
   }
+  const std::string target_path =
+      (folder.dos_path == "\\" ? std::string() : folder.dos_path) + "\\" + name;
+  if (folder.drive == source.where.drive && target_path == source.where.dos_path) {
+    Say(out, "File cannot be copied onto itself");
+    Say(out, "        0 file(s) copied");
+    return 1;
+  }
   SafeWriter writer(*dir, out, answers);
   MemberName member;
-  member.file = name;
-  member.shown = name;
-  std::unique_ptr<host::PendingFile> pending;
+  member.file = dos::Cp437ToHostName(name);
+  member.shown = member.file;
+  Target target;
   std::string reason;
-  switch (writer.Begin(member, &pending, &reason)) {
+  switch (writer.Begin(member, &target, &reason)) {
     case SafeWriter::Start::kSkipped:
       Say(out, "        0 file(s) copied");
       return 0;
     case SafeWriter::Start::kRefused:
-      Say(out, name + ": " + reason);
+      Say(out, member.shown + ": " + reason);
       Say(out, "        0 file(s) copied");
       return 1;
     case SafeWriter::Start::kWrite:
@@ -238,18 +248,26 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
       error = reader.error();
       break;
     }
-    error = pending->Write(piece);
+    error = target.file->Write(piece);
     reader.Consume(piece.size());
   }
-  if (error == 0) {
-    error = pending->Commit(-1);
-  } else {
-    pending->Discard();
-  }
+  if (error == 0) error = target.file->Finish(-1);
   if (error != 0) {
+    writer.Abandon(target);
     Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + DosErrorText(error));
     Say(out, "        0 file(s) copied");
     return 1;
+  }
+  switch (writer.Place(target, member.shown, &error)) {
+    case SafeWriter::Placed::kPlaced:
+      break;
+    case SafeWriter::Placed::kKept:
+      Say(out, "        0 file(s) copied");
+      return 0;
+    case SafeWriter::Placed::kFailed:
+      Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + DosErrorText(error));
+      Say(out, "        0 file(s) copied");
+      return 1;
   }
   Say(out, "        1 file(s) copied");
   return 0;

@@ -214,7 +214,7 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
   }
   bool any = false;
   std::string buffer(64 * 1024, '\0');
-  while (!run.stopped()) {
+  for (;;) {
     LHAFileHeader* header = lha_reader_next_file(reader.get());
     if (header == nullptr) break;
     any = true;

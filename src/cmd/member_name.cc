@@ -5,6 +5,10 @@
 namespace cmd {
 namespace {
 
+// The longest host file name (bytes), and the deepest path of members.
+constexpr std::size_t kMaxComponent = 255;
+constexpr std::size_t kMaxDepth = 32;
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -14,11 +18,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }  // namespace
 
 std::string PrintableName(std::string_view stored) {
-  std::string safe(stored);
-  for (char& c : safe) {
-    if (IsControl(static_cast<unsigned char>(c))) c = '?';
-  }
-  return host::Cp437ToUtf8(safe);
+  return host::PrintableText(host::Cp437ToUtf8(stored));
 }
 
 std::string CheckMemberName(std::string_view stored, bool is_folder,
@@ -47,6 +47,19 @@ std::string CheckMemberName(std::string_view stored, bool is_folder,
     start = end + 1;
   }
   if (parts.empty()) return "empty name";
+  // What no DOS archiver stores and no DOS program expects: a hidden name
+  // (".bashrc", ".ssh"), a component the host cannot hold, a path deeper
+  // than a DOS path can reach. Keeping file names only, only the file
+  // name counts.
+  const std::size_t checked =
+      keep_folders ? 0 : (is_folder ? parts.size() : parts.size() - 1);
+  if (keep_folders && parts.size() > kMaxDepth) return "too deep";
+  for (std::size_t i = checked; i < parts.size(); ++i) {
+    if (parts[i][0] == '.') return "hidden name";
+    if (host::Cp437ToUtf8(parts[i]).size() > kMaxComponent) {
+      return "name too long for this file system";
+    }
+  }
 
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) out.shown += '\\';

@@ -22,7 +22,8 @@ TEST(MemberNameTest, AcceptedNames) {
       {"dot and doubled separators", "./A//B.TXT", true, {"A"}, "B.TXT", "A\\B.TXT"},
       {"cp437 to utf-8", "\x84" "BER.TXT", true, {}, "\xC3\xA4" "BER.TXT",
        "\xC3\xA4" "BER.TXT"},
-      {"three dots is a name", ".../X", true, {"..."}, "X", "...\\X"},
+      {"lone dot dropped", "./README", false, {}, "README", "README"},
+      {"hidden folder when only the file name is kept", ".ssh\\KEYS", false, {}, "KEYS", "KEYS"},
       {"folder entry", "SUB/DIR/", true, {"SUB", "DIR"}, "", "SUB\\DIR"},
       {"folder entry dropped", "SUB/", false, {}, "", "SUB"},
   };
@@ -54,6 +55,11 @@ TEST(MemberNameTest, RefusedNames) {
       {"escape sequence", "\x1b]2;pwned\x07.TXT", "control characters in the name"},
       {"newline", "A\nB", "control characters in the name"},
       {"delete", "A\x7f", "control characters in the name"},
+      {"hidden file", ".bashrc", "hidden name"},
+      {"hidden file in a folder", "GAME/.profile", "hidden name"},
+      {"three dots", "GAME/...", "hidden name"},
+      {"component too long", std::string(256, 'N'), "name too long for this file system"},
+      {"too long once converted", std::string(128, '\x84'), "name too long for this file system"},
   };
   for (const Case& c : cases) {
     MemberName out;
@@ -63,8 +69,32 @@ TEST(MemberNameTest, RefusedNames) {
   }
 }
 
-TEST(MemberNameTest, PrintableNameHidesControlCharacters) {
-  EXPECT_EQ(PrintableName("\x1b]2;x\x07" "A\x81"), "?]2;x?A\xC3\xBC");
+TEST(MemberNameTest, FolderRulesCountOnlyWhenFoldersAreKept) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string kept;     // the reason with folders kept
+    std::string dropped;  // the reason keeping the file name only
+  };
+  std::string deep;
+  for (int i = 0; i < 32; ++i) deep += "D/";
+  const Case cases[] = {
+      {"hidden folder", ".ssh/KEYS", "hidden name", ""},
+      {"32 levels", deep.substr(2) + "F", "", ""},
+      {"33 levels", deep + "F", "too deep", ""},
+      {"long folder name", std::string(300, 'D') + "/F", "name too long for this file system", ""},
+      {"parent in a folder", "A/../F", "'..' in the path", "'..' in the path"},
+  };
+  for (const Case& c : cases) {
+    MemberName out;
+    EXPECT_EQ(CheckMemberName(c.stored, false, true, out), c.kept) << c.name;
+    EXPECT_EQ(CheckMemberName(c.stored, false, false, out), c.dropped) << c.name;
+  }
+}
+
+TEST(MemberNameTest, PrintableNameShowsControlCharactersAsGlyphs) {
+  // ESC as a left arrow, BEL as a bullet: nothing a terminal acts on.
+  EXPECT_EQ(PrintableName("\x1b]2;x\x07" "A\x81"), "\u2190]2;x\u2022A\u00FC");
 }
 
 }  // namespace

@@ -39,18 +39,59 @@ SafeWriter::SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
                        AnswerSource& answers)
     : dir_(dir), out_(out), answers_(answers) {}
 
-std::string SafeWriter::MakeFolders(const MemberName& name) {
-  if (name.dirs.empty()) return "";
-  std::size_t failed_at = 0;
-  int error = dir_.MakeDirectories(name.dirs, &failed_at);
-  if (error == 0) return "";
-  std::string where;
-  for (std::size_t i = 0; i <= failed_at && i < name.dirs.size(); ++i) {
-    if (i) where += '\\';
-    where += name.dirs[i];
+namespace {
+
+std::string JoinHost(const std::vector<std::string>& parts, std::size_t count) {
+  std::string path;
+  for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+    if (i) path += '/';
+    path += parts[i];
   }
-  if (error == 5) return where + " is not a folder (a file or link has that name)";
-  return "cannot make folder " + where + ": " + DosErrorText(error);
+  return path;
+}
+
+// A host name (UTF-8) as the CP437 component a DOS program would type.
+std::string AsTyped(const std::string& host_name) {
+  return dos::HostNameToCp437(host_name).value_or(host_name);
+}
+
+}  // namespace
+
+dos::FolderView& SafeWriter::ViewOf(const std::vector<std::string>& host_dirs) {
+  std::unique_ptr<dos::FolderView>& view = views_[JoinHost(host_dirs, host_dirs.size())];
+  if (!view) {
+    std::vector<host::DirEntry> entries;
+    dir_.List(host_dirs, entries);  // a folder that cannot be listed holds nothing known
+    view = std::make_unique<dos::FolderView>(entries);
+  }
+  return *view;
+}
+
+std::string SafeWriter::ResolveFolders(const MemberName& name,
+                                       std::vector<std::string>* host_dirs) {
+  host_dirs->clear();
+  for (std::size_t i = 0; i < name.dirs.size(); ++i) {
+    dos::FolderView& view = ViewOf(*host_dirs);
+    const dos::DosEntry* entry = view.Find(AsTyped(name.dirs[i]));
+    std::string where;
+    for (std::size_t k = 0; k <= i; ++k) where += (k ? "\\" : "") + name.dirs[k];
+    if (entry != nullptr && entry->kind != host::EntryKind::kDirectory) {
+      return where + " is not a folder (a file or link has that name)";
+    }
+    const bool made = entry == nullptr;
+    host_dirs->push_back(made ? name.dirs[i] : entry->host_name);
+    std::size_t failed_at = 0;
+    int error = dir_.MakeDirectories(*host_dirs, &failed_at);
+    if (error == 5) return where + " is not a folder (a file or link has that name)";
+    if (error != 0) return "cannot make folder " + where + ": " + DosErrorText(error);
+    if (made) view.Add({host_dirs->back(), host::EntryKind::kDirectory, false});
+  }
+  return "";
+}
+
+std::string SafeWriter::MakeFolders(const MemberName& name) {
+  std::vector<std::string> host_dirs;
+  return ResolveFolders(name, &host_dirs);
 }
 
 bool SafeWriter::AskOverwrite(const std::string& shown) {
@@ -83,31 +124,65 @@ bool SafeWriter::AskOverwrite(const std::string& shown) {
   return false;
 }
 
-SafeWriter::Start SafeWriter::Begin(const MemberName& name,
-                                    std::unique_ptr<host::PendingFile>* pending,
+SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
                                     std::string* reason) {
-  *reason = MakeFolders(name);
+  *target = Target();
+  *reason = ResolveFolders(name, &target->dirs);
   if (!reason->empty()) return Start::kRefused;
-  switch (dir_.Lookup(name.dirs, name.file)) {
-    case host::OutputKind::kDirectory:
-      *reason = "a folder of that name exists";
-      return Start::kRefused;
-    case host::OutputKind::kOther:
-      *reason = "a link or device of that name exists";
-      return Start::kRefused;
-    case host::OutputKind::kFile:
-      if (!overwrite_all_ && !AskOverwrite(name.shown)) return Start::kSkipped;
-      break;
-    case host::OutputKind::kAbsent:
-      break;
+  dos::FolderView& view = ViewOf(target->dirs);
+  std::string host_name = name.file;
+  if (const dos::DosEntry* entry = view.Find(AsTyped(name.file))) {
+    switch (entry->kind) {
+      case host::EntryKind::kDirectory:
+        *reason = "a folder of that name exists";
+        return Start::kRefused;
+      case host::EntryKind::kOther:
+        *reason = "a link or device of that name exists";
+        return Start::kRefused;
+      case host::EntryKind::kFile:
+        if (!overwrite_all_ && !AskOverwrite(name.shown)) return Start::kSkipped;
+        host_name = entry->host_name;  // a replacement keeps the name there
+        target->replace = true;
+        target->existed = true;
+        break;
+    }
   }
   int error = 0;
-  *pending = dir_.Create(name.dirs, name.file, &error);
-  if (!*pending) {
+  target->file = dir_.Create(target->dirs, host_name, &error);
+  if (!target->file) {
     *reason = "cannot create: " + DosErrorText(error);
     return Start::kRefused;
   }
+  // From now on the name counts as taken for the members that follow.
+  if (!target->existed) view.Add({host_name, host::EntryKind::kFile, false});
   return Start::kWrite;
+}
+
+SafeWriter::Placed SafeWriter::Place(Target& target, const std::string& shown,
+                                     int* error) {
+  *error = 0;
+  if (!target.file) return Placed::kFailed;
+  int result = target.file->Place(target.replace || overwrite_all_);
+  if (result == host::kFileExists) {
+    // Someone else's file took the name while the member was written.
+    if (!overwrite_all_ && !AskOverwrite(shown)) {
+      target.file->Discard();
+      target.file.reset();
+      return Placed::kKept;
+    }
+    result = target.file->Place(true);
+  }
+  target.file.reset();
+  if (result != 0) {
+    *error = result;
+    return Placed::kFailed;
+  }
+  return Placed::kPlaced;
+}
+
+void SafeWriter::Abandon(Target& target) {
+  if (target.file) target.file->Discard();
+  target.file.reset();
 }
 
 }  // namespace cmd

@@ -25,20 +25,21 @@ using test::WriteFile;
 TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   TempDir dir;
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
   ASSERT_TRUE(out) << error;
   WriteFile(dir / "OLD.TXT", "old");
   ScriptedAnswers answers({"y"});
   std::ostringstream text;
   SafeWriter writer(*out, text, answers);
   MemberName name{{}, "OLD.TXT", "OLD.TXT"};
-  std::unique_ptr<host::PendingFile> pending;
+  Target target;
   std::string reason;
-  ASSERT_EQ(writer.Begin(name, &pending, &reason), SafeWriter::Start::kWrite) << reason;
-  ASSERT_EQ(pending->Write("new data"), 0);
+  ASSERT_EQ(writer.Begin(name, &target, &reason), SafeWriter::Start::kWrite) << reason;
+  ASSERT_EQ(target.file->Write("new data"), 0);
   EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
   EXPECT_EQ(TreeOf(dir.path()).size(), 2u);     // and the temporary one
-  ASSERT_EQ(pending->Commit(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))), 0);
+  ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))), 0);
+  ASSERT_EQ(writer.Place(target, name.shown, &error), SafeWriter::Placed::kPlaced) << error;
   EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");
   EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"OLD.TXT"});
   struct stat st;
@@ -67,7 +68,7 @@ TEST(SafeWriterTest, TemporaryFilesOfWritersThatAreGoneAreRemoved) {
     WriteFile(dir / name, "partial");
   }
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
   ASSERT_TRUE(out) << error;
   EXPECT_EQ(TreeOf(dir.path()),
             (std::set<std::string>{live, ".diskmenu-x.tmp", "KEEP.TMP"}));
@@ -95,15 +96,15 @@ TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
       {"file name taken by a folder", {{}, "FOLDER", "FOLDER"}, "a folder of that name exists"},
   };
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), &error);
+  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
   ASSERT_TRUE(out);
   for (const Case& c : cases) {
     ScriptedAnswers answers({"y"});
     std::ostringstream text;
     SafeWriter writer(*out, text, answers);
-    std::unique_ptr<host::PendingFile> pending;
+    Target target;
     std::string reason;
-    EXPECT_EQ(writer.Begin(c.member, &pending, &reason), SafeWriter::Start::kRefused) << c.name;
+    EXPECT_EQ(writer.Begin(c.member, &target, &reason), SafeWriter::Start::kRefused) << c.name;
     EXPECT_EQ(reason, c.reason) << c.name;
     EXPECT_EQ(answers.asked(), 0) << c.name;
   }
@@ -118,7 +119,7 @@ TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
         {
           host::RemovePendingFileOnSignals();
           int error = 0;
-          auto out = host::OutputDirectory::Open(dir.path(), &error);
+          auto out = host::OutputDirectory::Open(dir.path(), "", &error);
           auto pending = out->Create({}, "GAME.EXE", &error);
           pending->Write(std::string(100000, 'x'));
           raise(signo);
@@ -140,7 +141,7 @@ TEST(SafeWriterDeathTest, WritePastTheFileSizeLimitFailsLikeAFullDisk) {
         limit.rlim_cur = limit.rlim_max = 4096;
         setrlimit(RLIMIT_FSIZE, &limit);
         int error = 0;
-        auto out = host::OutputDirectory::Open(dir.path(), &error);
+        auto out = host::OutputDirectory::Open(dir.path(), "", &error);
         auto pending = out->Create({}, "GAME.EXE", &error);
         int result = pending->Write(std::string(100000, 'x'));
         pending->Discard();

@@ -15,7 +15,6 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
     return;
   }
   for (const ZipMember& member : members) {
-    if (run.stopped()) break;
     if (member.is_special()) {
       run.RefuseMember(member.name, "a link or device entry");
       continue;

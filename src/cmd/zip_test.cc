@@ -192,7 +192,7 @@ TEST_F(ZipTest, HostileMembersWriteNothingOutside) {
       {"drive letter", {Stored("C:\\evil.txt", kText1)}, false,
        "Skipped: C:\\evil.txt (drive letter in the name)"},
       {"escape sequence", {Stored("\x1b]2;x\x07.TXT", kText1)}, false,
-       "Skipped: ?]2;x?.TXT (control characters in the name)"},
+       "Skipped: \u2190]2;x\u2022.TXT (control characters in the name)"},
       {"symbolic link", {link}, false, "Skipped: LINK (a link or device entry)"},
       {"overlapping members", {Stored("BOMB.TXT", kText2)}, true,
        "(overlaps another member of the archive)"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 #include "host/cp437.h"
 
@@ -81,9 +82,10 @@ std::string ShortNameChars(std::string_view host_name) {
   return out;
 }
 
-// "BASE~N.EXT" for a host name that has no DOS name of its own.
-std::string ShortName(std::string_view host_name, int n) {
-  // A hidden entry's leading dots are not part of its name.
+// The stem and extension a generated short name is made of: the legal
+// characters of the host name, split at its last dot (a hidden entry's
+// leading dots are not part of its name), the extension cut to 3.
+std::pair<std::string, std::string> ShortNameParts(std::string_view host_name) {
   std::size_t first = host_name.find_first_not_of('.');
   std::string chars =
       ShortNameChars(first == std::string_view::npos ? "" : host_name.substr(first));
@@ -95,11 +97,89 @@ std::string ShortName(std::string_view host_name, int n) {
   }
   base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
   if (base.empty()) base = "_";
-  std::string tail = "~" + std::to_string(n);
-  base = base.substr(0, 8 - std::min<std::size_t>(tail.size(), 7)) + tail;
-  ext = ext.substr(0, 3);
-  return ext.empty() ? base : base + "." + ext;
+  return {base, ext.substr(0, 3)};
 }
+
+bool DosOrder(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+}
+
+}  // namespace
+
+// A generated name is BASE~N.EXT with BASE cut to leave room for "~N"; the
+// first N whose name no entry holds yet is taken. The names a number of d
+// digits can give depend only on the cut stem, the extension and d, so the
+// numbers below the one given last for that class are all taken already
+// (names are never given back): the search resumes there instead of at 1.
+std::string ShortNamer::Next(std::string_view host_name, std::set<std::string>& taken) {
+  auto [base, ext] = ShortNameParts(host_name);
+  long first = 1;  // the smallest number of d digits
+  for (int digits = 1;; ++digits, first *= 10) {
+    std::string stem = base.substr(0, 8 - std::min(digits + 1, 7));
+    std::string key = stem;
+    key += '\0';
+    key += ext;
+    key += '\0';
+    key += std::to_string(digits);
+    long& next = next_[key];
+    if (next < first) next = first;
+    for (; next < first * 10; ++next) {
+      std::string name = stem + "~" + std::to_string(next);
+      if (!ext.empty()) name += "." + ext;
+      if (taken.insert(name).second) {
+        ++next;
+        return name;
+      }
+    }
+  }
+}
+
+FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
+  std::vector<const host::DirEntry*> sorted;
+  sorted.reserve(entries.size());
+  for (const host::DirEntry& entry : entries) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const host::DirEntry* a, const host::DirEntry* b) { return a->name < b->name; });
+  std::vector<const host::DirEntry*> unnamed;
+  // Valid names first, so a generated name never takes one that a host
+  // entry holds in its own right.
+  for (const host::DirEntry* entry : sorted) {
+    std::optional<std::string> cp437 = HostNameToCp437(entry->name);
+    if (cp437 && IsValidDosName(*cp437) && taken_.insert(UpperCase(*cp437)).second) {
+      view_.push_back({UpperCase(*cp437), entry->name, entry->kind, entry->hidden});
+    } else {
+      unnamed.push_back(entry);
+    }
+  }
+  for (const host::DirEntry* entry : unnamed) {
+    view_.push_back({namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden});
+  }
+  std::sort(view_.begin(), view_.end(),
+            [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
+}
+
+const DosEntry* FolderView::Find(std::string_view component) const {
+  return FindComponent(view_, component);
+}
+
+DosEntry FolderView::Add(const host::DirEntry& entry) {
+  DosEntry added{"", entry.name, entry.kind, entry.hidden};
+  std::optional<std::string> cp437 = HostNameToCp437(entry.name);
+  if (cp437 && IsValidDosName(*cp437) && taken_.insert(UpperCase(*cp437)).second) {
+    added.name = UpperCase(*cp437);
+  } else {
+    added.name = namer_.Next(entry.name, taken_);
+  }
+  auto at = std::lower_bound(
+      view_.begin(), view_.end(), added,
+      [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
+  view_.insert(at, added);
+  return added;
+}
+
+namespace {
 
 // A pattern or name as the 11 characters of its two fields, blank-padded;
 // '*' fills the rest of its field with '?'.
@@ -166,36 +246,7 @@ std::optional<std::string> HostNameToCp437(std::string_view host_name) {
 std::string Cp437ToHostName(std::string_view cp437) { return host::Cp437ToUtf8(cp437); }
 
 std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries) {
-  std::vector<host::DirEntry> sorted = entries;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
-  std::vector<DosEntry> view;
-  std::set<std::string> taken;
-  std::vector<const host::DirEntry*> unnamed;
-  // Valid names first, so a generated name never takes one that a host
-  // entry holds in its own right.
-  for (const host::DirEntry& entry : sorted) {
-    std::optional<std::string> cp437 = HostNameToCp437(entry.name);
-    if (cp437 && IsValidDosName(*cp437) && taken.insert(UpperCase(*cp437)).second) {
-      view.push_back({UpperCase(*cp437), entry.name, entry.kind, entry.hidden});
-    } else {
-      unnamed.push_back(&entry);
-    }
-  }
-  for (const host::DirEntry* entry : unnamed) {
-    std::string name;
-    for (int n = 1;; ++n) {
-      name = ShortName(entry->name, n);
-      if (taken.insert(name).second) break;
-    }
-    view.push_back({name, entry->name, entry->kind, entry->hidden});
-  }
-  std::sort(view.begin(), view.end(), [](const DosEntry& a, const DosEntry& b) {
-    return std::lexicographical_compare(
-        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
-  });
-  return view;
+  return FolderView(entries).entries();
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view dos_name) {

@@ -16,7 +16,9 @@
 #ifndef DISKMENU_DOS_DOS_NAME_H_
 #define DISKMENU_DOS_DOS_NAME_H_
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,40 @@ struct DosEntry {
 // The DOS view of a directory's entries, sorted by DOS name (bytes compared
 // as unsigned values).
 std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries);
+
+// Gives the generated short names of one folder in a single pass: it keeps,
+// for each cut stem and extension a name can take, the next number not
+// tried yet, so a folder of thousands of look-alike names costs no more
+// than one of different names.
+class ShortNamer {
+ public:
+  // The short name for a host name, the first free one in `taken` (which
+  // it is then added to).
+  std::string Next(std::string_view host_name, std::set<std::string>& taken);
+
+ private:
+  std::map<std::string, long> next_;
+};
+
+// The DOS view of one folder that grows as entries are made in it: built
+// once from the folder's entries (the names DosView gives), then each entry
+// added gets its own name when that is a free DOS name, otherwise the next
+// free short name. The names already given never change.
+class FolderView {
+ public:
+  explicit FolderView(const std::vector<host::DirEntry>& entries);
+  // Sorted by DOS name, as DosView gives them.
+  const std::vector<DosEntry>& entries() const { return view_; }
+  // The entry a typed component names, as FindComponent finds it.
+  const DosEntry* Find(std::string_view component) const;
+  // A new host entry of the folder; its DOS view.
+  DosEntry Add(const host::DirEntry& entry);
+
+ private:
+  std::set<std::string> taken_;
+  ShortNamer namer_;
+  std::vector<DosEntry> view_;
+};
 
 // Whether a DOS name matches a pattern (letters compared without regard to
 // case).

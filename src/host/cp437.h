@@ -22,6 +22,14 @@ void AppendUtf8(char32_t code_point, std::string& out);
 // as they are; 128-255 become their glyphs.
 std::string Cp437ToUtf8(std::string_view cp437);
 
+// Text that came from a disk, an archive or a host name, made safe to show
+// on a terminal: the text is read as UTF-8 (a byte that is not part of
+// valid UTF-8 counts as a CP437 code), every code 0-31 and 127 is shown as
+// its CP437 glyph (ESC as U+2190, a left arrow), and a C1 control or a
+// bidirectional formatting character as '?'. Nothing that a terminal acts
+// on is left. CP437 names go through Cp437ToUtf8 first.
+std::string PrintableText(std::string_view text);
+
 }  // namespace host
 
 #endif  // DISKMENU_HOST_CP437_H_

@@ -127,9 +127,12 @@ int Canonicalize(const Root& root, std::string_view relative,
       done.pop_back();
       if (!link.empty() && link.front() == '/') {
         std::string_view rest = link;
-        if (rest.substr(0, root.real.size()) != root.real) return absent;
-        rest.remove_prefix(root.real.size());
-        if (!rest.empty() && rest.front() != '/') return absent;
+        // Every absolute target lies inside a root of "/".
+        if (root.real != "/") {
+          if (rest.substr(0, root.real.size()) != root.real) return absent;
+          rest.remove_prefix(root.real.size());
+          if (!rest.empty() && rest.front() != '/') return absent;
+        }
         done.clear();
         link = rest;
       }
@@ -248,6 +251,16 @@ int OpenReadOnly(const std::string& root, std::string_view relative) {
     return -DosErrorFromErrno(errno);
   }
   return fd.release();
+}
+
+int OpenDirectoryBeneath(const std::string& root, std::string_view relative) {
+  Root r;
+  if (OpenRoot(root, r) != 0) return -3;
+  std::vector<std::string> parts;
+  if (Canonicalize(r, relative, parts) != 0) return -3;
+  int fd = OpenStrict(r, parts, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) return fd;
+  return (fd == -2 || fd == -5) ? -3 : fd;
 }
 
 int MakeDirectoryBeneath(const std::string& root, std::string_view relative) {

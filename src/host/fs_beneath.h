@@ -45,6 +45,14 @@ int StatBeneath(const std::string& root, std::string_view relative,
 // -(DOS error number): 2 absent or not a regular file, 5 a directory.
 int OpenReadOnly(const std::string& root, std::string_view relative);
 
+// Opens a directory below root for working in it by descriptor (writing
+// into it, or a child's working folder): links that stay inside the root
+// are followed, then the directory itself is opened refusing any link, so a
+// folder swapped for a link meanwhile fails instead of being followed. A
+// descriptor (read-only, close-on-exec) or -(DOS error number): 3 when it is
+// missing, is no directory or leads outside the root.
+int OpenDirectoryBeneath(const std::string& root, std::string_view relative);
+
 // Creates one directory (mode 0777 less the umask); its parent must exist.
 // Returns 0, 3 when the parent is missing, 5 when the name is taken.
 int MakeDirectoryBeneath(const std::string& root, std::string_view relative);

@@ -23,6 +23,7 @@ int g_pending_dir_fd = -1;
 char g_pending_name[64];
 
 std::atomic<unsigned> g_temp_counter{0};
+std::atomic<bool> g_force_link{false};
 
 // Signals that end the process, and the processor faults of a crash: the
 // temporary file goes, then the signal takes its course with the action
@@ -76,8 +77,8 @@ int PendingFile::Write(std::string_view data) {
   return 0;
 }
 
-int PendingFile::Commit(std::int64_t mtime) {
-  if (done_) return 6;
+int PendingFile::Finish(std::int64_t mtime) {
+  if (done_ || fd_ < 0) return 6;
   int result = 0;
   if (fsync(fd_) != 0) result = DosError(errno);
   if (result == 0 && mtime >= 0) {
@@ -89,18 +90,47 @@ int PendingFile::Commit(std::int64_t mtime) {
   }
   if (close(fd_) != 0 && result == 0) result = DosError(errno);
   fd_ = -1;
-  if (result == 0 &&
-      renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
-    result = DosError(errno);
-  }
-  if (result != 0) {
-    unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  if (result != 0) Discard();
+  return result;
+}
+
+int PendingFile::Place(bool replace) {
+  if (done_ || fd_ >= 0) return 6;
+  int err = 0;
+  if (replace) {
+    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) err = errno;
   } else {
-    fsync(dir_fd_);  // the rename itself reaches the disk
+    bool linked = g_force_link;
+    if (!linked && renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str(),
+                                RENAME_NOREPLACE) != 0) {
+      err = errno;
+      // A file system without the flag (NFS, some FUSE ones): a hard link
+      // takes the name only while it is free, just as well.
+      if (err == EINVAL || err == ENOSYS) linked = true;
+    }
+    if (linked) {
+      err = 0;
+      if (linkat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str(), 0) != 0) {
+        err = errno;
+      } else {
+        unlinkat(dir_fd_, temp_name_.c_str(), 0);
+      }
+    }
+    if (err == EEXIST) return kFileExists;
   }
+  if (err != 0) {
+    Discard();
+    return DosError(err);
+  }
+  fsync(dir_fd_);  // the new name itself reaches the disk
   g_pending_active = 0;
   done_ = true;
-  return result;
+  return 0;
+}
+
+int PendingFile::Commit(std::int64_t mtime) {
+  if (int error = Finish(mtime)) return error;
+  return Place(true);
 }
 
 void PendingFile::Discard() {
@@ -118,6 +148,19 @@ namespace {
 // file. The next extraction into the same folder removes those whose
 // writer is gone: ".diskmenu-<pid>-<n>.tmp", a regular file, no process
 // <pid>. A live process's files are left alone.
+// ".diskmenu-<pid>-<n>.tmp": *pid receives <pid>.
+bool ParsePendingName(const char* name, long* pid) {
+  unsigned n = 0;
+  int used = 0;
+  return std::sscanf(name, ".diskmenu-%ld-%u.tmp%n", pid, &n, &used) == 2 &&
+         name[used] == '\0' && *pid > 0;
+}
+
+bool IsPendingName(const std::string& name) {
+  long pid = 0;
+  return ParsePendingName(name.c_str(), &pid);
+}
+
 void RemoveOrphanedTemporaries(int dir_fd) {
   int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -128,12 +171,7 @@ void RemoveOrphanedTemporaries(int dir_fd) {
   }
   while (const dirent* entry = readdir(dir)) {
     long pid = 0;
-    unsigned n = 0;
-    int used = 0;
-    if (std::sscanf(entry->d_name, ".diskmenu-%ld-%u.tmp%n", &pid, &n, &used) != 2 ||
-        entry->d_name[used] != '\0' || pid <= 0) {
-      continue;
-    }
+    if (!ParsePendingName(entry->d_name, &pid)) continue;
     struct stat st;
     if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode)) {
@@ -148,10 +186,10 @@ void RemoveOrphanedTemporaries(int dir_fd) {
 }  // namespace
 
 std::unique_ptr<OutputDirectory> OutputDirectory::Open(
-    const std::string& host_path, int* error) {
-  int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string& root, std::string_view relative, int* error) {
+  int fd = OpenDirectoryBeneath(root, relative);
   if (fd < 0) {
-    *error = DosError(errno);
+    *error = -fd;
     return nullptr;
   }
   *error = 0;
@@ -189,6 +227,40 @@ OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
   if (S_ISREG(st.st_mode)) return OutputKind::kFile;
   if (S_ISDIR(st.st_mode)) return OutputKind::kDirectory;
   return OutputKind::kOther;
+}
+
+int OutputDirectory::List(const std::vector<std::string>& dirs,
+                          std::vector<DirEntry>& entries) const {
+  entries.clear();
+  int chain = OpenChain(dirs);
+  if (chain < 0) return -chain;
+  int fd = openat(chain, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = errno;
+  if (chain != fd_) close(chain);
+  if (fd < 0) return DosError(err);
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    err = errno;
+    close(fd);
+    return DosError(err);
+  }
+  while (const dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == ".." || IsPendingName(name)) continue;
+    EntryKind kind = EntryKind::kOther;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
+      }
+    }
+    if (type == DT_REG) kind = EntryKind::kFile;
+    if (type == DT_DIR) kind = EntryKind::kDirectory;
+    entries.push_back({name, kind, name[0] == '.'});
+  }
+  closedir(dir);
+  return 0;
 }
 
 int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
@@ -258,6 +330,8 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
   *error = 5;
   return nullptr;
 }
+
+void ForceLinkPlacement(bool on) { g_force_link = on; }
 
 void RemovePendingFileOnSignals() {
   struct sigaction action;

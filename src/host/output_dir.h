@@ -18,27 +18,42 @@
 #include <string_view>
 #include <vector>
 
+#include "host/fs_beneath.h"
+
 namespace host {
 
 enum class OutputKind { kAbsent, kFile, kDirectory, kOther };
+
+// DOS error 80, "file exists": the target name was taken when a pending file
+// was to be placed without replacing.
+constexpr int kFileExists = 80;
 
 // A file being written: a temporary file in its target folder.
 class PendingFile {
  public:
   PendingFile(int dir_fd, int fd, std::string temp_name, std::string name);
-  ~PendingFile();  // removes the temporary file unless committed
+  ~PendingFile();  // removes the temporary file unless placed
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
   // Appends bytes; 0 or a DOS error number (every write is checked).
   int Write(std::string_view data);
   // Flushes the data to the disk, sets the modification time (Unix seconds;
-  // none when negative), closes the file and renames it over the target
-  // name. 0 or a DOS error number; on failure the temporary file is gone
-  // and whatever had the target name before is untouched.
+  // none when negative) and closes the file. 0 or a DOS error number; on
+  // failure the temporary file is gone.
+  int Finish(std::int64_t mtime);
+  // After Finish: gives the file its name. With replace, whatever regular
+  // file had the name is replaced in one step; without, the name is taken
+  // only while nothing has it (kFileExists otherwise, and the pending file
+  // stays for another try or Discard). 0 or a DOS error number; on any
+  // other failure the temporary file is gone and the name untouched.
+  int Place(bool replace);
+  // Finish, then Place replacing: 0 or a DOS error number.
   int Commit(std::int64_t mtime);
   // Removes the temporary file; the target name is untouched.
   void Discard();
+
+  const std::string& name() const { return name_; }
 
  private:
   int dir_fd_;
@@ -50,8 +65,13 @@ class PendingFile {
 
 class OutputDirectory {
  public:
-  // Opens an existing directory; nullptr and *error (a DOS number) if not.
-  static std::unique_ptr<OutputDirectory> Open(const std::string& host_path,
+  // Opens the directory at `relative` below `root` by fs_beneath's
+  // resolution (host/fs_beneath.h): links inside the root followed, the
+  // directory itself opened refusing links, so what is written lands in the
+  // folder that was resolved even if a link takes its name meanwhile.
+  // nullptr and *error (3: it cannot be resolved to a directory) if not.
+  static std::unique_ptr<OutputDirectory> Open(const std::string& root,
+                                               std::string_view relative,
                                                int* error);
   ~OutputDirectory();
   OutputDirectory(const OutputDirectory&) = delete;
@@ -61,6 +81,11 @@ class OutputDirectory {
   // kAbsent also when a folder of dirs is missing.
   OutputKind Lookup(const std::vector<std::string>& dirs,
                     const std::string& name) const;
+  // The entries of the folder dirs: name and kind without following links
+  // (a link is kOther), the pending files of writers left out. 0 or a DOS
+  // error number.
+  int List(const std::vector<std::string>& dirs,
+           std::vector<DirEntry>& entries) const;
   // Makes every missing folder of the chain (mode 0777 less the umask). A
   // component that exists as anything but a real directory (a link
   // included) stops it with 5; *failed_at is then its index.
@@ -78,6 +103,10 @@ class OutputDirectory {
   int OpenChain(const std::vector<std::string>& dirs) const;
   int fd_;
 };
+
+// Tests, and file systems without RENAME_NOREPLACE: Place without replace
+// links the pending file to its name and then removes the pending name.
+void ForceLinkPlacement(bool on);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove the temporary file being

@@ -422,8 +422,9 @@ class DiskFolderFaultTest(FaultTest):
             ("LONGNA~1.ZIP a long name", "C:\\A", "Read Me Now.doc", "README~1.DOC"),
             ("LOWER     a lower-case name", "C:\\B", "LOWER.TXT", "LOWER.TXT"),
             ("TWODOT~1.ZIP two dots", "C:\\D", "DOTS.TXT", "DOTS.TXT"),
-            ("README~1.TXT blanks in the name", "C:\\E", "read me first.txt", None),
-            ("CAF\u00e9.TXT   a letter beyond ASCII", "C:\\F", "caf\u00e9.txt", None),
+            # a plain copy is named by the DOS name of its source
+            ("README~1.TXT blanks in the name", "C:\\E", "README~1.TXT", None),
+            ("CAF\u00e9.TXT   a letter beyond ASCII", "C:\\F", "CAF\u00c9.TXT", None),
         ]
         write(os.path.join(self.disk, "-dirlist"),
               b"".join(line.encode("cp437") + b"\r\n" for line, _, _, _ in cases))
