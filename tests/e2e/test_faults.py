@@ -424,7 +424,7 @@ class DiskFolderFaultTest(FaultTest):
             ("TWODOT~1.ZIP two dots", "C:\\D", "DOTS.TXT", "DOTS.TXT"),
             # a plain copy is named by the DOS name of its source
             ("README~1.TXT blanks in the name", "C:\\E", "README~1.TXT", None),
-            ("CAF\u00e9.TXT   a letter beyond ASCII", "C:\\F", "CAF\u00c9.TXT", None),
+            ("CAF\u00e9.TXT   a letter beyond ASCII", "C:\\F", "CAF\u00e9.TXT", None),
         ]
         write(os.path.join(self.disk, "-dirlist"),
               b"".join(line.encode("cp437") + b"\r\n" for line, _, _, _ in cases))
@@ -501,7 +501,8 @@ class DestinationFaultTest(FaultTest):
     # overwrite question for, messages that must show, files in C:\ afterwards.
     DISK_FULL_CASES = [
         ("archive member over an old file", 1, "C:\\", "BIG.DAT",
-         ["Failed: BIG.DAT (disk full; not kept)", "0 file(s) extracted, 1 failed."],
+         ["Failed: BIG.DAT (disk full; not kept)", "Stopped: 2 member(s) not extracted.",
+          "0 file(s) extracted, 1 failed."],
          {"BIG.DAT": b"the old BIG.DAT"}),
         ("plain copy", 2, "C:", None,
          ["Cannot copy A:HUGE.TXT: disk full", "0 file(s) copied"],

@@ -1,0 +1,257 @@
+// The extraction folder under attack: a folder swapped for a link while an
+// archive is unpacked, a folder that cannot be found, a file that takes a
+// member's name while the member is written, and names that differ only in
+// case.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "cmd/cmd_test_util.h"
+#include "cmd/interpreter.h"
+#include "cmd/safe_writer.h"
+#include "host/output_dir.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::ScriptedAnswers;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+
+// "a" to every question: each run replaces what the one before made.
+class AllAnswers : public AnswerSource {
+ public:
+  std::optional<std::string> ReadLine() override { return "a"; }
+};
+
+dos::Drives DrivesIn(const Disks& disks, const std::string& c_dir) {
+  return dos::Drives::FromEnvironment(
+      {"DISKMENU_DRIVE_A=" + disks.disk, "DISKMENU_DRIVE_C=" + disks.dest,
+       "DISKMENU_DIR_A=\\", "DISKMENU_DIR_C=" + c_dir, "DISKMENU_CURRENT=C",
+       "HOME=" + disks.temp.path()},
+      disks.disk);
+}
+
+// Every regular file below root with its contents.
+std::map<std::string, std::string> FilesOf(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : TreeOf(root)) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(root + "/" + path))) {
+      files[path] = ReadFile(root + "/" + path).value_or("");
+    }
+  }
+  return files;
+}
+
+TEST(DestinationTest, FolderSwappedForALinkNeverLeadsOutside) {
+  if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  Disks disks;
+  TempDir outside;
+  WriteFile(disks.temp / "src/A.TXT", "first member\r\n");
+  WriteFile(disks.temp / "src/B.TXT", std::string(50000, 'b'));
+  ASSERT_TRUE(test::Shell(disks.temp / "src", "zip -0 '" + disks.disk + "/GAME.ZIP' A.TXT B.TXT"));
+  std::filesystem::create_directory(disks.dest + "/DEST");
+  std::filesystem::create_directory_symlink(outside.path(), disks.dest + "/SWAP");
+  const dos::Drives drives = DrivesIn(disks, "\\DEST");
+
+  // DEST and the link to the outside change places as fast as they can.
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    const std::string a = disks.dest + "/DEST", b = disks.dest + "/SWAP";
+    while (!stop) {
+      if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  AllAnswers answers;
+  int extracted = 0, refused = 0;
+  for (int run = 0; run < 200; ++run) {
+    std::ostringstream out;
+    int status = RunCommandLine("PKUNZIP A:GAME.ZIP", drives, out, answers);
+    if (status == 0) {
+      ++extracted;
+    } else if (out.str() == "Cannot write to the current directory\n") {
+      ++refused;
+    } else {
+      ADD_FAILURE() << out.str();
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(extracted, 0);  // the race was run, not just refused
+  EXPECT_EQ(extracted + refused, 200);
+  EXPECT_EQ(TreeOf(outside.path()), std::set<std::string>{});
+  // Nothing in C:\ itself: the members are in the folder, whatever its name now.
+  std::set<std::string> top;
+  for (const auto& entry : std::filesystem::directory_iterator(disks.dest)) {
+    top.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(top, (std::set<std::string>{"DEST", "SWAP"}));
+}
+
+TEST(DestinationTest, AFolderThatCannotBeFoundIsNeverTheRootInstead) {
+  if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  struct Case {
+    const char* name;
+    std::string c_dir;  // C:'s current folder as the menu hands it over
+  };
+  std::string deep;
+  for (int i = 0; i < 26; ++i) deep += "\\A~1";
+  const Case cases[] = {
+      {"removed", "\\GONE"},
+      {"replaced by a link to the outside", "\\LINKED"},
+      {"drive and path longer than 79 characters", deep},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    TempDir outside;
+    WriteFile(disks.temp / "src/A.TXT", "member\r\n");
+    ASSERT_TRUE(test::Shell(disks.temp / "src", "zip -0 '" + disks.disk + "/GAME.ZIP' A.TXT"));
+    std::filesystem::create_directory_symlink(outside.path(), disks.dest + "/LINKED");
+    std::string level = disks.dest;
+    for (int i = 0; i < 26; ++i) std::filesystem::create_directory(level += "/.A");
+    const std::set<std::string> before = TreeOf(disks.dest);
+    ScriptedAnswers answers;
+    std::ostringstream out;
+    EXPECT_EQ(RunCommandLine("PKUNZIP A:GAME.ZIP", DrivesIn(disks, c.c_dir), out, answers), 1)
+        << c.name;
+    EXPECT_EQ(out.str(), "Cannot write to the current directory\n") << c.name;
+    EXPECT_EQ(TreeOf(disks.dest), before) << c.name;
+    EXPECT_EQ(TreeOf(outside.path()), std::set<std::string>{}) << c.name;
+  }
+}
+
+// One member through the writer as an extractor takes it: begin (asking),
+// data, finish, place. The outcome as a word.
+std::string WriteMember(SafeWriter& writer, const MemberName& name, const std::string& data) {
+  Target target;
+  std::string reason;
+  switch (writer.Begin(name, &target, &reason)) {
+    case SafeWriter::Start::kSkipped: return "kept";
+    case SafeWriter::Start::kRefused: return "refused: " + reason;
+    case SafeWriter::Start::kWrite: break;
+  }
+  if (target.file->Write(data) != 0 || target.file->Finish(-1) != 0) return "write failed";
+  int error = 0;
+  switch (writer.Place(target, name.shown, &error)) {
+    case SafeWriter::Placed::kPlaced: return "placed";
+    case SafeWriter::Placed::kKept: return "kept";
+    case SafeWriter::Placed::kFailed: return "failed " + std::to_string(error);
+  }
+  return "";
+}
+
+MemberName Name(std::vector<std::string> dirs, std::string file) {
+  MemberName name{std::move(dirs), std::move(file), ""};
+  for (const std::string& dir : name.dirs) name.shown += dir + "\\";
+  name.shown += name.file;
+  return name;
+}
+
+TEST(DestinationTest, MemberNamesIgnoreCase) {
+  struct Member {
+    MemberName name;
+    std::string data;
+    std::string outcome;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> existing;  // files there before
+    std::vector<std::string> folders;             // folders there before
+    std::vector<Member> members;
+    std::vector<std::string> answers;
+    std::map<std::string, std::string> after;
+    int asked;
+  };
+  const Case cases[] = {
+      {"an existing lower-case file is the member's, replaced under its name",
+       {{"readme.txt", "old"}}, {}, {{Name({}, "README.TXT"), "new", "placed"}}, {"y"},
+       {{"readme.txt", "new"}}, 1},
+      {"answered no, it stays", {{"readme.txt", "old"}}, {},
+       {{Name({}, "README.TXT"), "new", "kept"}}, {"n"}, {{"readme.txt", "old"}}, 1},
+      {"two members that differ in case are one name", {}, {},
+       {{Name({}, "README.TXT"), "one", "placed"}, {Name({}, "readme.txt"), "two", "placed"}},
+       {"y"}, {{"README.TXT", "two"}}, 1},
+      {"the exact host name wins", {{"readme.txt", "lower"}, {"README.TXT", "upper"}}, {},
+       {{Name({}, "readme.txt"), "new", "placed"}}, {"y"},
+       {{"readme.txt", "new"}, {"README.TXT", "upper"}}, 1},
+      {"SUB and sub are one folder", {}, {},
+       {{Name({"SUB"}, "A.TXT"), "a", "placed"}, {Name({"sub"}, "B.TXT"), "b", "placed"}}, {},
+       {{"SUB/A.TXT", "a"}, {"SUB/B.TXT", "b"}}, 0},
+      {"an existing folder of another case is used", {}, {"Sub"},
+       {{Name({"SUB"}, "A.TXT"), "a", "placed"}}, {}, {{"Sub/A.TXT", "a"}}, 0},
+      {"a file of the folder's name in another case", {{"sub", "file"}}, {},
+       {{Name({"SUB"}, "A.TXT"), "a", "refused: SUB is not a folder (a file or link has that name)"}},
+       {}, {{"sub", "file"}}, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const auto& [name, data] : c.existing) WriteFile(dir / name, data);
+    for (const std::string& folder : c.folders) std::filesystem::create_directory(dir / folder);
+    int error = 0;
+    auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+    ASSERT_TRUE(out) << error;
+    ScriptedAnswers answers(c.answers);
+    std::ostringstream text;
+    SafeWriter writer(*out, text, answers);
+    for (const Member& member : c.members) {
+      EXPECT_EQ(WriteMember(writer, member.name, member.data), member.outcome)
+          << c.name << ": " << member.name.shown;
+    }
+    EXPECT_EQ(FilesOf(dir.path()), c.after) << c.name;
+    EXPECT_EQ(answers.asked(), c.asked) << c.name << "\n" << text.str();
+  }
+}
+
+TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) {
+  struct Case {
+    const char* name;
+    bool link_placement;  // a file system without RENAME_NOREPLACE
+    std::vector<std::string> answers;
+    SafeWriter::Placed placed;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"no answer keeps the user's file", false, {}, SafeWriter::Placed::kKept, "user"},
+      {"no answer keeps it, by link", true, {}, SafeWriter::Placed::kKept, "user"},
+      {"yes replaces it", false, {"y"}, SafeWriter::Placed::kPlaced, "member"},
+      {"yes replaces it, by link", true, {"y"}, SafeWriter::Placed::kPlaced, "member"},
+  };
+  for (const Case& c : cases) {
+    host::ForceLinkPlacement(c.link_placement);
+    TempDir dir;
+    int error = 0;
+    auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+    ASSERT_TRUE(out) << error;
+    ScriptedAnswers answers(c.answers);
+    std::ostringstream text;
+    SafeWriter writer(*out, text, answers);
+    Target target;
+    std::string reason;
+    ASSERT_EQ(writer.Begin(Name({}, "BIG.DAT"), &target, &reason), SafeWriter::Start::kWrite);
+    ASSERT_EQ(target.file->Write(std::string(1 << 20, 'm')), 0);
+    WriteFile(dir / "BIG.DAT", "user");  // meanwhile, someone else's file
+    ASSERT_EQ(target.file->Finish(-1), 0);
+    EXPECT_EQ(writer.Place(target, "BIG.DAT", &error), c.placed) << c.name << " " << error;
+    std::string data = ReadFile(dir / "BIG.DAT").value_or("");
+    EXPECT_EQ(data == "user" ? "user" : data == std::string(1 << 20, 'm') ? "member" : data,
+              c.after) << c.name;
+    EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"BIG.DAT"}) << c.name;
+    EXPECT_EQ(answers.asked(), 1) << c.name;
+    EXPECT_NE(text.str().find("BIG.DAT exists. Overwrite (y/n/a)?"), std::string::npos) << c.name;
+  }
+  host::ForceLinkPlacement(false);
+}
+
+}  // namespace
+}  // namespace cmd
