@@ -54,10 +54,11 @@ class VolumeCommandTest : public ::testing::Test {
 };
 
 TEST_F(VolumeCommandTest, ArchivesAndFilesAreReadInsideTheImage) {
-  EXPECT_EQ(Run("PKUNZIP A:\\GAMES\\GAME.ZIP", 'C'), 0) << out_.str();
-  EXPECT_TRUE(ReadFile(dir_ / "c/GAME.EXE") == std::string(3000, 'G')) << out_.str();
   EXPECT_EQ(Run("COPY A:README.TXT", 'C'), 0) << out_.str();
   EXPECT_EQ(ReadFile(dir_ / "c/README.TXT"), "Read me.\r\n");
+  // The archive's readme.txt is the README.TXT copied: asked about, kept.
+  EXPECT_EQ(Run("PKUNZIP A:\\GAMES\\GAME.ZIP", 'C'), 0) << out_.str();
+  EXPECT_TRUE(ReadFile(dir_ / "c/GAME.EXE") == std::string(3000, 'G')) << out_.str();
 }
 
 TEST_F(VolumeCommandTest, WritesToTheImageAreRefused) {
