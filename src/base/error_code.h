@@ -17,7 +17,11 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kNotEnoughMemory = 8;
 inline constexpr int kBadEnvironment = 10;
 inline constexpr int kBadFormat = 11;
+inline constexpr int kInvalidDrive = 15;
 inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kWriteProtected = 19;
+inline constexpr int kGeneralFailure = 31;
+inline constexpr int kDiskFull = 39;
 // The system's own numbers.
 inline constexpr int kBadFileNumber = 6;       // not open, or outside 1..15
 inline constexpr int kTextStorageFull = 14;

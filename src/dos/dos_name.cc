@@ -208,6 +208,25 @@ std::string Fields(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> CutToDosName(std::string_view typed) {
+  if (typed.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  const std::size_t dot = typed.find('.');
+  if (dot == 0 || (dot != std::string_view::npos &&
+                   typed.find('.', dot + 1) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  std::string_view base = typed.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : typed.substr(dot + 1);
+  if (base.size() <= 8 && ext.size() <= 3) return std::nullopt;
+  std::string cut(base.substr(0, 8));
+  if (dot != std::string_view::npos) {
+    cut += '.';
+    cut += ext.substr(0, 3);
+  }
+  return cut;
+}
+
 bool IsDosNameChar(unsigned char c) {
   if (c >= 128) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {

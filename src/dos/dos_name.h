@@ -32,6 +32,13 @@ bool IsDosNameChar(unsigned char c);
 // 1-8 DOS-legal bytes, optionally a dot and 1-3 more (either case).
 bool IsValidDosName(std::string_view cp437);
 
+// A typed name longer than 8.3 cut the way DOS cuts it: the part before the
+// dot to 8 characters, the extension to 3 ("ABCDEFGHIJKL" becomes
+// "ABCDEFGH", "SHAREWARE.TEXT" "SHAREWAR.TEX"). nullopt when the name fits
+// already or is no name DOS would cut (wildcards, several dots, nothing
+// before the dot, "." and "..").
+std::optional<std::string> CutToDosName(std::string_view typed);
+
 // A host name (UTF-8) in CP437, when it is valid UTF-8 and every character
 // has a CP437 code; nullopt otherwise.
 std::optional<std::string> HostNameToCp437(std::string_view host_name);

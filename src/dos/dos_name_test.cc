@@ -1,5 +1,6 @@
 #include "dos/dos_name.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,27 @@ TEST(DosNameTest, ValidNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+  }
+}
+
+TEST(DosNameTest, LongNamesAreCutAsDosCutsThem) {
+  struct Case {
+    const char* typed;
+    std::optional<std::string> cut;
+  } cases[] = {
+      {"ABCDEFGHIJKL", "ABCDEFGH"},
+      {"SHAREWARE.TEXT", "SHAREWAR.TEX"},
+      {"GAME.TEXT", "GAME.TEX"},
+      {"lowercase", "lowercas"},  // the case stays as typed
+      {"ABCDEFGH.ZIP", std::nullopt},  // fits already
+      {"A", std::nullopt},
+      {"TOOMANY.DOTS.HERE", std::nullopt},
+      {".PROFILEFILE", std::nullopt},
+      {"LONGPATTERN*", std::nullopt},
+      {"..", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutToDosName(c.typed), c.cut) << c.typed;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "dos/drives.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/error_code.h"
 #include "base/text.h"
@@ -198,13 +199,27 @@ bool Drives::ReadOnly(char letter) const {
   return v != nullptr && v->read_only();
 }
 
+bool Drives::Mapped(char letter) const {
+  return drives_.count(UpperLetter(letter)) != 0;
+}
+
+int Drives::RootMakeError(char letter) const {
+  auto it = drives_.find(UpperLetter(letter));
+  return it == drives_.end() ? 0 : it->second.make_error;
+}
+
 void Drives::Select(char letter) {
   letter = UpperLetter(letter);
   auto it = drives_.find(letter);
   if (it == drives_.end()) return;
   Drive& drive = it->second;
   if (drive.create_on_select && !host::IsDirectory(drive.root)) {
-    if (host::MakeDirectories(drive.root) != 0) return;
+    errno = 0;
+    if (host::MakeDirectories(drive.root) != 0) {
+      drive.make_error = errno != 0 ? errno : EEXIST;
+      return;
+    }
+    drive.make_error = 0;
   }
   if (drive.create_on_select) {
     if (!host::IsDirectory(drive.root)) return;
@@ -296,7 +311,16 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
       return result;
     }
     std::vector<DosEntry> view = DosView(entries);
+    // A name longer than 8.3 stands for its cut form, as on DOS, unless
+    // the host holds an entry of the full name.
+    std::string name = component;
     const DosEntry* entry = FindComponent(view, component);
+    if (entry == nullptr) {
+      if (std::optional<std::string> cut = CutToDosName(component)) {
+        name = *cut;
+        entry = FindComponent(view, name);
+      }
+    }
     if (entry != nullptr && entry->kind == host::EntryKind::kOther) entry = nullptr;
     if (!last && (entry == nullptr || entry->kind != host::EntryKind::kDirectory)) {
       result.error = base::kPathNotFound;
@@ -305,7 +329,7 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
     last_named = true;
     if (entry == nullptr) {
       // Not there (yet): the name as typed, in upper case.
-      std::string upper = base::Ucase(component);
+      std::string upper = base::Ucase(name);
       dos_parts.push_back(upper);
       host_parts.push_back(Cp437ToHostName(upper));
       result.exists = false;

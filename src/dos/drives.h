@@ -48,6 +48,12 @@ class Drives {
                                 const std::string& start_directory);
 
   bool Exists(char letter) const;
+  // The letter has a root folder (DISKMENU_DRIVE_x, a default, the start
+  // folder), whether or not that folder is there.
+  bool Mapped(char letter) const;
+  // The errno of the last failed attempt to make the drive's default folder
+  // (C:'s $HOME/dos) when it was selected; 0 when none failed.
+  int RootMakeError(char letter) const;
   char current() const { return current_; }
   // Makes the drive current when it exists; otherwise nothing changes. The
   // default C: folder is made the first time C is selected.
@@ -90,6 +96,7 @@ class Drives {
     std::string directory = "\\";
     bool create_on_select = false;
     void Attach() const;
+    int make_error = 0;  // errno of the last failed attempt to make root
   };
   std::map<char, Drive> drives_;
   char current_ = 'A';

@@ -1,5 +1,6 @@
 #include "dos/drives.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class DrivesTest : public ::testing::Test {
     tree_.File("other/B.TXT", "b");
     tree_.File("outside/SECRET.TXT", "s");
     tree_.Dir("home");
+    tree_.Dir("disk/SHAREWAR");
+    tree_.Dir("disk/FULLNAMEFOLDER");
     tree_.Link("GAMES", "disk/INSIDE");
     tree_.Link(tree_ / "outside", "disk/OUTSIDE");
   }
@@ -60,6 +63,12 @@ TEST_F(DrivesTest, ResolvesPathsBeneathTheRoot) {
       {"long host name by short name", "LONGDI~1\\inner", 0, "\\LONGDI~1\\INNER",
        "/Long Dir/Inner", true, true},
       {"long host name typed", "long dir", 0, "\\LONGDI~1", "/Long Dir", true, true},
+      {"a longer name finds its 8.3 cut", "shareware", 0, "\\SHAREWAR",
+       "/SHAREWAR", true, true},
+      {"unless the full name is there", "FullNameFolder", 0, "\\FULLNA~1",
+       "/FULLNAMEFOLDER", true, true},
+      {"a new longer name is cut", "GAMES\\NEWFOLDERNAME.TEXT", 0,
+       "\\GAMES\\NEWFOLDE.TEX", "/GAMES/NEWFOLDE.TEX", false, false},
       {"link inside", "INSIDE\\SUB", 0, "\\INSIDE\\SUB", "/INSIDE/SUB", true, true},
       {"link outside is absent", "OUTSIDE", 0, "\\OUTSIDE", "/OUTSIDE", false, false},
       {"through a link outside", "OUTSIDE\\SECRET.TXT", 3, "", "", false, false},
@@ -161,11 +170,24 @@ TEST_F(DrivesTest, DriveCIsMadeOnFirstSelection) {
   EXPECT_EQ(drives.Root('C'), tree_ / "home/dos");
 
   // A mapped C is used as it is and never made.
+  EXPECT_TRUE(drives.Mapped('F'));
+  EXPECT_FALSE(drives.Mapped('Q'));
+  EXPECT_EQ(drives.RootMakeError('C'), 0);
   Drives mapped = Make({"DISKMENU_DRIVE_C=" + (tree_ / "nothing")}, disk_);
   EXPECT_FALSE(mapped.Exists('C'));
   mapped.Select('C');
   EXPECT_EQ(mapped.current(), 'A');
   EXPECT_FALSE(tree_.IsDir("nothing"));
+}
+
+TEST_F(DrivesTest, DriveCThatCannotBeMadeSaysWhy) {
+  tree_.File("plain", "a file where the home folder should be");
+  Drives drives = Drives::FromEnvironment({"HOME=" + (tree_ / "plain")}, disk_);
+  EXPECT_TRUE(drives.Mapped('C'));
+  drives.Select('C');
+  EXPECT_EQ(drives.current(), 'A');
+  // A file holds the place of the folder (or of one above it).
+  EXPECT_EQ(drives.RootMakeError('C'), EEXIST);
 }
 
 TEST_F(DrivesTest, EnvironmentEntriesRestoreTheState) {

@@ -1,7 +1,11 @@
 #include "menu/installer.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "dos/dos_name.h"
 #include "menu/entry.h"
 #include "menu/viewer.h"
 
@@ -22,6 +26,9 @@ Kind KindOf(std::string_view found_name) {
   return Kind::kCopy;
 }
 
+// DOS takes a path of at most 79 characters (an 80-byte buffer and its 0).
+constexpr std::size_t kMaxDosPath = 79;
+
 enum class Answer { kNone, kGiven, kUnusable };
 
 // One round of the destination question. notice, when not empty, says why
@@ -36,7 +43,10 @@ Answer AskDestination(MenuState& state, console::Console& console,
   console.Locate(2, 50);
   base::Text answer = console.ReadLine();
   if (!notice.empty() && console.CursorRow() == 3) {
-    console.PutText(std::string(console::kColumns, ' '), 3, 1,
+    // The notice may run on over the rows below row 3.
+    const std::size_t rows = (notice.size() + console::kColumns - 1) /
+                             console::kColumns;
+    console.PutText(std::string(rows * console::kColumns, ' '), 3, 1,
                     console::kNormal);
   }
 
@@ -54,30 +64,109 @@ Answer AskDestination(MenuState& state, console::Console& console,
   return Answer::kUnusable;
 }
 
-// MakeDirectory creates one level; each level of the path is made in turn,
-// those that exist already failing harmlessly. DOS takes "/" between levels
-// as well as "\\".
-void MakeEveryLevel(dos::Dos& dos, std::string_view path) {
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    if (separator(path[i]) && !separator(path[i - 1])) {
-      dos.MakeDirectory(path.substr(0, i));
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The paths of the levels of an absolute path: "\\A\\B" gives "\\A" and
+// "\\A\\B". DOS takes "/" between levels as well as "\\".
+std::vector<std::string_view> Levels(std::string_view path) {
+  std::vector<std::string_view> levels;
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if ((i == path.size() || IsSeparator(path[i])) && !IsSeparator(path[i - 1])) {
+      levels.push_back(path.substr(0, i));
     }
   }
-  dos.MakeDirectory(path);
+  return levels;
 }
 
-// Makes targetDrive and targetPath current, creating the directory when
-// needed. False when the drive does not exist or the directory cannot be
-// reached; then the installation must not run wherever happens to be
-// current.
-bool EnterDestination(MenuState& state, dos::Dos& dos) {
+// Why a drive letter typed as the destination names no usable drive.
+std::string DriveProblem(const dos::Drives& drives, char typed) {
+  const char letter = static_cast<char>(base::Ucase(std::string(1, typed))[0]);
+  if (letter < 'A' || letter > 'Z') {
+    return "A drive is a letter from A to Z.";
+  }
+  const std::string drive = std::string(1, letter) + ":";
+  if (!drives.Mapped(letter)) {
+    return "Drive " + drive + " is not mapped (set DISKMENU_DRIVE_" +
+           std::string(1, letter) + ").";
+  }
+  if (const int err = drives.RootMakeError(letter)) {
+    return "The folder of drive " + drive + ", " + drives.Root(letter) +
+           ", cannot be made: " + std::strerror(err) + ".";
+  }
+  return "The folder of drive " + drive + ", " + drives.Root(letter) +
+         ", does not exist.";
+}
+
+// Why a path cannot be a destination on the current drive, found before
+// anything is made: a name DOS would refuse, a level that a file holds, a
+// path too long for DOS. Empty when every level exists or can be made.
+std::string PathProblem(dos::Dos& dos, std::string_view path) {
+  if (path.size() > kMaxDosPath) {
+    return "The path is longer than " + std::to_string(kMaxDosPath) +
+           " characters.";
+  }
+  for (std::string_view level : Levels(path)) {
+    const std::string_view name =
+        level.substr(level.find_last_of("\\/") + 1);
+    if (name == "." || name == "..") continue;
+    for (const char ch : name) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == ' ') return "A DOS name cannot hold a blank.";
+      if (c < 32 || c == 127) return "A DOS name cannot hold a control character.";
+      if (c != '.' && !dos::IsDosNameChar(c)) {
+        return "A DOS name cannot hold \"" + std::string(1, ch) + "\".";
+      }
+    }
+  }
+  for (std::string_view level : Levels(path)) {
+    const dos::Resolved place = dos.drives().Resolve(level);
+    // A missing level: it and those below it are to be made.
+    if (place.error != 0 || !place.exists) break;
+    if (!place.is_directory) {
+      return std::string(1, place.drive) + ":" + place.dos_path + " is a file.";
+    }
+  }
+  return {};
+}
+
+// Why MakeDirectory failed, from its error number.
+std::string MakeProblem(int error, char drive) {
+  switch (error) {
+    case base::kWriteProtected:
+      return "Drive " + std::string(1, drive) + ": is read-only.";
+    case base::kAccessDenied:
+      return "The folder cannot be made there: access denied.";
+    case base::kDiskFull:
+      return "The folder cannot be made: the disk is full.";
+    default:
+      return "The folder cannot be made (DOS error " + std::to_string(error) +
+             ").";
+  }
+}
+
+// Makes each missing level of the path in turn, from the top. The error
+// number of the first that cannot be made, or 0.
+int MakeMissingLevels(dos::Dos& dos, std::string_view path) {
+  for (std::string_view level : Levels(path)) {
+    const dos::Resolved place = dos.drives().Resolve(level);
+    if (place.error == 0 && place.exists) continue;
+    dos.MakeDirectory(level);
+    if (const int err = dos.error().value()) return err;
+  }
+  return 0;
+}
+
+// Makes targetDrive and targetPath current, creating the levels that are
+// missing. When the destination cannot be used, returns why (and nothing
+// has been made: the whole path is checked first); the installation must
+// then not run wherever happens to be current.
+std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos) {
   dos.SelectDrive(state.targetDrive);
   if (base::Ucase(base::Left(state.targetDrive, 1)) !=
       base::Text(1, dos.drives().current())) {
-    return false;
+    return DriveProblem(dos.drives(), state.targetDrive[0]);
   }
-  if (state.targetPath.empty()) return true;
+  if (state.targetPath.empty()) return std::nullopt;
 
   dos.ChangeDirectory("\\");
   // A second drive prefix typed in the path is dropped.
@@ -87,9 +176,14 @@ bool EnterDestination(MenuState& state, dos::Dos& dos) {
   if (base::Left(state.targetPath, 1) != "\\") {
     state.targetPath = "\\" + state.targetPath;
   }
-  MakeEveryLevel(dos, state.targetPath);
+  std::string problem = PathProblem(dos, state.targetPath);
+  if (!problem.empty()) return problem;
+  if (const int err = MakeMissingLevels(dos, state.targetPath)) {
+    return MakeProblem(err, dos.drives().current());
+  }
   dos.ChangeDirectory(state.targetPath);
-  return dos.error().value() == 0;
+  if (dos.error().value() != 0) return "The folder cannot be reached.";
+  return std::nullopt;
 }
 
 // How the command names the disk's file. With the destination on another
@@ -179,9 +273,11 @@ Flow RunInstaller(MenuState& state, Services& services) {
         if (answer == Answer::kNone) return Flow::kContinue;
         if (answer == Answer::kUnusable) continue;
       }
-      if (EnterDestination(state, services.dos)) break;
+      const std::optional<std::string> problem =
+          EnterDestination(state, services.dos);
+      if (!problem) break;
       notice = "Cannot use " + state.targetDrive + state.targetPath +
-               " as the destination.";
+               " as the destination. " + *problem;
       state.targetDrive.clear();
       state.targetPath.clear();
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ using testing::kEnter;
 using testing::Layout;
 using testing::LineOf;
 using testing::LinesOf;
+using testing::RowOf;
 using testing::World;
 
 const std::string kQuestion =
@@ -136,6 +138,21 @@ TEST(InstallerTest, DestinationAnswers) {
        "\\TEST\\SUB1"},
       {"second drive prefix dropped", {"C:D:\\X"}, {}, "/X", "\\X"},
       {"trailing backslash", {"C:\\GAMES\\"}, {}, "/GAMES", "\\GAMES"},
+      {"a level longer than 8.3 is cut as DOS cuts it",
+       {"C:\\GAMES\\SHAREWARE.FILES"},
+       {},
+       "/GAMES/SHAREWAR.FIL",
+       "\\GAMES\\SHAREWAR.FIL"},
+      {"the cut name finds the folder made before",
+       {"C:\\ABCDEFGHIJKL"},
+       {"ABCDEFGH"},
+       "/ABCDEFGH",
+       "\\ABCDEFGH"},
+      {"a host folder of the full name is used as it is",
+       {"C:\\SHAREWARE"},
+       {"SHAREWARE"},
+       "/SHAREWARE",
+       "\\SHAREW~1"},
       {"answer without drive asked again",
        {"GAMES", "C:\\G2"},
        {},
@@ -339,21 +356,41 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
     std::vector<std::string> c_files;
     std::string notice;
   };
+  // The path handed to DOS, \ and 77 + 2 characters: one too many.
+  const std::string long_path = "C:\\" + std::string(77, 'A');
   const Case cases[] = {
-      {"drive that does not exist",
+      {"drive that is not mapped",
        "Q:\\X",
        {},
-       "Cannot use Q:\\X as the destination."},
-      {"drive letter alone", "q", {}, "Cannot use q: as the destination."},
-      {"not a letter", "1:", {}, "Cannot use 1: as the destination."},
+       "Cannot use Q:\\X as the destination. Drive Q: is not mapped (set "
+       "DISKMENU_DRIVE_Q)."},
+      {"drive letter alone", "q", {},
+       "Cannot use q: as the destination. Drive Q: is not mapped (set "
+       "DISKMENU_DRIVE_Q)."},
+      {"not a letter", "1:", {},
+       "Cannot use 1: as the destination. A drive is a letter from A to Z."},
       {"a file holds the name",
        "C:\\X",
        {"X"},
-       "Cannot use C:\\X as the destination."},
-      {"a level cannot be made",
+       "Cannot use C:\\X as the destination. C:\\X is a file."},
+      {"a file holds a level on the way",
        "C:FILE\\SUB",
        {"FILE"},
-       "Cannot use C:\\FILE\\SUB as the destination."},
+       "Cannot use C:\\FILE\\SUB as the destination. C:\\FILE is a file."},
+      {"a blank in a name, below a level that is not there yet",
+       "C:\\NEW\\MY GAME",
+       {},
+       "Cannot use C:\\NEW\\MY GAME as the destination. A DOS name cannot "
+       "hold a blank."},
+      {"a character DOS does not take", "C:\\GAME*", {},
+       "Cannot use C:\\GAME* as the destination. A DOS name cannot hold "
+       "\"*\"."},
+      {"another one", "C:\\NEW\\A+B", {},
+       "Cannot use C:\\NEW\\A+B as the destination. A DOS name cannot hold "
+       "\"+\"."},
+      {"a path over 79 characters", long_path + "\\B", {},
+       "Cannot use " + long_path +
+           "\\B as the destination. The path is longer than 79 characters."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,15 +402,35 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
     auto world = RunScenario(s);
     EXPECT_EQ(world->Calls(), (std::vector<Call>{{"/C", "PKUNZIP A:GAME.ZIP",
                                                   world->drive_c() + "/OK"}}));
-    ASSERT_GE(world->waits().size(), 3u);
-    const console::Screen& asked_again = world->waits()[2];
-    EXPECT_EQ(LinesOf(asked_again),
-              (std::vector<std::string>{"GAME.ZIP", kQuestion.substr(0, 48),
-                                        c.notice}));
-    EXPECT_EQ(asked_again.cursor_row(), 2);
-    EXPECT_EQ(asked_again.cursor_column(), 50);
-    // Nothing was made elsewhere, and what held the name is untouched.
+    // The question asked again: the notice from row 3 on (a long one runs
+    // on into the rows below), the cursor back behind the question.
+    const console::Screen* asked_again = nullptr;
+    for (const console::Screen& wait : world->waits()) {
+      if (LineOf(wait, 3).starts_with("Cannot use")) {
+        asked_again = &wait;
+        break;
+      }
+    }
+    ASSERT_NE(asked_again, nullptr);
+    std::string notice;
+    for (int row = 3; row <= console::kRows; ++row) {
+      notice += RowOf(*asked_again, row);
+    }
+    notice.erase(notice.find_last_not_of(' ') + 1);
+    EXPECT_EQ(LineOf(*asked_again, 2), kQuestion.substr(0, 48));
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_EQ(asked_again->cursor_row(), 2);
+    EXPECT_EQ(asked_again->cursor_column(), 50);
+    // Nothing was made anywhere (not even the levels before the refused
+    // one), and what held the name is untouched.
     EXPECT_FALSE(std::filesystem::exists(world->drive_a() + "/X"));
+    std::set<std::string> on_c;
+    for (const auto& entry : std::filesystem::directory_iterator(world->drive_c())) {
+      on_c.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected_on_c(c.c_files.begin(), c.c_files.end());
+    expected_on_c.insert("OK");
+    EXPECT_EQ(on_c, expected_on_c);
     for (const std::string& file : c.c_files) {
       EXPECT_EQ(World::ReadFile(world->drive_c() + "/" + file), "in the way");
     }

@@ -124,6 +124,32 @@ class InstallTest(common.E2ETest):
         screen = s.wait_text("Line 24")
         self.assertRow(screen, 1, "Line 1")
 
+    def test_a_refused_destination_says_why_and_leaves_nothing(self):
+        s = self.menu()
+        cases = [
+            ("C:\\GAMES\\MY GAME", "A DOS name cannot hold a blank."),
+            ("C:\\GAMES\\A|B", 'A DOS name cannot hold "|".'),
+            ("Q:\\GAMES", "Drive Q: is not mapped (set DISKMENU_DRIVE_Q)."),
+        ]
+        s.send("Enter")
+        for answer, reason in cases:
+            s.wait_text(QUESTION)
+            s.type(answer)
+            s.send("Enter")
+            notice = f"Cannot use {answer} as the destination. {reason}"
+            # A notice longer than a row runs on into the next one.
+            screen = s.wait_for(
+                lambda sc: (sc.row(3) + sc.row(4)).rstrip() == notice,
+                what=notice)
+            self.assertEqual(os.listdir(self.c), [], answer)
+        # A level longer than 8.3 gets the name DOS gives it.
+        s.type("C:\\GAMES\\SHAREWARE")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(os.listdir(os.path.join(self.c, "GAMES")), ["SHAREWAR"])
+        self.assertTrue(os.path.exists(
+            os.path.join(self.c, "GAMES", "SHAREWAR", "README.DOC")))
+
     def test_the_road_of_one_installation(self):
         s = self.menu()
         s.send("Enter")
