@@ -178,6 +178,10 @@ std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos) {
   }
   std::string problem = PathProblem(dos, state.targetPath);
   if (!problem.empty()) return problem;
+  if (dos.drives().ReadOnly(dos.drives().current()) &&
+      !dos.drives().Resolve(state.targetPath).exists) {
+    return MakeProblem(base::kWriteProtected, dos.drives().current());
+  }
   if (const int err = MakeMissingLevels(dos, state.targetPath)) {
     return MakeProblem(err, dos.drives().current());
   }

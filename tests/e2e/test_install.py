@@ -4,6 +4,8 @@ and the closing question; files are checked on disk."""
 
 import io
 import os
+import shutil
+import subprocess
 import sys
 import zipfile
 
@@ -125,8 +127,16 @@ class InstallTest(common.E2ETest):
         self.assertRow(screen, 1, "Line 1")
 
     def test_a_refused_destination_says_why_and_leaves_nothing(self):
-        s = self.menu()
-        cases = [
+        env, cases = {}, []
+        if shutil.which("mformat"):
+            # A floppy image is a drive nothing is ever written to.
+            image = os.path.join(self.tmp, "DISK1.IMG")
+            subprocess.run(["mformat", "-C", "-f", "1440", "-i", image, "::"],
+                           check=True, capture_output=True)
+            env["DISKMENU_DRIVE_D"] = image
+            cases.append(("D:\\GAMES", "Drive D: is read-only."))
+        s = self.menu(env)
+        cases += [
             ("C:\\GAMES\\MY GAME", "A DOS name cannot hold a blank."),
             ("C:\\GAMES\\A|B", 'A DOS name cannot hold "|".'),
             ("Q:\\GAMES", "Drive Q: is not mapped (set DISKMENU_DRIVE_Q)."),
