@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/explode.h"
+#include "zip/explode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/unshrink.h"
+#include "zip/unshrink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -4,7 +4,7 @@
 #include "cmd/arc.h"
 #include "cmd/extractors.h"
 #include "cmd/lzh_archive.h"
-#include "cmd/zip_reader.h"
+#include "zip/zip_reader.h"
 
 namespace cmd {
 

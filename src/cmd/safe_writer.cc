@@ -2,22 +2,15 @@
 
 #include <ctime>
 
+#include "host/errors.h"
+
 namespace cmd {
 
 std::optional<std::string> TerminalAnswers::ReadLine() {
   return host::ReadTerminalLine();
 }
 
-std::string DosErrorText(int error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 39: return "disk full";
-    default: return "general failure (error " + std::to_string(error) + ")";
-  }
-}
+std::string DosErrorText(int error) { return host::DosErrorText(error); }
 
 std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time) {
   int day = dos_date & 31;

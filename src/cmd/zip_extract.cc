@@ -3,7 +3,7 @@
 
 #include "cmd/extractors.h"
 #include "cmd/safe_writer.h"
-#include "cmd/zip_reader.h"
+#include "zip/zip_reader.h"
 
 namespace cmd {
 

@@ -39,4 +39,17 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+std::string DosErrorText(int error) {
+  switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 19: return "the disk is write-protected";
+    case 30: return "the disk image is damaged";
+    case 39: return "disk full";
+    default: return "general failure (error " + std::to_string(error) + ")";
+  }
+}
+
 }  // namespace host

@@ -3,12 +3,17 @@
 #include "volume/fat_image.h"
 #include "volume/iso_image.h"
 #include "volume/volume.h"
+#include "volume/zip_disk.h"
 
 namespace volume {
 
 std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error) {
   if (LooksLikeIso(*image)) return OpenIsoImage(std::move(image), error);
-  return OpenFatImage(std::move(image), error);
+  // FAT before ZIP: a disk image whose last file is a ZIP ends with that
+  // ZIP's directory, while no ZIP opens with a boot sector.
+  if (std::unique_ptr<Volume> fat = OpenFatImage(image, error)) return fat;
+  if (*error != 11) return nullptr;
+  return OpenZipDisk(std::move(image), error);
 }
 
 std::unique_ptr<Volume> OpenVolumeFile(const std::string& path, int* error) {

@@ -8,14 +8,14 @@
 // with repeats written as 90h followed by a length/distance pair; 90h 00h is
 // a single 90h. The factor sets how many bits of the first pair byte belong
 // to the distance. Everything is read least significant bit first.
-#ifndef DISKMENU_CMD_UNREDUCE_H_
-#define DISKMENU_CMD_UNREDUCE_H_
+#ifndef DISKMENU_ZIP_UNREDUCE_H_
+#define DISKMENU_ZIP_UNREDUCE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cmd/decode_status.h"
+#include "zip/decode_status.h"
 
 namespace cmd {
 
@@ -29,4 +29,4 @@ DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_UNREDUCE_H_
+#endif  // DISKMENU_ZIP_UNREDUCE_H_

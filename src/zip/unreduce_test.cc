@@ -1,11 +1,11 @@
-#include "cmd/unreduce.h"
+#include "zip/unreduce.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "cmd/legacy_zip_test_util.h"
+#include "zip/legacy_zip_test_util.h"
 
 namespace cmd {
 namespace {

@@ -9,8 +9,8 @@
 // decompression-bomb trick), whose data lies outside the archive, or whose
 // local header is missing carry a problem and are not decoded. ZIP64 and
 // split archives, which no DOS archiver made, are refused.
-#ifndef DISKMENU_CMD_ZIP_READER_H_
-#define DISKMENU_CMD_ZIP_READER_H_
+#ifndef DISKMENU_ZIP_ZIP_READER_H_
+#define DISKMENU_ZIP_ZIP_READER_H_
 
 #include <cstdint>
 #include <functional>
@@ -61,4 +61,4 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_ZIP_READER_H_
+#endif  // DISKMENU_ZIP_ZIP_READER_H_

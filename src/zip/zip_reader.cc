@@ -1,4 +1,4 @@
-#include "cmd/zip_reader.h"
+#include "zip/zip_reader.h"
 
 #include <zlib.h>
 
@@ -6,10 +6,10 @@
 #include <numeric>
 
 #include "base/error_code.h"
-#include "cmd/explode.h"
-#include "cmd/safe_writer.h"
-#include "cmd/unreduce.h"
-#include "cmd/unshrink.h"
+#include "zip/explode.h"
+#include "host/errors.h"
+#include "zip/unreduce.h"
+#include "zip/unshrink.h"
 
 namespace cmd {
 namespace {
@@ -73,7 +73,7 @@ void MarkOverlaps(std::vector<ZipMember>& members,
 
 std::string ReadFailure(int dos_error) {
   return dos_error == base::kEndOfData ? "the archive is shorter than it was"
-                                       : "read error (" + DosErrorText(dos_error) + ")";
+                                       : "read error (" + host::DosErrorText(dos_error) + ")";
 }
 
 std::string StatusReason(DecodeStatus status) {

@@ -2,8 +2,8 @@
 // first, as the pre-deflate ZIP methods store their codes. A field may span
 // bytes; its first bit read is its lowest bit. The reader never looks past the
 // end of its input: a field that runs past the end is not returned at all.
-#ifndef DISKMENU_CMD_LSB_BIT_READER_H_
-#define DISKMENU_CMD_LSB_BIT_READER_H_
+#ifndef DISKMENU_ZIP_LSB_BIT_READER_H_
+#define DISKMENU_ZIP_LSB_BIT_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -54,4 +54,4 @@ class LsbBitReader {
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_LSB_BIT_READER_H_
+#endif  // DISKMENU_ZIP_LSB_BIT_READER_H_

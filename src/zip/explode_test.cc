@@ -1,11 +1,11 @@
-#include "cmd/explode.h"
+#include "zip/explode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cmd/legacy_zip_test_util.h"
+#include "zip/legacy_zip_test_util.h"
 
 namespace cmd {
 namespace {

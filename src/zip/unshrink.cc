@@ -1,11 +1,11 @@
-#include "cmd/unshrink.h"
+#include "zip/unshrink.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "cmd/legacy_output.h"
-#include "cmd/lsb_bit_reader.h"
+#include "zip/legacy_output.h"
+#include "zip/lsb_bit_reader.h"
 
 namespace cmd {
 namespace {

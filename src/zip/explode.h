@@ -9,14 +9,14 @@
 // distance's low 7 (8 KB) or 6 (4 KB) bits, its coded upper bits, and the
 // coded length; length 63 takes a further 8-bit addend. The shortest match
 // is 3 bytes with a literal tree and 2 without.
-#ifndef DISKMENU_CMD_EXPLODE_H_
-#define DISKMENU_CMD_EXPLODE_H_
+#ifndef DISKMENU_ZIP_EXPLODE_H_
+#define DISKMENU_ZIP_EXPLODE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cmd/decode_status.h"
+#include "zip/decode_status.h"
 
 namespace cmd {
 
@@ -37,4 +37,4 @@ DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_EXPLODE_H_
+#endif  // DISKMENU_ZIP_EXPLODE_H_

@@ -1,12 +1,12 @@
-#include "cmd/explode.h"
+#include "zip/explode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <numeric>
 
-#include "cmd/legacy_output.h"
-#include "cmd/lsb_bit_reader.h"
+#include "zip/legacy_output.h"
+#include "zip/lsb_bit_reader.h"
 
 namespace cmd {
 namespace {

@@ -1,8 +1,8 @@
 // Output helpers shared by the pre-deflate ZIP decoders (shrink, reduce,
 // implode). None of those streams marks its end: each decoder stops at the
 // size the member header declares, and never writes past it.
-#ifndef DISKMENU_CMD_LEGACY_OUTPUT_H_
-#define DISKMENU_CMD_LEGACY_OUTPUT_H_
+#ifndef DISKMENU_ZIP_LEGACY_OUTPUT_H_
+#define DISKMENU_ZIP_LEGACY_OUTPUT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -41,4 +41,4 @@ inline void AppendRepeat(std::string& out, std::uint64_t distance, std::uint64_t
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_LEGACY_OUTPUT_H_
+#endif  // DISKMENU_ZIP_LEGACY_OUTPUT_H_

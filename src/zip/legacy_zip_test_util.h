@@ -1,8 +1,8 @@
 // Test helpers for the pre-deflate ZIP decoders: reading the shared corpus,
 // finding members by walking local headers, writing hand-made bit streams,
 // and the checks every decoder gets on real members.
-#ifndef DISKMENU_CMD_LEGACY_ZIP_TEST_UTIL_H_
-#define DISKMENU_CMD_LEGACY_ZIP_TEST_UTIL_H_
+#ifndef DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_
+#define DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/decode_status.h"
+#include "zip/decode_status.h"
 
 namespace cmd::zip_test {
 
@@ -199,4 +199,4 @@ inline void ExpectHugeSizeNotReserved(const char* archive, const char* member,
 
 }  // namespace cmd::zip_test
 
-#endif  // DISKMENU_CMD_LEGACY_ZIP_TEST_UTIL_H_
+#endif  // DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_

@@ -1,4 +1,4 @@
-#include "cmd/unshrink.h"
+#include "zip/unshrink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cmd/legacy_zip_test_util.h"
+#include "zip/legacy_zip_test_util.h"
 
 namespace cmd {
 namespace {

@@ -4,14 +4,14 @@
 // 1 widens the following codes by one bit and 2 frees every string that no
 // other string extends (the freed codes are reused lowest first). New strings
 // take the lowest free code from 257 on; when none is free, none is added.
-#ifndef DISKMENU_CMD_UNSHRINK_H_
-#define DISKMENU_CMD_UNSHRINK_H_
+#ifndef DISKMENU_ZIP_UNSHRINK_H_
+#define DISKMENU_ZIP_UNSHRINK_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cmd/decode_status.h"
+#include "zip/decode_status.h"
 
 namespace cmd {
 
@@ -26,4 +26,4 @@ DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out)
 
 }  // namespace cmd
 
-#endif  // DISKMENU_CMD_UNSHRINK_H_
+#endif  // DISKMENU_ZIP_UNSHRINK_H_

@@ -1,0 +1,193 @@
+#include "volume/zip_disk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "volume/image_tree.h"
+#include "zip/zip_reader.h"
+
+namespace volume {
+namespace {
+
+constexpr std::size_t kWindow = 1u << 20;
+constexpr int kNotAVolume = 11;
+
+// One folder or file of the archive's tree; node 0 is the top level.
+struct Node {
+  std::string name;  // one path component, CP437
+  bool directory = true;
+  int member = -1;   // the file's member
+  std::vector<std::size_t> children;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+           return up(x) == up(y);
+         });
+}
+
+// A compressed member, decoded from its start into a window.
+class DecodedFile final : public File {
+ public:
+  DecodedFile(std::shared_ptr<File> archive, cmd::ZipMember member)
+      : archive_(std::move(archive)), member_(std::move(member)) {}
+  std::uint64_t size() const override { return member_.size; }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= member_.size) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, member_.size - offset));
+    if (offset < start_ || offset + n > start_ + window_.size()) {
+      if (int err = Fill(offset, std::max(n, kWindow))) return -err;
+    }
+    std::memcpy(buffer, window_.data() + (offset - start_), n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  // Decodes from the member's start, keeping [offset, offset + length).
+  int Fill(std::uint64_t offset, std::size_t length) {
+    window_.clear();
+    start_ = offset;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, member_.size - offset));
+    std::uint64_t at = 0;
+    bool full = false;
+    std::string reason = cmd::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
+      std::uint64_t end = at + piece.size();
+      if (end > offset && at < offset + length) {
+        std::size_t from = static_cast<std::size_t>(offset > at ? offset - at : 0);
+        std::size_t take = std::min(piece.size() - from, length - window_.size());
+        window_.append(piece.data() + from, take);
+      }
+      at = end;
+      full = window_.size() == length && offset + length < member_.size;
+      return !full;  // the rest is decoded again when it is asked for
+    });
+    if (!full && (!reason.empty() || window_.size() != length)) {
+      window_.clear();
+      return kReadFault;
+    }
+    return 0;
+  }
+
+  std::shared_ptr<File> archive_;
+  cmd::ZipMember member_;
+  std::uint64_t start_ = 0;
+  std::string window_;
+};
+
+class ZipDisk final : public ImageTree {
+ public:
+  ZipDisk(std::shared_ptr<File> archive, std::vector<cmd::ZipMember> members,
+          std::vector<Node> nodes, std::size_t root)
+      : archive_(std::move(archive)), members_(std::move(members)),
+        nodes_(std::move(nodes)), root_(root) {}
+  Kind kind() const override { return Kind::kZippedDisk; }
+
+ protected:
+  ImageEntry Root() const override {
+    ImageEntry root;
+    root.directory = true;
+    root.location = root_;
+    return root;
+  }
+  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+    entries.clear();
+    for (std::size_t child : nodes_[folder.location].children) {
+      const Node& node = nodes_[child];
+      ImageEntry entry;
+      entry.name = host::Cp437ToUtf8(node.name);
+      entry.directory = node.directory;
+      entry.location = child;
+      if (!node.directory) {
+        const cmd::ZipMember& m = members_[static_cast<std::size_t>(node.member)];
+        entry.size = m.size;
+        entry.hidden = (m.external_attributes & 0x06) != 0 && (m.version_made_by >> 8) == 0;
+      }
+      entries.push_back(std::move(entry));
+    }
+    return 0;
+  }
+  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+    const cmd::ZipMember& m = members_[static_cast<std::size_t>(nodes_[entry.location].member)];
+    if (!m.problem.empty() || m.encrypted()) return kReadFault;
+    if (m.method == 0) {
+      if (m.packed_size != m.size || m.data_offset + m.size > archive_->size()) return kReadFault;
+      file = std::make_unique<RangeFile>(archive_, m.data_offset, m.size);
+    } else {
+      file = std::make_unique<DecodedFile>(archive_, m);
+    }
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<File> archive_;
+  std::vector<cmd::ZipMember> members_;
+  std::vector<Node> nodes_;
+  std::size_t root_;
+};
+
+// The child of a folder by name (as stored, without regard to case), made
+// when it is not there yet.
+std::size_t Child(std::vector<Node>& nodes, std::size_t parent, const std::string& name,
+                  bool directory) {
+  for (std::size_t child : nodes[parent].children) {
+    if (EqualsIgnoringCase(nodes[child].name, name) && nodes[child].directory == directory) {
+      return child;
+    }
+  }
+  Node node;
+  node.name = name;
+  node.directory = directory;
+  nodes.push_back(std::move(node));
+  nodes[parent].children.push_back(nodes.size() - 1);
+  return nodes.size() - 1;
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> OpenZipDisk(std::shared_ptr<File> archive, int* error) {
+  std::vector<cmd::ZipMember> members;
+  std::string reason;
+  if (!cmd::ReadZipDirectory(*archive, members, &reason)) {
+    *error = kNotAVolume;
+    return nullptr;
+  }
+  std::vector<Node> nodes(1);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const cmd::ZipMember& m = members[i];
+    if (m.is_special()) continue;
+    std::vector<std::string> parts;
+    std::string part;
+    bool unsafe = false;
+    for (char c : m.name + "/") {
+      if (c == '/' || c == '\\') {
+        if (part == "..") unsafe = true;
+        if (!part.empty() && part != ".") parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    if (unsafe || parts.empty() || (parts[0].size() >= 2 && parts[0][1] == ':')) continue;
+    std::size_t at = 0;
+    for (std::size_t p = 0; p + 1 < parts.size(); ++p) at = Child(nodes, at, parts[p], true);
+    if (m.is_folder()) {
+      Child(nodes, at, parts.back(), true);
+    } else {
+      std::size_t file = Child(nodes, at, parts.back(), false);
+      nodes[file].member = static_cast<int>(i);
+    }
+  }
+  // A disk zipped with its folder: the single top folder is the root.
+  std::size_t root = 0;
+  if (nodes[0].children.size() == 1 && nodes[nodes[0].children[0]].directory) {
+    root = nodes[0].children[0];
+  }
+  return std::make_unique<ZipDisk>(std::move(archive), std::move(members), std::move(nodes), root);
+}
+
+}  // namespace volume

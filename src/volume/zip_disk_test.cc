@@ -1,0 +1,124 @@
+#include "volume/zip_disk.h"
+
+#include <gtest/gtest.h>
+
+#include "volume/image_tree.h"
+#include "volume/volume_test_util.h"
+
+namespace volume {
+namespace {
+
+// Counts the reads, to show where decoding starts again.
+class CountingFile final : public File {
+ public:
+  explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
+  std::uint64_t size() const override { return inner_->size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    long got = inner_->ReadAt(offset, buffer, n);
+    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::uint64_t read_ = 0;
+
+ private:
+  std::shared_ptr<File> inner_;
+};
+
+std::string Pattern(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i * 7919 % 1000) + "\r\n";
+  s.resize(n);
+  return s;
+}
+
+class ZipDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("zip")) GTEST_SKIP() << "zip not installed";
+  }
+  // Zips the folder `top` below the scratch folder, from inside `from`.
+  std::string Zip(const std::string& from, const std::string& what, const std::string& options) {
+    std::string archive = dir_ / "disk.zip";
+    std::filesystem::remove(archive);
+    EXPECT_TRUE(RunQuietly("cd " + Quote(dir_ / from) + " && zip -q -r " + options + " " +
+                           Quote(archive) + " " + what));
+    return archive;
+  }
+  Scratch dir_;
+};
+
+TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
+  WriteBytes(dir_ / "src/DISK1/-dirlist", "GAME.EXE a game\r\n");
+  WriteBytes(dir_ / "src/DISK1/GAME.EXE", Pattern(3000));
+  WriteBytes(dir_ / "src/DISK1/DOCS/READ.ME", "docs");
+  struct Case {
+    const char* name;
+    std::string from, what, options;
+  } cases[] = {
+      {"top level, deflated", "src/DISK1", ".", ""},
+      {"top level, stored", "src/DISK1", ".", "-0"},
+      {"one top folder", "src", "DISK1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int error = 0;
+    std::unique_ptr<Volume> v = OpenVolumeFile(Zip(c.from, c.what, c.options), &error);
+    ASSERT_NE(v, nullptr) << error;
+    EXPECT_EQ(v->kind(), Kind::kZippedDisk);
+    EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "DOCS/", "GAME.EXE"}));
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(*v, "GAME.EXE", bytes), 0);
+    EXPECT_EQ(bytes, Pattern(3000));
+    EXPECT_EQ(ReadWhole(*v, "DOCS/READ.ME", bytes), 0);
+    EXPECT_EQ(bytes, "docs");
+    EXPECT_EQ(v->MakeDirectory("NEW"), kWriteProtected);
+  }
+}
+
+// Reads in any order give the file's bytes; one that goes backwards past
+// the window decodes again from the start.
+TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
+  const std::string big = Pattern(3u << 20);
+  WriteBytes(dir_ / "src/BIG.DAT", big);
+  std::shared_ptr<File> host_file;
+  ASSERT_EQ(OpenHostFile(Zip("src", "BIG.DAT", "-9"), host_file), 0);
+  auto counting = std::make_shared<CountingFile>(host_file);
+  int error = 0;
+  std::unique_ptr<Volume> v = OpenVolumeImage(counting, &error);
+  ASSERT_NE(v, nullptr);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(v->Open("BIG.DAT", file), 0);
+  ASSERT_EQ(file->size(), big.size());
+  struct Read {
+    std::uint64_t offset;
+    std::size_t n;
+  } reads[] = {{0, 100}, {2500000, 5000}, {100, 10}, {3145700, 200}, {1048570, 20}};
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.offset);
+    std::string got(r.n, '\0');
+    long n = file->ReadAt(r.offset, got.data(), r.n);
+    std::size_t want = std::min<std::size_t>(r.n, big.size() - r.offset);
+    ASSERT_EQ(n, static_cast<long>(want));
+    got.resize(want);
+    EXPECT_EQ(got, big.substr(r.offset, want));
+  }
+  // Reading forward inside the window reads nothing more of the archive.
+  std::uint64_t before = counting->read_;
+  char byte;
+  EXPECT_EQ(file->ReadAt(1048580, &byte, 1), 1);
+  EXPECT_EQ(counting->read_, before);
+}
+
+TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
+  WriteBytes(dir_ / "src/A.TXT", Pattern(20000));
+  std::string bytes = ReadBytes(Zip("src", "A.TXT", "-X"));
+  bytes[30 + 5 + 40] ^= 0x55;  // past the local header and name: packed data
+  int error = 0;
+  std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+  ASSERT_NE(v, nullptr);
+  std::string data;
+  EXPECT_EQ(ReadWhole(*v, "A.TXT", data), kReadFault);
+}
+
+}  // namespace
+}  // namespace volume
