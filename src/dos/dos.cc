@@ -2,7 +2,10 @@
 // what dos.h says: a search takes its matches from one look at the
 // directory when it starts and hands them out one by one, and a line longer
 // than a text can hold (32,766 bytes) is cut there, the rest being read as
-// the next line, instead of depending on the free text storage.
+// the next line, instead of depending on the free text storage; and a file
+// is read ahead in large blocks, so that a catalogue takes a few reads
+// instead of a few per line (what ReadTextLine and AtEnd give, the file
+// position included, is what reading it piece by piece gives).
 #include "dos/dos.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxTail = 126;  // DOS stores at most this many
 constexpr std::size_t kPiece = 256;    // ReadTextLine reads this much at a time
+constexpr std::size_t kReadAhead = 64 * 1024;  // what is read from a file at once
 constexpr std::size_t kListingField = 16;
 constexpr std::size_t kMaxDosName = 79;
 constexpr char kEndMark = 26;
@@ -162,6 +166,34 @@ void Dos::OpenInput(std::string_view name, int file_number) {
   }
   slot.file = std::move(file);
   slot.position = 0;
+  slot.ahead_start = 0;
+  slot.ahead_length = 0;
+  slot.ahead_to_end = false;
+}
+
+long Dos::OpenFile::Available(std::uint64_t offset, std::size_t n) {
+  const std::uint64_t end = ahead_start + ahead_length;
+  if (offset >= ahead_start && offset <= end && (end - offset >= n || ahead_to_end)) {
+    return static_cast<long>(std::min<std::uint64_t>(end - offset, n));
+  }
+  if (!ahead) ahead = std::make_unique<char[]>(kReadAhead);
+  ahead_start = offset;
+  ahead_length = 0;
+  ahead_to_end = false;
+  while (ahead_length < kReadAhead) {
+    long got = file->ReadAt(offset + ahead_length, ahead.get() + ahead_length,
+                            kReadAhead - ahead_length);
+    if (got < 0) {
+      ahead_length = 0;
+      return got;
+    }
+    if (got == 0) {
+      ahead_to_end = true;
+      break;
+    }
+    ahead_length += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(std::min(ahead_length, n));
 }
 
 base::Text Dos::ReadTextLine(int file_number) {
@@ -170,15 +202,16 @@ base::Text Dos::ReadTextLine(int file_number) {
     error_.Record(base::kBadFileNumber);
     return base::Text();
   }
-  OpenFile& open = files_[file_number - 1];
-  char piece[kPiece];
-  std::size_t have = 0;  // bytes in the piece
-  std::size_t at = 0;    // the next byte to take
+  OpenFile& file = files_[file_number - 1];
+  // The file is read in pieces of at most 256 bytes from the file position:
+  // read_to is where the pieces read so far end, at the next byte to take.
+  std::uint64_t read_to = file.position;
+  std::uint64_t at = file.position;
   // Looks at the next byte, reading a further piece when the scan has used
   // up the last one; false when the data ends there (62 recorded).
   auto peek = [&](char& byte) {
-    if (at == have) {
-      long got = open.file->ReadAt(open.position, piece, kPiece);
+    if (at == read_to) {
+      long got = file.Available(read_to, kPiece);
       if (got < 0) {
         error_.Record(static_cast<int>(-got));
         return false;
@@ -187,38 +220,56 @@ base::Text Dos::ReadTextLine(int file_number) {
         error_.Record(base::kEndOfData);
         return false;
       }
-      have = static_cast<std::size_t>(got);
-      open.position += have;
-      at = 0;
+      read_to += static_cast<std::uint64_t>(got);
     }
-    if (piece[at] == kEndMark) {
+    byte = *file.Bytes(at);
+    if (byte == kEndMark) {
       error_.Record(base::kEndOfData);
       return false;
     }
-    byte = piece[at];
     return true;
   };
 
   base::Text line;
   char byte;
-  // Data ending before the first byte leaves the position where the read
-  // left it.
-  if (!peek(byte)) return line;
+  // Data ending before the first byte leaves the position after the piece
+  // that was read.
+  if (!peek(byte)) {
+    file.position = read_to;
+    return line;
+  }
+  // The bytes of the line in the piece at hand are taken at once: up to a
+  // CR or an end mark, the end of the piece, or a full text.
+  auto line_end = [&] {
+    ++at;
+    if (peek(byte) && byte == kLf) ++at;
+  };
   for (;;) {
-    if (byte == kCr) {
-      ++at;
-      if (peek(byte) && byte == kLf) ++at;
+    const char* bytes = file.Bytes(at);
+    const auto in_piece = static_cast<std::size_t>(read_to - at);
+    const std::size_t take = std::min(in_piece, base::kMaxTextLength - line.size());
+    std::size_t n = 0;
+    while (n < take && bytes[n] != kCr && bytes[n] != kEndMark) ++n;
+    line.append(bytes, n);
+    at += n;
+    if (n < in_piece && bytes[n] == kCr) {
+      line_end();
       break;
     }
-    // A line longer than a text can hold is cut there; the rest is read as
-    // the next line.
-    if (line.size() == base::kMaxTextLength) break;
-    line += byte;
-    ++at;
+    if (n < in_piece && bytes[n] == kEndMark) {
+      error_.Record(base::kEndOfData);
+      break;
+    }
+    if (line.size() == base::kMaxTextLength) {
+      // A line longer than a text can hold is cut there (a CR right after
+      // it still ends it); the rest is read as the next line.
+      if (peek(byte) && byte == kCr) line_end();
+      break;
+    }
     if (!peek(byte)) break;
   }
-  // The bytes read ahead and not taken are read again next time.
-  open.position -= have - at;
+  // Moved back over what was read ahead but not taken.
+  file.position = at;
   return line;
 }
 
@@ -228,17 +279,16 @@ base::Truth Dos::AtEnd(int file_number) {
     error_.Record(base::kBadFileNumber);
     return base::kTrue;
   }
-  OpenFile& open = files_[file_number - 1];
-  char byte;
-  long got = open.file->ReadAt(open.position, &byte, 1);
+  OpenFile& file = files_[file_number - 1];
+  long got = file.Available(file.position, 1);
   if (got < 0) {
     error_.Record(static_cast<int>(-got));
     return base::kTrue;
   }
   if (got == 0) return base::kTrue;
   // An end mark is read past; any other byte is left for the next read.
-  if (byte == kEndMark) {
-    ++open.position;
+  if (*file.Bytes(file.position) == kEndMark) {
+    ++file.position;
     return base::kTrue;
   }
   return base::kFalse;
@@ -248,6 +298,8 @@ void Dos::CloseAll() {
   error_.Clear();
   for (int number = kFiles; number >= 1; --number) {
     files_[number - 1].file.reset();
+    files_[number - 1].ahead.reset();
+    files_[number - 1].ahead_length = 0;
   }
 }
 

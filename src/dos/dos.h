@@ -69,9 +69,24 @@ class Dos {
   base::ErrorCode& error_;
   console::Console& console_;
   std::string command_tail_;
+  // A slot of the file table. The file position is the one the DOS calls
+  // see; the bytes read ahead from the file stand in for reading it piece by
+  // piece at that position.
   struct OpenFile {
     std::unique_ptr<volume::File> file;  // null when the number is free
     std::uint64_t position = 0;
+    std::unique_ptr<char[]> ahead;  // the bytes read ahead...
+    std::uint64_t ahead_start = 0;  // ...from this offset of the file...
+    std::size_t ahead_length = 0;   // ...this many,
+    bool ahead_to_end = false;      // and the file ends where they end
+
+    // Up to n of the file's bytes at offset, read ahead as needed: how
+    // many there are (fewer only where the file ends), or -(DOS error).
+    // They are at Bytes(offset).
+    long Available(std::uint64_t offset, std::size_t n);
+    const char* Bytes(std::uint64_t offset) const {
+      return ahead.get() + (offset - ahead_start);
+    }
   };
   std::array<OpenFile, kFiles> files_;
   std::unique_ptr<Search> search_;  // FindFirst's own search record

@@ -90,6 +90,20 @@ TEST_F(DosTest, ReadTextLineAndAtEnd) {
         Read("END"), End(kTrue)}},
       {"line of exactly a text", std::string(32766, 'V') + "\r\nEND\r\n",
        {Read(std::string(32766, 'V')), Read("END"), End(kTrue)}},
+      // Far into a large file, past what is read from it at once: the same
+      // lines, ends and positions as near its start.
+      {"CR LF split far into the file", std::string(65535, 'a') + "\r\nB\r\n",
+       {Read(std::string(32766, 'a')), Read(std::string(32766, 'a')), Read("aaa"), End(kFalse),
+        Read("B"), End(kTrue)}},
+      {"end mark far into the file, then 300 Q",
+       std::string(32766, 'c') + "\r\n" + std::string(32766, 'c') + "\r\n" + z +
+           std::string(300, 'Q') + "\r\nZ\r\n",
+       {Read(std::string(32766, 'c')), Read(std::string(32766, 'c')), Read("", 62), End(kFalse),
+        Read(std::string(45, 'Q')), Read("Z"), End(kTrue)}},
+      {"end mark and file end far into the file",
+       std::string(32766, 'd') + std::string(32769, 'd') + "\r\n" + z,
+       {Read(std::string(32766, 'd')), Read(std::string(32766, 'd')), Read("ddd"), End(kTrue),
+        End(kTrue), Read("", 62)}},
   };
   for (const Case& c : cases) {
     tree_.File("a/FILE.TXT", c.bytes);

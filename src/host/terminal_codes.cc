@@ -113,6 +113,12 @@ std::string Cap(const char* name, std::string_view fallback) {
 std::string OptionalCap(const char* name) { return Cap(name, ""); }
 
 constexpr const char* kAnsiRegion = "\x1b[%i%p1%d;%p2%dr";
+constexpr const char* kAnsiMoveTo = "\x1b[%i%p1%d;%p2%dH";
+constexpr const char* kAnsiClear = "\x1b[H\x1b[2J";
+constexpr const char* kAnsiSgr0 = "\x1b[m";
+constexpr const char* kAnsiCivis = "\x1b[?25l";
+constexpr const char* kAnsiCnorm = "\x1b[?25h";
+constexpr const char* kAnsiEl = "\x1b[K";
 
 // A parameterised capability with its parameters; empty stays empty.
 std::string Expand(const std::string& format, int p1, int p2 = 0) {
@@ -141,6 +147,12 @@ std::string RegionReset(const std::string& csr, const std::string& sc, const std
 
 }  // namespace
 
+std::string TerminalCodes::ExpandMoveTo(int row, int column) const {
+  if (cup_format == kAnsiMoveTo) return AnsiMoveTo(row, column);
+  std::string address = Expand(cup_format, row, column);
+  return address.empty() ? AnsiMoveTo(row, column) : address;
+}
+
 std::string TerminalCodes::ScrollRegion(int top, int bottom) const {
   return Expand(csr, top, bottom);
 }
@@ -153,11 +165,11 @@ std::string TerminalCodes::ReverseIndexLines(int count) const {
 
 TerminalCodes TerminalCodes::Ansi() {
   TerminalCodes codes;
-  codes.clear = "\x1b[H\x1b[2J";
-  codes.sgr0 = "\x1b[m";
-  codes.civis = "\x1b[?25l";
-  codes.cnorm = "\x1b[?25h";
-  codes.el = "\x1b[K";
+  codes.clear = kAnsiClear;
+  codes.sgr0 = kAnsiSgr0;
+  codes.civis = kAnsiCivis;
+  codes.cnorm = kAnsiCnorm;
+  codes.el = kAnsiEl;
   codes.bel = "\a";
   codes.ich1 = "\x1b[@";
   codes.csr = kAnsiRegion;
@@ -170,10 +182,7 @@ TerminalCodes TerminalCodes::Ansi() {
   codes.region_reset = RegionReset(codes.csr, "\x1b" "7", "\x1b" "8");
   codes.auto_margin = true;
   codes.wrap_deferred = true;
-  codes.cup.reserve(kAddressRows * kAddressColumns);
-  for (int r = 0; r < kAddressRows; ++r) {
-    for (int c = 0; c < kAddressColumns; ++c) codes.cup.push_back(AnsiMoveTo(r, c));
-  }
+  codes.cup_format = kAnsiMoveTo;
   BuildAttributes(AnsiStyles(), codes);
   return codes;
 }
@@ -183,14 +192,13 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
   int status = 0;
   if (setupterm(term, -1, &status) != 0) return std::nullopt;
 
-  const TerminalCodes ansi = Ansi();
   TerminalCodes codes;
-  codes.clear = Cap("clear", ansi.clear);
-  codes.sgr0 = Cap("sgr0", ansi.sgr0);
-  codes.civis = Cap("civis", ansi.civis);
-  codes.cnorm = Cap("cnorm", ansi.cnorm);
-  codes.el = Cap("el", ansi.el);
-  codes.bel = Cap("bel", ansi.bel);
+  codes.clear = Cap("clear", kAnsiClear);
+  codes.sgr0 = Cap("sgr0", kAnsiSgr0);
+  codes.civis = Cap("civis", kAnsiCivis);
+  codes.cnorm = Cap("cnorm", kAnsiCnorm);
+  codes.el = Cap("el", kAnsiEl);
+  codes.bel = Cap("bel", "\a");
   codes.ich1 = OptionalCap("ich1");
   codes.smir = OptionalCap("smir");
   codes.rmir = OptionalCap("rmir");
@@ -208,14 +216,7 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
   codes.auto_margin = tigetflag(const_cast<char*>("am")) > 0;
   codes.wrap_deferred = tigetflag(const_cast<char*>("xenl")) > 0;
 
-  std::string cup = OptionalCap("cup");
-  codes.cup.reserve(kAddressRows * kAddressColumns);
-  for (int r = 0; r < kAddressRows; ++r) {
-    for (int c = 0; c < kAddressColumns; ++c) {
-      codes.cup.push_back(cup.empty() ? AnsiMoveTo(r, c)
-                                      : WithoutPadding(tiparm(cup.c_str(), r, c)));
-    }
-  }
+  codes.cup_format = Cap("cup", kAnsiMoveTo);
 
   Styles s;
   s.sgr0 = codes.sgr0;

@@ -2,9 +2,9 @@
 // in the terminfo database (or the common ANSI ones where it has none), and
 // the attribute of the PC's text screen made into them.
 //
-// Everything is expanded ahead: the cursor addresses of the 25 x 80 cells the
-// renderer ever addresses and the 256 attributes, so that drawing needs no
-// terminfo state afterwards.
+// The 256 attributes are expanded ahead and each cursor address the first
+// time it is used, from the entry's own string, so that drawing needs no
+// terminfo state afterwards and start-up expands nothing it does not draw.
 #ifndef DISKMENU_HOST_TERMINAL_CODES_H_
 #define DISKMENU_HOST_TERMINAL_CODES_H_
 
@@ -33,7 +33,9 @@ struct TerminalCodes {
   // Moves the cursor to the 0-based row and column (both inside the
   // addressable 25 x 80).
   const std::string& MoveTo(int row, int column) const {
-    return cup[static_cast<std::size_t>(row * kAddressColumns + column)];
+    std::string& address = cup[static_cast<std::size_t>(row * kAddressColumns + column)];
+    if (address.empty()) address = ExpandMoveTo(row, column);
+    return address;
   }
   // Switches from any attribute to the PC attribute attr (7 is the
   // terminal's normal text, 112 its reverse video).
@@ -78,8 +80,14 @@ struct TerminalCodes {
   std::string region_reset;
   bool auto_margin = true;         // writing the last column wraps...
   bool wrap_deferred = true;  // ...only when the next glyph comes
-  std::vector<std::string> cup;    // kAddressRows x kAddressColumns
+  std::string cup_format;          // the cursor address: row, column
+  // kAddressRows x kAddressColumns, each expanded when first used.
+  mutable std::vector<std::string> cup =
+      std::vector<std::string>(kAddressRows * kAddressColumns);
   std::array<std::string, 256> attributes;
+
+ private:
+  std::string ExpandMoveTo(int row, int column) const;
 };
 
 }  // namespace host
