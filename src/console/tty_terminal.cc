@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/glyph_bytes.h"
 #include "host/terminal_codes.h"
 
 namespace console {
@@ -39,9 +40,17 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string* error) {
 
 std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string* error, const char* device,
                                                const char* term) {
+  // Looked at before the terminal is touched: on a terminal that cannot
+  // show the menu nothing at all is sent.
+  host::TerminalCodes codes = host::TerminalCodes::For(term);
+  if (!codes.cursor_addressing) {
+    *error = std::string("diskmenu: this terminal (TERM=") + term +
+             ") cannot place the cursor; the menu needs it";
+    return nullptr;
+  }
   std::unique_ptr<host::Tty> tty = host::Tty::Open(error, device);
   if (!tty) return nullptr;
-  host::Renderer renderer(host::TerminalCodes::For(term));
+  host::Renderer renderer(std::move(codes), host::LocaleCodeset());
   tty->SetResetBytes(renderer.ResetBytes());
   return std::unique_ptr<TtyTerminal>(new TtyTerminal(std::move(tty), std::move(renderer)));
 }

@@ -35,21 +35,47 @@ bool BlankRow(const FrameCell* row) {
 
 }  // namespace
 
-Renderer::Renderer(TerminalCodes codes) : codes_(std::move(codes)) {
+Renderer::Renderer(TerminalCodes codes, const std::string& codeset)
+    : codes_(std::move(codes)), glyphs_(GlyphBytes(codeset)) {
   has_region_ = !codes_.ScrollRegion(0, 1).empty();
   has_delete_lines_ = !codes_.DeleteLines(1).empty();
   has_insert_lines_ = !codes_.InsertLines(1).empty();
   has_index_ = !codes_.IndexLines(1).empty();
   has_reverse_index_ = !codes_.ReverseIndexLines(1).empty();
-  for (int code = 0; code < 256; ++code) {
-    AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(code)),
-               glyphs_[static_cast<std::size_t>(code)]);
-  }
 }
 
 std::string Renderer::Notice(TerminalSize size) {
   return "diskmenu needs a terminal of at least 80 x 24; this one is " +
          std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+std::string Renderer::WrapWords(const std::string& text, int columns) {
+  if (columns < 1) columns = 1;
+  const auto width = static_cast<std::size_t>(columns);
+  std::string out;
+  std::size_t line = 0;  // characters on the current line
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (line > 0 && line + 1 + word.size() > width) {
+      out += "\r\n";
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    // A word longer than the whole line is cut where the line ends.
+    while (word.size() > width) {
+      out += word.substr(0, width) + "\r\n";
+      word.erase(0, width);
+    }
+    out += word;
+    line += word.size();
+  }
+  return out;
 }
 
 std::string Renderer::Render(const Frame& frame, TerminalSize size) {
@@ -58,7 +84,7 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
     if (!valid_ || !notice_ || size != size_) {
       out += codes_.sgr0;
       out += codes_.clear;
-      out += Notice(size);
+      out += WrapWords(Notice(size), size.columns);
       if (cursor_visible_ != 1) out += codes_.cnorm;
       cursor_visible_ = 1;
       attr_ = 7;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/glyph_bytes.h"
 #include "host/terminal_codes.h"
 #include "host/tty.h"
 
@@ -55,7 +56,8 @@ struct Frame {
 
 class Renderer {
  public:
-  explicit Renderer(TerminalCodes codes);
+  // Glyphs go out in the character set codeset (glyph_bytes.h).
+  explicit Renderer(TerminalCodes codes, const std::string& codeset = "UTF-8");
 
   // The bytes that make a terminal of this size show frame: everything
   // after Invalidate or a change of size (the screen cleared first), else
@@ -78,6 +80,9 @@ class Renderer {
   std::string Bell(int count) const;
 
   static std::string Notice(TerminalSize size);
+  // Text broken into lines (ended by CR LF) of at most columns characters,
+  // between words where it can be.
+  static std::string WrapWords(const std::string& text, int columns);
 
  private:
   // A band of terminal rows top..bottom (0-based) whose contents move up
@@ -103,7 +108,7 @@ class Renderer {
   bool IsCorner(int row, int column) const;
 
   TerminalCodes codes_;
-  std::array<std::string, 256> glyphs_;  // UTF-8 of every CP437 code
+  GlyphTable glyphs_;  // the bytes of every CP437 code's glyph
 
   // What the terminal can do to scroll a band.
   bool has_region_ = false;

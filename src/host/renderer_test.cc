@@ -380,6 +380,58 @@ TEST(RendererTest, TooSmallShowsNoticeUntilLargeEnough) {
   }
 }
 
+TEST(RendererTest, NoticeInANarrowTerminalBreaksBetweenWords) {
+  Renderer renderer(TerminalCodes::Ansi());
+  Frame frame;
+  VtScreen vt(10, 30);
+  vt.Play(renderer.Render(frame, {10, 30}));
+  EXPECT_EQ(vt.Row(1).substr(0, 30), U"diskmenu needs a terminal of  ");
+  EXPECT_EQ(vt.Row(2).substr(0, 30), U"at least 80 x 24; this one is ");
+  EXPECT_EQ(vt.Row(3).substr(0, 30), U"30x10                         ");
+
+  struct Case {
+    const char* text;
+    int columns;
+    const char* wrapped;
+  } cases[] = {
+      {"one two three", 7, "one two\r\nthree"},
+      {"one two three", 8, "one two\r\nthree"},
+      {"one two three", 13, "one two three"},
+      {"abcdefghij kl", 4, "abcd\r\nefgh\r\nij\r\nkl"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Renderer::WrapWords(c.text, c.columns), c.wrapped) << c.text;
+  }
+}
+
+TEST(RendererTest, GlyphsInTheLocalesCharacterSet) {
+  Frame frame;
+  // A box corner, e acute, a full block, a smiley and plain text.
+  const std::string codes = "\xC9\x82\xDB\x01" "A";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    frame.At(1, static_cast<int>(i) + 1) =
+        FrameCell{static_cast<std::uint8_t>(codes[i]), 7};
+  }
+  struct Case {
+    const char* codeset;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8", "\u2554\u00e9\u2588\u263aA"},
+      {"ANSI_X3.4-1968", "+e#oA"},
+      {"ISO-8859-1", "+\xe9#oA"},
+  };
+  for (const Case& c : cases) {
+    Renderer renderer(TerminalCodes::Ansi(), c.codeset);
+    const std::string out = renderer.Render(frame, {25, 80});
+    EXPECT_NE(out.find(c.shown), std::string::npos) << c.codeset;
+    if (std::string_view(c.codeset) != "UTF-8") {
+      for (unsigned char byte : out) {
+        EXPECT_TRUE(byte < 0x80 || byte == 0xe9) << c.codeset << ": byte " << int(byte);
+      }
+    }
+  }
+}
+
 TEST(RendererTest, ResizeAndInvalidateRedrawEverything) {
   Renderer renderer(TerminalCodes::Ansi());
   Frame frame;

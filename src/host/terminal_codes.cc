@@ -216,6 +216,7 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
   codes.auto_margin = tigetflag(const_cast<char*>("am")) > 0;
   codes.wrap_deferred = tigetflag(const_cast<char*>("xenl")) > 0;
 
+  codes.cursor_addressing = !OptionalCap("cup").empty();
   codes.cup_format = Cap("cup", kAnsiMoveTo);
 
   Styles s;
@@ -242,7 +243,14 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
 
 TerminalCodes TerminalCodes::For(const char* term) {
   std::optional<TerminalCodes> codes = FromTerminfo(term);
-  return codes ? *std::move(codes) : Ansi();
+  if (!codes) {
+    codes = Ansi();
+    // A dumb terminal is one even where terminfo has no entry for it.
+    if (term != nullptr && std::string_view(term) == "dumb") {
+      codes->cursor_addressing = false;
+    }
+  }
+  return *std::move(codes);
 }
 
 }  // namespace host

@@ -54,6 +54,10 @@ struct TerminalCodes {
   std::string IndexLines(int count) const;
   std::string ReverseIndexLines(int count) const;
 
+  // The terminal can put the cursor on any cell (terminfo's cup); a
+  // full-screen program cannot run on one that cannot (TERM=dumb).
+  bool cursor_addressing = true;
+
   std::string clear;  // clears the screen, cursor home
   std::string sgr0;   // all attributes off
   std::string civis;  // cursor hidden

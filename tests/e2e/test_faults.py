@@ -794,7 +794,13 @@ class ChildFaultTest(FaultTest):
                 s = self.menu()
                 before = lead(s)
                 s.resize(40, 10)
-                s.wait_for(lambda sc: NOTICE in joined(sc), what="the notice")
+                notice = s.wait_for(lambda sc: NOTICE in " ".join(
+                    r.rstrip() for r in sc.rows), what="the notice")
+                # It breaks between words, not inside one.
+                self.assertEqual(notice.row(1).rstrip(),
+                                 "diskmenu needs a terminal of at least 80")
+                self.assertEqual(notice.row(2).rstrip(),
+                                 "x 24; this one is 40x10")
                 s.resize(80, 25)
                 after = s.wait_for(lambda sc: sc.rows == before.rows, what="the screen again")
                 self.assertEqual(after.cursor, before.cursor)

@@ -158,6 +158,22 @@ TEST(TtyTerminalTest, DiscardDropsWhatWaitsBeyondTheBuffer) {
   EXPECT_EQ(Words(keys), "1071 ");
 }
 
+TEST(TtyTerminalTest, ATerminalWithoutCursorAddressingIsRefusedUntouched) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  const termios original = pty.Settings();
+  std::string error;
+  EXPECT_EQ(TtyTerminal::Open(&error, pty.slave_path(), "dumb"), nullptr);
+  EXPECT_EQ(error,
+            "diskmenu: this terminal (TERM=dumb) cannot place the cursor; "
+            "the menu needs it");
+  EXPECT_EQ(pty.ReadOutput(), "") << "not one escape code";
+  EXPECT_TRUE(SameSettings(pty.Settings(), original));
+  // A type terminfo does not know is taken as ANSI.
+  EXPECT_NE(TtyTerminal::Open(&error, pty.slave_path(), "no-such-terminal"),
+            nullptr);
+}
+
 TEST(TtyTerminalTest, HangUpEndsTheReads) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
