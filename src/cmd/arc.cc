@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "cmd/arc_codecs.h"
 
@@ -122,13 +123,57 @@ std::uint64_t FindFirstHeader(base::ArchiveInput& archive) {
 
 }  // namespace
 
+std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
+                                          std::uint64_t limit) {
+  // Where a chain from an earlier candidate was found broken: a later
+  // candidate that reaches it is broken too, so each header is read about
+  // once however many stray 1Ah bytes the stub holds.
+  std::unordered_set<std::uint64_t> broken;
+  const std::uint64_t size = archive.size();
+  const std::uint64_t end = std::min(limit, size);
+  base::InputReader scan(archive, 0, end);
+  std::uint64_t at = 0;
+  for (std::string_view piece = scan.Peek(); !piece.empty(); piece = scan.Peek()) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const std::uint64_t start = at + i;
+      if (static_cast<std::uint8_t>(piece[i]) != kMark || broken.count(start) != 0 ||
+          !Plausible(archive, start)) {
+        continue;
+      }
+      std::vector<std::uint64_t> visited;
+      std::uint64_t next = start;
+      bool whole = false;
+      std::string why;
+      while (next < size && ByteAt(archive, next) == kMark && broken.count(next) == 0) {
+        visited.push_back(next);
+        const std::optional<Header> header = ParseHeader(archive, next, why);
+        if (!header) break;
+        if (header->entry.method == 0) {
+          whole = true;
+          break;
+        }
+        next = header->end;
+        if (next == size) whole = true;
+      }
+      if (whole) return start;
+      broken.insert(visited.begin(), visited.end());
+    }
+    at += piece.size();
+    scan.Consume(piece.size());
+  }
+  return std::nullopt;
+}
+
 std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
                                        std::string* error) {
   SetError(error, "");
   std::vector<ArcEntry> entries;
   std::uint64_t at = 0;
   if (ByteAt(archive, 0) != kMark) {
-    at = FindFirstHeader(archive);
+    // Behind a stub: where a whole chain starts, else (a damaged archive)
+    // the first header that looks like one, to read what can be read.
+    std::optional<std::uint64_t> whole = FindArcStart(archive, archive.size());
+    at = whole ? *whole : FindFirstHeader(archive);
     if (at >= archive.size()) {
       SetError(error, "no ARC archive found");
       return entries;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ struct ArcEntry {
 std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
                                        std::string* error);
 std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* error);
+
+// The lowest offset below `limit` where a chain of complete member headers
+// starts that walks to the end marker (or to the exact end of the archive),
+// as a self-extractor's archive does behind its stub.
+std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
+                                          std::uint64_t limit);
 
 // Decodes one member and checks its CRC-16; false with a one-line reason.
 //

@@ -55,8 +55,9 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
     run.Fatal("Cannot read the archive: " + error + ".");
     return;
   }
+  // After a write failure ends the run, the members left still pass
+  // through the run, which counts them as not extracted.
   for (const ArjEntry& entry : archive.entries) {
-    if (run.stopped()) break;
     // Labels of the disk and of chapters name no file.
     if (entry.file_type == kArjLabel || entry.file_type == kArjChapter) continue;
     if (entry.file_type == kArjDirectory) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cmd/extractors.h"
+#include "cmd/lzh_headers.h"
 #include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
 
@@ -43,7 +44,9 @@ CrcTables MakeCrcTables() {
 // through a buffer of fixed size so that each is not a system call.
 class ArchiveStream {
  public:
-  explicit ArchiveStream(base::ArchiveInput& archive) : archive_(archive) {}
+  // The bytes [begin, end) of the archive, as if they were all of it.
+  ArchiveStream(base::ArchiveInput& archive, std::uint64_t begin, std::uint64_t end)
+      : archive_(archive), pos_(begin), end_(end) {}
 
   int Read(void* buf, std::size_t len) {
     auto* out = static_cast<char*>(buf);
@@ -52,14 +55,14 @@ class ArchiveStream {
       if (at_ == held_) {
         if (len - done >= buffer_.size()) {
           // A large read goes straight to the caller's buffer.
-          long n = archive_.ReadAt(pos_, out + done, std::min<std::size_t>(len - done, 1 << 30));
+          long n = ReadAt(out + done, len - done);
           if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
           if (n == 0) break;
           pos_ += static_cast<std::uint64_t>(n);
           done += static_cast<std::size_t>(n);
           continue;
         }
-        long n = archive_.ReadAt(pos_, buffer_.data(), buffer_.size());
+        long n = ReadAt(buffer_.data(), buffer_.size());
         if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
         if (n == 0) break;
         at_ = 0;
@@ -81,16 +84,22 @@ class ArchiveStream {
       return true;
     }
     const std::uint64_t rest = bytes - buffered;
-    const std::uint64_t size = archive_.size();
-    if (pos_ > size || rest > size - pos_) return false;
+    if (pos_ > end_ || rest > end_ - pos_) return false;
     at_ = held_ = 0;
     pos_ += rest;
     return true;
   }
 
  private:
+  long ReadAt(void* buf, std::size_t n) {
+    if (pos_ >= end_) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>({n, end_ - pos_, 1 << 30}));
+    return archive_.ReadAt(pos_, buf, n);
+  }
+
   base::ArchiveInput& archive_;
-  std::uint64_t pos_ = 0;  // archive offset just past the buffered bytes
+  std::uint64_t pos_;  // archive offset just past the buffered bytes
+  std::uint64_t end_;
   std::string buffer_ = std::string(16 * 1024, '\0');
   std::size_t at_ = 0, held_ = 0;
 };
@@ -107,10 +116,11 @@ void StreamClose(void*) {}
 
 const LHAInputStreamType kStreamType = {StreamRead, StreamSkip, StreamClose};
 
-// A reader over the archive, freed with its stream.
+// A reader over the bytes [begin, end) of the archive, freed with its stream.
 class Reader {
  public:
-  explicit Reader(base::ArchiveInput& archive) : stream_state_(archive) {
+  Reader(base::ArchiveInput& archive, std::uint64_t begin, std::uint64_t end)
+      : stream_state_(archive, begin, end) {
     stream_ = lha_input_stream_new(&kStreamType, &stream_state_);
     if (stream_ != nullptr) reader_ = lha_reader_new(stream_);
     // Folders come once, where they stand in the archive.
@@ -201,23 +211,27 @@ std::optional<std::string> RawLzhName(std::string_view raw) {
   return folder + file.value_or("");
 }
 
-bool HoldsLzhArchive(base::ArchiveInput& archive) {
-  Reader reader(archive);
-  return reader.get() != nullptr && lha_reader_next_file(reader.get()) != nullptr;
-}
-
 void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
-  Reader reader(archive);
+  std::optional<std::uint64_t> start = FindLzhStart(archive, archive.size());
+  if (!start) {
+    run.Fatal("Cannot read the archive: not an LZH archive.");
+    return;
+  }
+  // liblhasa reads only what our own walk found whole: it starts at the
+  // first header and sees the file end where the chain stopped.
+  const LzhWalk walk = WalkLzh(archive, *start);
+  Reader reader(archive, *start, walk.stop);
   if (reader.get() == nullptr) {
     run.Fatal("Cannot read the archive: not enough memory.");
     return;
   }
-  bool any = false;
+  std::size_t listed = 0;
+  std::string last;  // the stored name of the last member read
   std::string buffer(64 * 1024, '\0');
   for (;;) {
     LHAFileHeader* header = lha_reader_next_file(reader.get());
     if (header == nullptr) break;
-    any = true;
+    ++listed;
     std::string_view raw(reinterpret_cast<const char*>(header->raw_data),
                          header->raw_data_len);
     std::optional<std::string> name = RawLzhName(raw);
@@ -225,9 +239,11 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
       name = std::string(header->path != nullptr ? header->path : "") +
              (header->filename != nullptr ? header->filename : "");
     }
+    last = *name;
     if (header->symlink_target != nullptr) {
       // Unix archivers store "name|target" for a link.
       std::string link = name->substr(0, name->find('|'));
+      last = link;
       run.RefuseMember(link, "a symbolic link to " + PrintableName(header->symlink_target));
       continue;
     }
@@ -262,7 +278,13 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
     run.EndMember(failure, "Melting",
                   header->timestamp != 0 ? static_cast<std::int64_t>(header->timestamp) : -1);
   }
-  if (!any) run.Fatal("Cannot read the archive: not an LZH archive.");
+  if (run.stopped()) return;
+  if (listed == 0) {
+    run.Fatal("Cannot read the archive: not an LZH archive.");
+  } else if (walk.end == LzhWalk::End::kDamaged || listed < walk.members.size()) {
+    // Members after this point were in the file but cannot be reached.
+    run.Fatal("The archive is damaged after " + PrintableName(last) + ".");
+  }
 }
 
 }  // namespace cmd

@@ -1,7 +1,8 @@
-// LZH archives through liblhasa, read at offsets from the archive input. liblhasa walks the
-// headers (also behind a .COM or .EXE self-extractor stub) and decodes
-// every DOS method; the data comes to us through lha_reader_read, never
-// written by the library itself. The member names are taken from the raw
+// LZH archives through liblhasa, read at offsets from the archive input.
+// Our own header walk (lzh_headers.h) finds where the archive starts and
+// where it stops being whole; liblhasa reads the headers in between and
+// decodes every DOS method; the data comes to us through lha_reader_read,
+// never written by the library itself. The member names are taken from the raw
 // header as stored (liblhasa lower-cases DOS names and quietly drops ".."
 // components, which would hide a hostile name from the user).
 #ifndef DISKMENU_CMD_LZH_ARCHIVE_H_
@@ -18,9 +19,6 @@ namespace cmd {
 
 // The CRC-16 of LZH and ARC archives (polynomial A001h, reflected, from 0).
 std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data);
-
-// True when liblhasa finds a member header in the archive.
-bool HoldsLzhArchive(base::ArchiveInput& archive);
 
 // The stored path of a member from its raw header bytes (levels 0, 1 and
 // 2), folders separated by '\'; nullopt when the header cannot be read

@@ -43,6 +43,91 @@ TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
   }
 }
 
+// A damaged or cut header chain, and damaged data, in archives of three
+// stored members made by jlha with each header level. Every member before
+// the damage is kept; the damage itself is reported and fails the run.
+TEST(LzhTest, DamageInTheChainIsReported) {
+  if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
+  const std::map<std::string, std::string> files = {
+      {"A.TXT", "the first file\n"}, {"B.TXT", "the second file\n"}, {"C.TXT", "the third one\n"}};
+  // The archive and where each member's header starts (at the "-lh0-" of
+  // the header, less the two bytes before it).
+  using Mutation = void (*)(std::string& image, const std::vector<std::size_t>& headers);
+  struct Case {
+    const char* name;
+    Mutation mutate;
+    int status;
+    std::string message;  // "" : none beyond the summary
+    std::string summary;
+    std::set<std::string> tree;
+  };
+  const Case cases[] = {
+      {"second header's checksum broken",
+       [](std::string& image, const std::vector<std::size_t>& h) { image[h[1] + 11] ^= 0x40; },
+       1, "The archive is damaged after A.TXT.", "1 file(s) extracted.", {"A.TXT"}},
+      {"file cut inside the third header",
+       [](std::string& image, const std::vector<std::size_t>& h) { image.resize(h[2] + 12); },
+       1, "The archive is damaged after B.TXT.", "2 file(s) extracted.", {"A.TXT", "B.TXT"}},
+      {"text where the end byte should be",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.back() = 'X';
+         image += "more bytes that are no header";
+       },
+       1, "The archive is damaged after C.TXT.", "3 file(s) extracted.",
+       {"A.TXT", "B.TXT", "C.TXT"}},
+      {"a data byte of the second member flipped",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image[image.find("second file")] ^= 0x20;
+       },
+       1, "Failed: B.TXT (CRC error; not kept)", "2 file(s) extracted, 1 failed.",
+       {"A.TXT", "C.TXT"}},
+      {"no end byte",
+       [](std::string& image, const std::vector<std::size_t>&) { image.pop_back(); },
+       0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
+      {"1Ah padding after the end byte",
+       [](std::string& image, const std::vector<std::size_t>&) { image += std::string(100, '\x1a'); },
+       0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
+      {"1Ah padding instead of the end byte",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.back() = '\x1a';
+         image += std::string(60, '\x1a');
+       },
+       0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
+      {"00h padding",
+       [](std::string& image, const std::vector<std::size_t>&) { image += std::string(100, '\0'); },
+       0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
+  };
+  for (const char* level : {"0", "1", "2"}) {
+    Disks made;
+    for (const auto& [name, data] : files) WriteFile(made.disk + "/" + name, data);
+    ASSERT_TRUE(test::Shell(made.disk, std::string("jlha a") + level + "z T.LZH A.TXT B.TXT C.TXT"));
+    const std::string image = *ReadFile(made.disk + "/T.LZH");
+    std::vector<std::size_t> headers;
+    for (std::size_t at = image.find("-lh0-"); at != std::string::npos; at = image.find("-lh0-", at + 1)) {
+      headers.push_back(at - 2);
+    }
+    ASSERT_EQ(headers.size(), 3u) << level;
+    ASSERT_EQ(image.back(), '\0') << level;
+    for (const Case& c : cases) {
+      const std::string name = std::string("level ") + level + ", " + c.name;
+      Disks disks;
+      std::string damaged = image;
+      c.mutate(damaged, headers);
+      WriteFile(disks.disk + "/T.LZH", damaged);
+      std::string output;
+      EXPECT_EQ(RunLine(disks, "LHA x A:T.LZH", &output), c.status) << name << "\n" << output;
+      if (!c.message.empty()) {
+        EXPECT_NE(output.find(c.message), std::string::npos) << name << "\n" << output;
+      }
+      EXPECT_NE(output.find("\n" + c.summary + "\n"), std::string::npos) << name << "\n" << output;
+      EXPECT_EQ(TreeOf(disks.dest), c.tree) << name << "\n" << output;
+      for (const std::string& file : c.tree) {
+        EXPECT_EQ(ReadFile(disks.dest + "/" + file), files.at(file)) << name << " " << file;
+      }
+    }
+  }
+}
+
 class LzhCorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -22,6 +22,7 @@ constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kChunk = 64 * 1024;
+const char kMissingLocalHeader[] = "its local header is missing";
 
 std::uint16_t U16(std::string_view s, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
@@ -235,7 +236,7 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     }
     if (local < 0 || static_cast<std::uint64_t>(local) + kLocalSize > cd_start ||
         U32(local_header, 0) != kLocalSignature) {
-      m.problem = "its local header is missing";
+      m.problem = kMissingLocalHeader;
     } else {
       m.local_offset = static_cast<std::uint64_t>(local);
       m.data_offset = m.local_offset + kLocalSize + U16(local_header, 26) +
@@ -249,6 +250,21 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
   MarkOverlaps(members, ends);
   error->clear();
   return true;
+}
+
+std::optional<std::uint64_t> FindZipStart(base::ArchiveInput& archive) {
+  std::vector<ZipMember> members;
+  std::string error;
+  if (!ReadZipDirectory(archive, members, &error) || members.empty()) return std::nullopt;
+  // The member stored first is the one whose local header comes first (a
+  // missing local header leaves its offset 0, so those do not count).
+  const ZipMember* first = nullptr;
+  for (const ZipMember& m : members) {
+    if (m.problem == kMissingLocalHeader) continue;
+    if (first == nullptr || m.local_offset < first->local_offset) first = &m;
+  }
+  if (first == nullptr) return std::nullopt;
+  return first->local_offset;
 }
 
 std::string_view ZipMethodVerb(std::uint16_t method) {

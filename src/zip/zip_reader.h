@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ struct ZipMember {
 // usable central directory or cannot be read.
 bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
                       std::string* error);
+
+// Where the archive starts, behind any self-extractor stub: the first
+// member's local header, when the central directory reads and that local
+// header is where the directory says. nullopt otherwise.
+std::optional<std::uint64_t> FindZipStart(base::ArchiveInput& archive);
 
 // The word for what decoding the member's method does ("Inflating").
 std::string_view ZipMethodVerb(std::uint16_t method);
