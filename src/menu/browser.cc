@@ -78,12 +78,13 @@ Flow RunBrowser(MenuState& state, Services& services) {
     switch (base::Asc(key)) {
       case kEnter:
         state.selectedLine = state.cursorRow + state.topLine - 1;
+        if (state.chooser) return Flow::kOpen;
         if (RunInstaller(state, services) == Flow::kEnd) return Flow::kEnd;
         DrawPage(state, console);
         break;
       case kEsc:
         console.ClearScreen();
-        return Flow::kEnd;
+        return state.fromChooser ? Flow::kBack : Flow::kEnd;
       default:
         break;
     }

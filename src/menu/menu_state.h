@@ -28,7 +28,9 @@ inline constexpr int kTableSize = 500;
 // Catalogue lines on one page (rows 1 to 23); rows 24 and 25 hold hints.
 inline constexpr int kPageLines = 23;
 
-enum class Flow { kContinue, kEnd };
+// kOpen: Enter in the collections chooser; kBack: Esc in a disk opened
+// from it.
+enum class Flow { kContinue, kEnd, kOpen, kBack };
 
 struct MenuState {
   // Entry i holds catalogue line i without its line end; index 0 unused.
@@ -52,6 +54,9 @@ struct MenuState {
   // Name as written in the catalogue, and the file found for it on disk.
   base::Text entryName;
   base::Text foundName;
+  // The table is the collections chooser; this disk was opened from it.
+  bool chooser = false;
+  bool fromChooser = false;
 };
 
 struct Services {

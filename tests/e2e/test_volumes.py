@@ -1,0 +1,112 @@
+"""Disks as collections hold them, in a real terminal: the sample disk as a
+floppy image, a ZIP of the disk and a CD image, each opened by name,
+installed from and viewed, the image bytes unchanged; and a folder of
+disks opened through the chooser."""
+
+import os
+import shutil
+import subprocess
+
+import common
+from common import HINT1_START
+
+QUESTION = "To which drive and path?"
+VIEW_PROMPT = "Enter name of file to view or press Enter for none:"
+CLOSING = "Install more programs or exit? (m/e)"
+GAME_ROW = 5     # "GAME  Star Warden ..." in the sample catalogue
+README_ROW = 14  # README.TXT, copied as it is
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class VolumeTest(common.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.disk = self.folder("sample-disk")
+        self.image = os.path.join(self.tmp, "SAMPLE.IMG")
+        if shutil.which("mformat") is None:
+            self.skipTest("mtools not installed")
+        subprocess.run([os.path.join(common.SOURCE, "examples", "make-disk.sh"),
+                        "--image", self.image, self.disk],
+                       check=True, stdout=subprocess.DEVNULL)
+
+    def volumes(self):
+        kinds = [("floppy image", self.image)]
+        zipped = os.path.join(self.tmp, "sample.zip")
+        subprocess.run(["zip", "-q", "-r", zipped, "sample-disk"], cwd=self.tmp, check=True)
+        kinds.append(("zipped disk", zipped))
+        if shutil.which("xorriso"):
+            iso = os.path.join(self.tmp, "sample.iso")
+            # Relaxed names keep the "-" of "-DIRLIST", as CD makers of the
+            # time allowed.
+            subprocess.run(["xorriso", "-as", "mkisofs", "-iso-level", "1",
+                            "-relaxed-filenames", "-o", iso,
+                            self.disk], check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            kinds.append(("CD image", iso))
+        return kinds
+
+    def test_each_kind_opens_installs_and_views(self):
+        for kind, path in self.volumes():
+            with self.subTest(kind):
+                before = digest(path)
+                c = self.folder("c-" + kind.replace(" ", "-"))
+                s = self.start(self.tmp, args=[os.path.basename(path)],
+                               env={"DISKMENU_DRIVE_C": c})
+                s.wait_text(HINT1_START)
+                # A ZIP inside the volume, unpacked into C:.
+                s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
+                s.wait_text(QUESTION)
+                s.type("C:\\GAMES")
+                s.send("Enter")
+                s.wait_text(VIEW_PROMPT)
+                self.assertEqual(sorted(os.listdir(os.path.join(c, "GAMES"))),
+                                 ["GAME.CFG", "ORDER.FRM", "README.DOC"])
+                s.type("README.DOC")
+                s.send("Enter")
+                s.wait_text("STAR WARDEN  version 1.2")
+                s.close()
+                # A plain file copied out of the volume.
+                s = self.start(self.tmp, args=[path], env={"DISKMENU_DRIVE_C": c})
+                s.wait_text(HINT1_START)
+                s.send(*(["Down"] * (README_ROW - 1)), "Enter")
+                s.wait_text(QUESTION)
+                s.type("C:\\README")
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                self.assertEqual(digest(os.path.join(c, "README", "README.TXT")),
+                                 digest(os.path.join(self.disk, "README.TXT")))
+                s.send("e")
+                self.assertEqual(s.exit_status(), 0)
+                self.assertEqual(digest(path), before, "the volume file changed")
+
+    def test_a_name_that_names_nothing(self):
+        s = self.start(self.tmp, args=["nothing-here.img"])
+        self.assertEqual(s.exit_status(), 1)
+
+    def test_chooser_enter_and_esc(self):
+        collection = self.folder("cd")
+        for name, first in (("DISK02", "Second disk"), ("DISK01", "First disk")):
+            common.write_catalogue(self.folder("cd", "DISKS", name),
+                                   ["", "   ", first, "GAME.ZIP  a game"])
+        s = self.start(collection)
+        s.wait_text("DISK01    First disk")
+        screen = s.screen()
+        self.assertRow(screen, 1, "DISK01    First disk")
+        self.assertRow(screen, 2, "DISK02    Second disk")
+        s.send("Down", "Enter")
+        s.wait_text("Second disk")
+        self.assertRow(s.screen(), 3, "Second disk")
+        s.send("Escape")
+        s.wait_text("DISK01    First disk")
+        self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
