@@ -60,6 +60,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
       std::fputs(
           "\nShows the catalogue (-dirlist) of the DOS disk in the current\n"
           "folder, or on the drive given, and installs the files it names.\n"
+          "The disk may also be named by its path: a folder, a floppy or\n"
+          "hard-disk image (FAT12/FAT16), a ZIP of a disk or an ISO 9660 CD\n"
+          "image, read in place and never written. A folder or image whose\n"
+          "sub-folders hold the catalogues opens a chooser of its disks.\n"
           "  --cwd-file FILE  when the menu ends, write the folder it leaves\n"
           "                   current into FILE (for the shell functions)\n"
           "  --help           show this text\n"
