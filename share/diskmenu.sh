@@ -1,6 +1,6 @@
 # diskmenu for bash and zsh: source this file (from ~/.bashrc or ~/.zshrc) so
 # that leaving the menu with "e" leaves your shell in the folder the program
-# was installed into.
+# was installed into, and so that "dos HELLO" runs what you installed.
 diskmenu() {
   local cwd_file rc dir
   cwd_file=$(mktemp "${TMPDIR:-/tmp}/diskmenu.XXXXXX") || return 1
@@ -14,4 +14,15 @@ diskmenu() {
   fi
   rm -f -- "$cwd_file"
   return $rc
+}
+
+# dos: runs a DOS program in DOSBox with the drives diskmenu uses, starting
+# in the DOS folder of the folder you are in: "dos HELLO" in ~/dos/HELLO runs
+# C:\HELLO\HELLO.COM. "dos" alone starts DOSBox at its prompt.
+dos() {
+  if [ $# -eq 0 ]; then
+    command diskmenu-cmd /C DOSBOX
+  else
+    command diskmenu-cmd /C "$@"
+  fi
 }

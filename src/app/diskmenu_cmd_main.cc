@@ -23,7 +23,11 @@ const char kUsage[] =
     "  ARCE <archive>         extract an ARC archive\n"
     "  ARJ x <archive>        extract an ARJ archive, with its folders\n"
     "  COPY <file> [<dest>]   copy a file into the current directory\n"
-    "  <program>.COM|.EXE     extract a self-extracting archive\n";
+    "  <program> [arguments]  a .COM, .EXE or .BAT: extract it when it is a\n"
+    "                         self-extracting archive, otherwise run it in DOSBox\n"
+    "  DOSBOX                 start DOSBox at its prompt, with the same drives\n"
+    "At a shell prompt the drives come from DISKMENU_DRIVE_x (C: is ~/dos unless\n"
+    "set) and the current drive and folder from the working folder.\n";
 
 bool IsSwitch(const std::string& arg) {
   return arg.size() >= 2 && arg[0] == '/' && (arg[1] == 'C' || arg[1] == 'c');
@@ -63,5 +67,5 @@ int main(int argc, char** argv) {
   dos::Drives drives = dos::Drives::FromEnvironment(environment, cwd);
   host::RemovePendingFileOnSignals();
   cmd::TerminalAnswers answers;
-  return cmd::RunCommandLine(line, drives, std::cout, answers);
+  return cmd::RunCommandLine(line, drives, std::cout, answers, environment);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "cmd/dosbox.h"
 #include "cmd/extraction.h"
 #include "cmd/extractors.h"
 #include "dos/dos_name.h"
@@ -142,8 +143,10 @@ int ExtractCommand(ArchiveKind kind, const std::string& typed,
   return Extract(kind, found, *archive, drives, out, answers);
 }
 
-int RunProgram(const std::string& typed, const dos::Drives& drives,
-               std::ostream& out, AnswerSource& answers) {
+int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
+               std::ostream& out, AnswerSource& answers,
+               const std::vector<std::string>& environment) {
+  const std::string& typed = args[0];
   Found found;
   std::string failure = FindFile(drives, typed, {".COM", ".EXE", ".BAT"}, &found);
   if (!failure.empty()) {
@@ -153,11 +156,8 @@ int RunProgram(const std::string& typed, const dos::Drives& drives,
   std::string dos_name = found.where.dos_path.empty() ? found.typed : found.where.dos_path;
   std::size_t cut = dos_name.find_last_of(":\\/");
   if (cut != std::string::npos) dos_name.erase(0, cut + 1);
-  std::string shown = host::Cp437ToUtf8(Upper(dos_name));
-  if (Extension(found.typed) == ".BAT") {
-    Say(out, shown + " is a DOS batch file; DOS programs cannot be run here.");
-    return 1;
-  }
+  DosProgram program{found.where, args.size() > 1 ? args[1] : "", Upper(dos_name)};
+  if (Extension(found.typed) == ".BAT") return RunInDosbox(program, drives, environment, out);
   std::unique_ptr<base::ArchiveInput> archive;
   failure = OpenFound(drives, found, &archive);
   if (!failure.empty()) {
@@ -166,8 +166,8 @@ int RunProgram(const std::string& typed, const dos::Drives& drives,
   }
   ArchiveKind kind = DetectArchive(*archive);
   if (kind == ArchiveKind::kNone) {
-    Say(out, shown + " is a DOS program; DOS programs cannot be run here.");
-    return 1;
+    archive.reset();
+    return RunInDosbox(program, drives, environment, out);
   }
   return Extract(kind, found, *archive, drives, out, answers);
 }
@@ -310,12 +310,21 @@ Command ParseCommandLine(std::string_view line) {
   } else if (name == "COPY") {
     if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
     command.kind = CommandKind::kCopy;
+  } else if (name == "DOSBOX") {
+    if (!args.empty()) return usage("Usage: DOSBOX (a DOS program is run by its name)");
+    command.kind = CommandKind::kDosbox;
   } else {
     std::string extension = Extension(words[0]);
     if (extension.empty() || extension == ".COM" || extension == ".EXE" ||
         extension == ".BAT") {
       command.kind = CommandKind::kProgram;
+      // The program's own arguments, as typed after its name.
+      std::size_t at = line.find(words[0]) + words[0].size();
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+      std::string rest(line.substr(at));
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
       args = {words[0]};
+      if (!rest.empty()) args.push_back(rest);
     } else {
       command.kind = CommandKind::kBad;
       args.clear();
@@ -326,7 +335,8 @@ Command ParseCommandLine(std::string_view line) {
 }
 
 int RunCommandLine(std::string_view line, const dos::Drives& drives,
-                   std::ostream& out, AnswerSource& answers) {
+                   std::ostream& out, AnswerSource& answers,
+                   const std::vector<std::string>& environment) {
   Command command = ParseCommandLine(line);
   switch (command.kind) {
     case CommandKind::kEmpty:
@@ -348,7 +358,9 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
     case CommandKind::kCopy:
       return Copy(command.args, drives, out, answers);
     case CommandKind::kProgram:
-      return RunProgram(command.args[0], drives, out, answers);
+      return RunProgram(command.args, drives, out, answers, environment);
+    case CommandKind::kDosbox:
+      return RunInDosbox({}, drives, environment, out);
   }
   return 1;
 }

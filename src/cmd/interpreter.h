@@ -1,13 +1,15 @@
 // The command interpreter that the menu runs its installation commands
 // through: "PKUNZIP <archive>", "LHA x <archive>", "ARCE <archive>",
 // "ARJ x <archive>",
-// "COPY <file> [<dest>]" and a .COM or .EXE program (extracted when it is a
-// self-extracting archive). Paths are DOS paths resolved with the drive
+// "COPY <file> [<dest>]", a .COM, .EXE or .BAT program (extracted when it is
+// a self-extracting archive, otherwise run in DOSBox) and "DOSBOX" (its
+// prompt). Paths are DOS paths resolved with the drive
 // table; everything is written into the current drive's current directory
 // (or COPY's destination) and nowhere else.
 //
-// Differs from DOS: the unpacking programs are built in, programs are
-// never run, and an existing file is never replaced without asking.
+// Differs from DOS: the unpacking programs are built in, programs run in
+// DOSBox (cmd/dosbox.h), and an existing file is never replaced without
+// asking.
 #ifndef DISKMENU_CMD_INTERPRETER_H_
 #define DISKMENU_CMD_INTERPRETER_H_
 
@@ -28,7 +30,8 @@ enum class CommandKind {
   kArce,     // args: archive
   kArj,      // args: archive ("x" dropped)
   kCopy,     // args: file [, destination]
-  kProgram,  // args: the program path as typed
+  kProgram,  // args: the program path as typed, then its arguments as one
+  kDosbox,   // DOSBox at its prompt: no args
   kUsage,    // a known command with the wrong arguments: message
   kBad,      // "Bad command or file name"
 };
@@ -44,10 +47,13 @@ struct Command {
 Command ParseCommandLine(std::string_view line);
 
 // Runs one command line: output lines to `out` (UTF-8, flushed line by
-// line), overwrite answers from `answers`. Returns the exit status: 0 when
-// the command did its work, 1 after a message when it failed.
+// line), overwrite answers from `answers`, DOS programs run in DOSBox with
+// the host `environment` ("NAME=value": PATH, the display). Returns the
+// exit status: 0 when the command did its work, 1 after a message when it
+// failed.
 int RunCommandLine(std::string_view line, const dos::Drives& drives,
-                   std::ostream& out, AnswerSource& answers);
+                   std::ostream& out, AnswerSource& answers,
+                   const std::vector<std::string>& environment = {});
 
 }  // namespace cmd
 

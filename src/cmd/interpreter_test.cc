@@ -75,9 +75,13 @@ TEST(InterpreterTest, MessagesAndStatuses) {
       {"PKUNZIP A:\\NODIR\\GAME.ZIP", 1, "Path not found - A:\\NODIR\\GAME.ZIP\n"},
       {"PKUNZIP A:README.TXT", 1, "Archive: A:README.TXT\n"
                                   "Cannot read the archive: not a ZIP archive (no central directory).\n"},
-      {"A:TOOL.EXE", 1, "TOOL.EXE is a DOS program; DOS programs cannot be run here.\n"},
-      {"A:TOOL", 1, "TOOL.EXE is a DOS program; DOS programs cannot be run here.\n"},
-      {"A:GO.BAT", 1, "GO.BAT is a DOS batch file; DOS programs cannot be run here.\n"},
+      // Without DOSBox on the (here empty) PATH.
+      {"A:TOOL.EXE", 1,
+       "TOOL.EXE is a DOS program; install DOSBox (the dosbox package) to run it here.\n"},
+      {"A:TOOL", 1,
+       "TOOL.EXE is a DOS program; install DOSBox (the dosbox package) to run it here.\n"},
+      {"A:GO.BAT", 1,
+       "GO.BAT is a DOS program; install DOSBox (the dosbox package) to run it here.\n"},
       {"copy A:MISSING.TXT", 1, "File not found - A:MISSING.TXT\n        0 file(s) copied\n"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,42 @@
+// Running a DOS program, or a DOS prompt, in DOSBox: every mapped drive
+// mounted under its letter, the current drive and folder set to match, the
+// program started and DOSBox ending when it ends.
+//
+// The drive roots stay the boundary they are everywhere else. DOSBox reads
+// only the settings written here (never a dosbox.conf of the folder, the
+// user's own, or DOSBOX_* variables), its mounts are locked before the
+// program runs, a drive holding a link that leads out of its root is not
+// mounted, a floppy image is mounted from a copy so that it is never
+// changed, and drives DOSBox cannot take (a zipped disk, a hard-disk image,
+// Z:, which DOSBox keeps for itself) are left out and named. Keys waiting
+// on the terminal for the program (the menu's preloaded keystroke) go into
+// DOSBox's keyboard buffer before the program starts.
+#ifndef DISKMENU_CMD_DOSBOX_H_
+#define DISKMENU_CMD_DOSBOX_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+
+namespace cmd {
+
+struct DosProgram {
+  // The resolved program; drive 0 for DOSBox's own prompt.
+  dos::Resolved where;
+  std::string arguments;  // the rest of the command line, CP437
+  std::string shown;      // its name for messages: "HELLO.COM"
+};
+
+// Runs the program in DOSBox found on PATH and waits for it, with the host
+// environment `environment` ("NAME=value"). Returns 0 when DOSBox ran and
+// ended by itself with status 0; 1 after a message when DOSBox is missing,
+// there is no display, the program cannot be reached inside DOSBox, or
+// DOSBox failed or was ended by a signal.
+int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
+                const std::vector<std::string>& environment, std::ostream& out);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_CMD_DOSBOX_H_

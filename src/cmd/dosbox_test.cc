@@ -1,0 +1,216 @@
+// DOS programs run in DOSBox by the real diskmenu-cmd binary, typed at a
+// shell prompt: what a stand-in dosbox on PATH is given (its settings, its
+// environment, where it starts), the drives left out, the messages without
+// DOSBox or a display, and a real DOSBox running a DOS program of a few
+// hand-assembled bytes that makes a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cmd/cmd_test_util.h"
+
+namespace cmd {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// A .COM program: takes a waiting key (INT 16h) if there is one, then
+// writes OUT.TXT holding the key's character and scan code, or "--".
+const std::string kMakeFile = std::string(
+    "\xB4\x01\xCD\x16\x74\x07\xB4\x00\xCD\x16\xA3\x2D\x01"  // key waiting? take it
+    "\xB4\x3C\x31\xC9\xBA\x2F\x01\xCD\x21\x72\x10"          // create OUT.TXT
+    "\x89\xC3\xB4\x40\xB9\x02\x00\xBA\x2D\x01\xCD\x21"      // write 2 bytes
+    "\xB4\x3E\xCD\x21"                                      // close
+    "\xB8\x00\x4C\xCD\x21"                                  // end
+    "--OUT.TXT\0",
+    55);
+
+// A home with ~/dos/HELLO/HELLO.COM, a stand-in dosbox that records what it
+// was given, and the real binary run with a clean environment.
+class DosboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(binary_)) GTEST_SKIP() << "diskmenu-cmd is not built";
+    WriteFile(home_ + "/dos/HELLO/HELLO.COM", kMakeFile);
+    WriteFile(fake_ + "/dosbox",
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" >\"$RECORD/args\"\n"
+              "pwd >\"$RECORD/cwd\"\n"
+              "/usr/bin/env >\"$RECORD/env\"\n"
+              "[ \"$1\" = -conf ] && /bin/cp \"$2\" \"$RECORD/conf\"\n"
+              "exit ${FAKE_STATUS:-0}\n");
+    std::filesystem::permissions(fake_ + "/dosbox", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(record_);
+  }
+
+  // Runs diskmenu-cmd in `cwd` with `environment` added to a clean one
+  // (HOME, and RECORD for the stand-in); the exit status and the output.
+  int Run(const std::string& cwd, const std::string& environment, const std::string& args,
+          std::string* output) {
+    std::string out = temp_ / "out.txt";
+    std::string line = "cd '" + cwd + "' && env -i HOME='" + home_ + "' RECORD='" + record_ +
+                       "' " + environment + " '" + binary_ + "' " + args + " >'" + out +
+                       "' 2>&1 </dev/null";
+    int raw = std::system(line.c_str());
+    *output = ReadFile(out).value_or("");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string WithFake() const {
+    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true";
+  }
+  std::string Conf() const { return ReadFile(record_ + "/conf").value_or(""); }
+
+  // The lines of `text` that hold `part`, in order.
+  static std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      if (line.find(part) != std::string::npos) lines.push_back(line);
+      pos = end + 1;
+    }
+    return lines;
+  }
+
+  std::string binary_ = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
+  TempDir temp_;
+  std::string home_ = temp_ / "home";
+  std::string fake_ = temp_ / "bin";
+  std::string record_ = temp_ / "record";
+};
+
+TEST_F(DosboxTest, AtAShellPromptTheProgramRunsWhereTheUserIs) {
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C HELLO one two", &output), 0) << output;
+  const std::string conf = Conf();
+  // Mounts first, then locked, then the user's drive and folder, the program
+  // with its arguments, and the end of DOSBox.
+  const std::string expected = "mount C \"" + home_ + "/dos\"\n"
+                               "config -securemode\n"
+                               "C:\n"
+                               "cd \\HELLO\n"
+                               "C:\\HELLO\\HELLO.COM one two\n"
+                               "exit\n";
+  EXPECT_NE(conf.find(expected), std::string::npos) << conf;
+  std::string args = ReadFile(record_ + "/args").value_or("");
+  EXPECT_EQ(args.substr(0, 6), "-conf\n") << args;
+  // Neither a dosbox.conf where the user is nor DOSBOX_* settings reach it.
+  EXPECT_NE(ReadFile(record_ + "/cwd").value_or(""), home_ + "/dos/HELLO\n");
+  EXPECT_EQ(ReadFile(record_ + "/env").value_or("").find("DOSBOX_"), std::string::npos);
+}
+
+TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no DOSBox on PATH", "PATH=/nonexistent SDL_VIDEODRIVER=dummy", "/C HELLO",
+       "HELLO.COM is a DOS program; install DOSBox (the dosbox package) to run it here.\n"},
+      {"no display", "PATH='" + fake_ + "'", "/C HELLO",
+       "HELLO.COM is a DOS program; DOSBox needs a graphical display to run it.\n"},
+      {"DOSBox fails", WithFake() + " FAKE_STATUS=3", "/C HELLO.COM",
+       "DOSBox ended with status 3.\n"},
+      {"arguments" " with a control character", WithFake(), "/C HELLO $(printf 'a\\033b')",
+       "The arguments hold a control character, which DOSBox cannot be given.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", c.environment, c.args, &output), 1) << c.name;
+    EXPECT_EQ(output, c.message) << c.name;
+  }
+}
+
+TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
+  std::string outside = temp_ / "outside";
+  std::filesystem::create_directories(outside);
+  std::string linked = temp_ / "linked";
+  std::filesystem::create_directories(linked + "/SUB");
+  std::filesystem::create_symlink(outside, linked + "/SUB/OUT");
+  std::string inner = temp_ / "inner";
+  std::filesystem::create_directories(inner + "/REAL");
+  std::filesystem::create_symlink(inner + "/REAL", inner + "/ALIAS");  // stays inside
+  std::string zdrive = temp_ / "z";
+  std::filesystem::create_directories(zdrive);
+  std::string environment = WithFake() + " DISKMENU_DRIVE_D='" + linked + "' DISKMENU_DRIVE_E='" +
+                            inner + "' DISKMENU_DRIVE_Z='" + zdrive + "'";
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
+  EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
+                        "(SUB/OUT).\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Drive Z: is left out: DOSBox keeps Z: for its own programs.\n"),
+            std::string::npos)
+      << output;
+  const std::string conf = Conf();
+  EXPECT_EQ(LinesWith(conf, "mount "),
+            (std::vector<std::string>{"mount C \"" + home_ + "/dos\"",
+                                      "mount E \"" + inner + "\""}))
+      << conf;
+}
+
+TEST_F(DosboxTest, AFloppyImageIsMountedFromACopy) {
+  if (!test::HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
+  std::string image = temp_ / "DISK1.IMG";
+  ASSERT_TRUE(test::Shell(temp_.path(), "mformat -C -f 1440 -i '" + image + "' ::"));
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + image + "'",
+                "/C HELLO", &output),
+            0)
+      << output;
+  std::vector<std::string> mounts = LinesWith(Conf(), "imgmount A ");
+  ASSERT_EQ(mounts.size(), 1u) << Conf();
+  EXPECT_EQ(mounts[0].find(image), std::string::npos) << mounts[0];
+  EXPECT_NE(mounts[0].find("-t floppy"), std::string::npos) << mounts[0];
+}
+
+TEST_F(DosboxTest, FoldersWithoutAPlainShortNameAreNotEntered) {
+  WriteFile(home_ + "/dos/Long Folder Name/HELLO.COM", kMakeFile);
+  std::string output;
+  // The program itself lies in such a folder: it cannot be reached.
+  EXPECT_EQ(Run(home_ + "/dos/Long Folder Name", WithFake(), "/C HELLO", &output), 1);
+  EXPECT_EQ(output,
+            "HELLO.COM cannot be run in DOSBox: \"Long Folder Name\" has no plain 8.3 name.\n");
+  // The user stands in one, the program lies elsewhere: DOSBox starts at
+  // the root and says why.
+  EXPECT_EQ(Run(home_ + "/dos/Long Folder Name", WithFake(), "/C '\\HELLO\\HELLO'", &output), 0)
+      << output;
+  EXPECT_EQ(output,
+            "DOSBox starts at the root of C: because \"Long Folder Name\" has no plain 8.3 "
+            "name.\n");
+  EXPECT_NE(Conf().find("C:\ncd \\\nC:\\HELLO\\HELLO.COM\nexit\n"), std::string::npos) << Conf();
+}
+
+TEST_F(DosboxTest, DosboxAloneStartsAtItsPromptWithTheDrives) {
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C DOSBOX", &output), 0) << output;
+  const std::string conf = Conf();
+  EXPECT_NE(conf.find("mount C \"" + home_ + "/dos\"\nconfig -securemode\nC:\ncd \\HELLO\n"),
+            std::string::npos)
+      << conf;
+  EXPECT_TRUE(LinesWith(conf, "exit").empty()) << conf;
+}
+
+TEST_F(DosboxTest, ARealDosboxRunsTheProgram) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "/C HELLO",
+                &output),
+            0)
+      << output;
+  EXPECT_EQ(ReadFile(home_ + "/dos/HELLO/OUT.TXT"), "--") << output;
+}
+
+}  // namespace
+}  // namespace cmd

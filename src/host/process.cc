@@ -1,0 +1,183 @@
+#include "host/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+std::string FindExecutable(std::string_view name, std::string_view search_path) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return "";
+  std::size_t pos = 0;
+  while (pos <= search_path.size()) {
+    std::size_t colon = search_path.find(':', pos);
+    if (colon == std::string_view::npos) colon = search_path.size();
+    std::string_view folder = search_path.substr(pos, colon - pos);
+    pos = colon + 1;
+    if (folder.empty() || folder[0] != '/') continue;
+    std::string candidate = std::string(folder) + "/" + std::string(name);
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
+ProcessEnd RunProcess(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment,
+                      const std::string& directory, const std::string& output_file) {
+  ProcessEnd end;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
+
+  int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                    0600);
+  if (output < 0) {
+    end.start_error = errno;
+    return end;
+  }
+  // A pipe closed on exec tells whether the exec failed, and why.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    end.start_error = errno;
+    close(output);
+    return end;
+  }
+  struct sigaction ignore = {}, saved_int, saved_quit;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &saved_int);
+  sigaction(SIGQUIT, &ignore, &saved_quit);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    close(report[0]);
+    if (chdir(directory.c_str()) == 0 && dup2(output, 1) >= 0 && dup2(output, 2) >= 0) {
+      execve(args[0], args.data(), env.data());
+    }
+    int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  int fork_error = errno;
+  close(report[1]);
+  close(output);
+  if (pid < 0) {
+    end.start_error = fork_error;
+  } else {
+    int err = 0;
+    ssize_t n;
+    do n = read(report[0], &err, sizeof err); while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof err)) end.start_error = err;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (end.start_error == 0) {
+      if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+      if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
+    }
+  }
+  close(report[0]);
+  sigaction(SIGINT, &saved_int, nullptr);
+  sigaction(SIGQUIT, &saved_quit, nullptr);
+  return end;
+}
+
+std::string TakeWaitingInput(int fd) {
+  termios saved;
+  if (!isatty(fd) || tcgetattr(fd, &saved) != 0) return "";
+  // Without canonical mode the bytes of an unfinished line can be read;
+  // VMIN 0 and VTIME 0 make the read return at once with what is there.
+  termios now = saved;
+  now.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  now.c_cc[VMIN] = 0;
+  now.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &now) != 0) return "";
+  std::string bytes;
+  char buffer[256];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  tcsetattr(fd, TCSANOW, &saved);
+  return bytes;
+}
+
+std::optional<std::string> LinkLeadingOut(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::canonical(root, error);
+  if (error) return std::nullopt;
+  auto inside = [&base](const fs::path& path) {
+    auto [end, at] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+    return end == base.end();
+  };
+  fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_symlink(ignored)) continue;
+    // A link whose target cannot be worked out is taken as leading out.
+    fs::path target = fs::weakly_canonical(it->path(), ignored);
+    if (ignored || !inside(target)) return it->path().lexically_relative(base).string();
+  }
+  return std::nullopt;
+}
+
+ScratchFolder::ScratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                        "/diskmenu-dosbox-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+int WriteNewFile(const std::string& path, std::string_view bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      close(fd);
+      return err;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0 ? 0 : errno;
+}
+
+int CopyToNewFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, error);
+  return error ? error.value() : 0;
+}
+
+}  // namespace host

@@ -1,0 +1,67 @@
+// Starting another program on the host and waiting for it, for the
+// command interpreter's DOS emulator: finding it on PATH, running it with
+// its output kept in a file, taking the keys that wait for it on the
+// terminal, checking a folder for links that lead out of it, and the
+// scratch folder its settings are written to.
+#ifndef DISKMENU_HOST_PROCESS_H_
+#define DISKMENU_HOST_PROCESS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// The absolute path of the first executable regular file `name` in the
+// ':'-separated folders of `search_path` (empty entries and relative
+// folders are passed over); "" when there is none.
+std::string FindExecutable(std::string_view name, std::string_view search_path);
+
+struct ProcessEnd {
+  int start_error = 0;  // errno when the program could not be started
+  int exit_code = 0;    // its exit status when it ended by itself
+  int signal = 0;       // the signal that ended it, 0 when none did
+};
+
+// Runs argv (argv[0] an absolute path) with `environment` in `directory`,
+// standard input inherited, standard output and error written to
+// `output_file` (created or emptied), and waits until it ends. While it
+// runs, SIGINT and SIGQUIT from the terminal go to it alone, as system(3)
+// has it.
+ProcessEnd RunProcess(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& environment,
+                      const std::string& directory, const std::string& output_file);
+
+// Takes the bytes that already wait to be read on the terminal `fd`
+// without waiting for more, also those of a line not yet ended; "" when
+// `fd` is not a terminal or nothing waits.
+std::string TakeWaitingInput(int fd);
+
+// The first symbolic link found below the folder `root` whose target lies
+// outside `root`, as a path relative to it (each link is looked at, none is
+// followed); nullopt when there is none.
+std::optional<std::string> LinkLeadingOut(const std::string& root);
+
+// A fresh folder of its own under $TMPDIR (or /tmp), removed with all it
+// holds when the object goes; path() is empty when it could not be made.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to a file that must not exist yet: 0 or errno.
+int WriteNewFile(const std::string& path, std::string_view bytes);
+// Copies the file `from` to `to`, which must not exist yet: 0 or errno.
+int CopyToNewFile(const std::string& from, const std::string& to);
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_PROCESS_H_

@@ -1,0 +1,108 @@
+"""ARJ archives and DOS programs from the menu in a real terminal: the .ARJ
+row unpacks with folders, a self-extractor that holds no archive runs in
+DOSBox with its preloaded keystroke, and the shell function "dos" runs
+what was installed."""
+
+import os
+import shlex
+import shutil
+import subprocess
+
+import common
+from common import HINT1_START, write_catalogue
+
+QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
+VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
+CLOSING = "Install more programs or exit? (m/e) "
+
+# A .COM program of hand-assembled bytes: takes a waiting key (INT 16h) if
+# there is one, then writes OUT.TXT holding the key's character and scan
+# code, or "--" when no key waited.
+MAKE_FILE = bytes.fromhex(
+    "B401CD167407B400CD16A32D01"      # a key waiting? take it into the buffer
+    "B43C31C9BA2F01CD217210"          # create OUT.TXT
+    "89C3B440B90200BA2D01CD21"        # write the 2 bytes of the buffer
+    "B43ECD21"                        # close
+    "B8004CCD21") + b"--OUT.TXT\0"    # end; the buffer and the name
+
+HEADLESS = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
+
+
+class DosProgramsTest(common.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.disk = self.folder("disk")
+        self.c = self.folder("c")
+
+    def menu(self, catalogue, env=None):
+        write_catalogue(self.disk, catalogue)
+        s = self.start(self.disk, env=dict({"DISKMENU_DRIVE_C": self.c}, **(env or {})))
+        s.wait_text(HINT1_START)
+        return s
+
+    def install(self, s, line, destination):
+        s.send(*["Down"] * (line - 1), "Enter")
+        s.wait_text(QUESTION)
+        s.type(destination)
+        s.send("Enter")
+
+    def test_the_arj_row_unpacks_with_folders_as_arj_does(self):
+        if shutil.which("arj") is None:
+            self.skipTest("arj is not installed (Debian package arj)")
+        src = self.folder("src")
+        os.makedirs(os.path.join(src, "DATA"))
+        with open(os.path.join(src, "README.DOC"), "wb") as f:
+            f.write(b"".join(b"Read me, line %d\r\n" % i for i in range(400)))
+        with open(os.path.join(src, "DATA", "LEVEL1.DAT"), "wb") as f:
+            f.write(bytes(range(256)) * 40)
+        subprocess.run(["arj", "a", "-r", "-y", os.path.join(self.disk, "GAME.ARJ"),
+                        "README.DOC", "DATA"], cwd=src, check=True, capture_output=True)
+        s = self.menu(["GAME     An ARJ game"])
+        self.install(s, 1, "C:\\GAME")
+        screen = s.wait_text(VIEW_PROMPT)
+        # docFlag: the listing and the viewer's question, not the copy notice.
+        self.assertIn("README.DOC", screen.text())
+        for name in ("README.DOC", os.path.join("DATA", "LEVEL1.DAT")):
+            with open(os.path.join(src, name), "rb") as want, \
+                    open(os.path.join(self.c, "GAME", name), "rb") as got:
+                self.assertEqual(got.read(), want.read(), name)
+
+    def test_a_self_extractor_without_an_archive_runs_in_dosbox_with_its_key(self):
+        if shutil.which("dosbox") is None:
+            self.skipTest("dosbox is not installed (Debian package dosbox)")
+        with open(os.path.join(self.disk, "RUN@.COM"), "wb") as f:
+            f.write(MAKE_FILE)
+        s = self.menu(["RUN@.COM runs itself"], env=HEADLESS)
+        self.install(s, 1, "C:\\RUN")
+        screen = s.wait_text(VIEW_PROMPT, timeout=60)
+        # It ran in the destination and found the preloaded keystroke: code
+        # 0 with scan code 79h ("y").
+        with open(os.path.join(self.c, "RUN", "OUT.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"\x00\x79")
+        # The keystroke went to DOSBox, not back to the menu's next question.
+        row = next(r for r in range(1, 26) if screen.row(r).startswith(VIEW_PROMPT))
+        self.assertEqual(screen.row(row).rstrip(), VIEW_PROMPT.rstrip())
+        s.send("Enter")
+        s.wait_text(CLOSING)
+
+    def test_dos_at_a_shell_prompt_runs_the_installed_program(self):
+        if shutil.which("dosbox") is None:
+            self.skipTest("dosbox is not installed (Debian package dosbox)")
+        home = self.folder("home")
+        hello = os.path.join(home, "dos", "HELLO")
+        os.makedirs(hello)
+        with open(os.path.join(hello, "HELLO.COM"), "wb") as f:
+            f.write(MAKE_FILE)
+        status = os.path.join(self.tmp, "status")
+        script = (f". {shlex.quote(common.SOURCE)}/share/diskmenu.sh && "
+                  f"PATH={shlex.quote(os.path.dirname(common.DISKMENU_CMD))}:$PATH && "
+                  f"cd {shlex.quote(hello)} && dos HELLO; echo $? > {shlex.quote(status)}")
+        # C: is ~/dos when DISKMENU_DRIVE_C is not set (an empty value counts
+        # as unset).
+        env = dict(HEADLESS, HOME=home, DISKMENU_DRIVE_C="")
+        s = self.start(hello, ["--norc", "-c", script], env=env, program="/bin/bash")
+        self.assertEqual(s.exit_status(timeout=60), 0)
+        with open(status) as f:
+            self.assertEqual(f.read().strip(), "0")
+        with open(os.path.join(hello, "OUT.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"--")
