@@ -34,13 +34,17 @@ TEST(ParseCommandLineTest, Commands) {
       {"copy A:README.TXT", CommandKind::kCopy, {"A:README.TXT"}},
       {"COPY A:README.TXT C:\\DOCS", CommandKind::kCopy, {"A:README.TXT", "C:\\DOCS"}},
       {"A:SETUP@.EXE", CommandKind::kProgram, {"A:SETUP@.EXE"}},
-      {"a:install.com /q", CommandKind::kProgram, {"a:install.com"}},
+      // A program's arguments are kept as typed, as one.
+      {"a:install.com /q", CommandKind::kProgram, {"a:install.com", "/q"}},
+      {"HELLO  a   b ", CommandKind::kProgram, {"HELLO", "a   b"}},
+      {"arj x A:GAME.ARJ", CommandKind::kArj, {"A:GAME.ARJ"}},
+      {"dosbox", CommandKind::kDosbox, {}},
       {"GO.BAT", CommandKind::kProgram, {"GO.BAT"}},
       {"SETUP", CommandKind::kProgram, {"SETUP"}},
       {"", CommandKind::kEmpty, {}},
       {"   ", CommandKind::kEmpty, {}},
       {"README.TXT", CommandKind::kBad, {}},
-      {"DEL *.*", CommandKind::kProgram, {"DEL"}},  // looked up when run
+      {"DEL *.*", CommandKind::kProgram, {"DEL", "*.*"}},  // looked up when run
       {"PKUNZIP", CommandKind::kUsage, {}},
       {"PKUNZIP A:X.ZIP C:\\", CommandKind::kUsage, {}},
       {"LHA e A:CHESS12.LZH", CommandKind::kUsage, {}},
