@@ -143,6 +143,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   std::filesystem::create_directories(zdrive);
   std::string environment = WithFake() + " DISKMENU_DRIVE_D='" + linked + "' DISKMENU_DRIVE_E='" +
                             inner + "' DISKMENU_DRIVE_Z='" + zdrive + "'";
+  const bool zipped = test::HaveTool("zip");
+  if (zipped) {
+    WriteFile(temp_ / "zsrc/README.TXT", "disk\n");
+    ASSERT_TRUE(test::Shell(temp_ / "zsrc", "zip -q '" + (temp_ / "DISK.ZIP") + "' README.TXT"));
+    environment += " DISKMENU_DRIVE_B='" + (temp_ / "DISK.ZIP") + "'";
+  }
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
   EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
@@ -152,6 +158,11 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   EXPECT_NE(output.find("Drive Z: is left out: DOSBox keeps Z: for its own programs.\n"),
             std::string::npos)
       << output;
+  if (zipped) {
+    EXPECT_NE(output.find("Drive B: is left out: DOSBox cannot mount a zipped disk.\n"),
+              std::string::npos)
+        << output;
+  }
   const std::string conf = Conf();
   EXPECT_EQ(LinesWith(conf, "mount "),
             (std::vector<std::string>{"mount C \"" + home_ + "/dos\"",
