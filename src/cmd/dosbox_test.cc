@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -170,19 +171,41 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
       << conf;
 }
 
-TEST_F(DosboxTest, AFloppyImageIsMountedFromACopy) {
-  if (!test::HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
-  std::string image = temp_ / "DISK1.IMG";
-  ASSERT_TRUE(test::Shell(temp_.path(), "mformat -C -f 1440 -i '" + image + "' ::"));
-  std::string output;
-  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + image + "'",
-                "/C HELLO", &output),
-            0)
-      << output;
-  std::vector<std::string> mounts = LinesWith(Conf(), "imgmount A ");
-  ASSERT_EQ(mounts.size(), 1u) << Conf();
-  EXPECT_EQ(mounts[0].find(image), std::string::npos) << mounts[0];
-  EXPECT_NE(mounts[0].find("-t floppy"), std::string::npos) << mounts[0];
+TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
+  struct Case {
+    const char* name;
+    const char* tool;
+    std::string file;
+    std::string make;     // the shell command that makes `file` in temp_
+    std::string type;     // imgmount's -t
+    bool copy;            // mounted from a copy, not the file itself
+  };
+  std::string content = temp_ / "content";
+  WriteFile(content + "/README.TXT", "on the image\n");
+  const Case cases[] = {
+      {"floppy image", "mformat", "DISK1.IMG", "mformat -C -f 1440 -i DISK1.IMG ::", "floppy",
+       true},
+      {"CD image", "xorriso", "CD.ISO",
+       "xorriso -as mkisofs -quiet -o CD.ISO '" + content + "'", "iso", false},
+  };
+  for (const Case& c : cases) {
+    if (!test::HaveTool(c.tool)) {
+      std::cout << c.name << ": skipped, " << c.tool << " is not installed\n";
+      continue;
+    }
+    std::string image = temp_ / c.file;
+    ASSERT_TRUE(test::Shell(temp_.path(), c.make)) << c.name;
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + image + "'",
+                  "/C HELLO", &output),
+              0)
+        << c.name << output;
+    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount A ");
+    ASSERT_EQ(mounts.size(), 1u) << c.name << Conf();
+    EXPECT_EQ(mounts[0].find("\"" + image + "\"") == std::string::npos, c.copy)
+        << c.name << mounts[0];
+    EXPECT_NE(mounts[0].find(" -t " + c.type), std::string::npos) << c.name << mounts[0];
+  }
 }
 
 TEST_F(DosboxTest, FoldersWithoutAPlainShortNameAreNotEntered) {
