@@ -21,9 +21,7 @@ std::optional<std::uint64_t> ZipStart(base::ArchiveInput& archive, std::uint64_t
 }
 
 std::optional<std::uint64_t> ArjStart(base::ArchiveInput& archive, std::uint64_t limit) {
-  std::optional<std::uint64_t> start = FindArjArchive(archive);
-  if (start && *start >= limit) return std::nullopt;
-  return start;
+  return FindArjArchive(archive, limit);
 }
 
 struct ArchiveFormat {

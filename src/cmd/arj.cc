@@ -89,14 +89,14 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
 
 }  // namespace
 
-std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input) {
+std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input, std::uint64_t limit) {
   // The file is read in steps of kStep bytes, each with the longest header
   // after it, so that a header that starts in one step is seen whole.
   constexpr std::size_t kStep = 64 * 1024;
   constexpr std::size_t kTail = 4 + kMaxBasicHeader + 4;
   std::string chunk(kStep + kTail, '\0');
   const std::uint64_t size = input.size();
-  for (std::uint64_t offset = 0; offset < size; offset += kStep) {
+  for (std::uint64_t offset = 0; offset < size && offset < limit; offset += kStep) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(chunk.size(), size - offset));
     std::size_t got = 0;
@@ -120,6 +120,7 @@ std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input) {
           static_cast<unsigned char>(view[at + 4 + 6]) != kArjComment) {
         continue;
       }
+      if (offset + at >= limit) return std::nullopt;
       if (BasicHeaderIsSound(view.substr(at + 4, length), U32(view, at + 4 + length))) {
         return offset + at;
       }

@@ -51,8 +51,10 @@ struct ArjArchive {
 };
 
 // Where the archive's main header starts: offset 0, or behind a stub the
-// first header ID that opens a main header with a correct CRC.
-std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& archive);
+// first header ID that opens a main header with a correct CRC. Only starts
+// below `limit` are looked for.
+std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& archive,
+                                            std::uint64_t limit = UINT64_MAX);
 
 // Reads the main header and every member header. True when the chain is
 // whole up to the end marker; otherwise *error holds a one-line reason and

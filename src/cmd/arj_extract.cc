@@ -43,10 +43,6 @@ std::string FailureText(ArjDecodeStatus status) {
 
 }  // namespace
 
-bool HoldsArjArchive(base::ArchiveInput& input) {
-  return FindArjArchive(input).has_value();
-}
-
 void ExtractArj(base::ArchiveInput& input, Extraction& run) {
   ArjArchive archive;
   std::string error;

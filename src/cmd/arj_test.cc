@@ -200,16 +200,34 @@ TEST_F(ArjTest, FoldersAreMadeAndLinksAreRefused) {
 }
 
 TEST_F(ArjTest, ASelfExtractorIsUnpackedWhenRun) {
-  Disks disks;
-  std::string src = disks.temp / "src";
-  WriteFile(src + "/README.TXT", "read me\n");
-  MakeArj(src, disks.temp / "PART.ARJ", "-m1", "README.TXT");
-  // A DOS program in front: "MZ", a header and code, then the archive.
-  std::string stub = "MZ" + std::string(510, '\x90');
-  WriteFile(disks.disk + "/SETUP@.EXE", stub + *ReadFile(disks.temp / "PART.ARJ"));
-  std::string output;
-  EXPECT_EQ(RunLine(disks, "A:SETUP@.EXE", &output), 0) << output;
-  EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), "read me\n") << output;
+  if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string files;
+    std::set<std::string> unpacked;
+  };
+  // The second carries a ZIP stored whole, whose directory ends near the
+  // end of the file: the ARJ archive starts first and is the one unpacked.
+  const Case cases[] = {
+      {"an archive behind a stub", "-m1", "README.TXT", {"README.TXT"}},
+      {"an archive holding a ZIP", "-m0", "README.TXT INNER.ZIP", {"README.TXT", "INNER.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    std::string src = disks.temp / "src";
+    WriteFile(src + "/README.TXT", "read me\n");
+    WriteFile(src + "/NOTE.TXT", "inner\n");
+    ASSERT_TRUE(Shell(src, "zip -q -0 INNER.ZIP NOTE.TXT"));
+    MakeArj(src, disks.temp / "PART.ARJ", c.method, c.files);
+    // A DOS program in front: "MZ", a header and code, then the archive.
+    std::string stub = "MZ" + std::string(510, '\x90');
+    WriteFile(disks.disk + "/SETUP@.EXE", stub + *ReadFile(disks.temp / "PART.ARJ"));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "A:SETUP@.EXE", &output), 0) << c.name << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.unpacked) << c.name << output;
+    EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), "read me\n") << c.name << output;
+  }
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run);
 void ExtractArc(base::ArchiveInput& archive, Extraction& run);
 void ExtractArj(base::ArchiveInput& archive, Extraction& run);
 
-// Whether an ARJ archive starts somewhere in the file.
-bool HoldsArjArchive(base::ArchiveInput& archive);
-
 }  // namespace cmd
 
 #endif  // DISKMENU_CMD_EXTRACTORS_H_
