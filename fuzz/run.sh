@@ -207,6 +207,9 @@ if command -v mformat >/dev/null && command -v mcopy >/dev/null; then
     mcopy -i "$img" "$scratch/dirlist" ::-DIRLIST && mmd -i "$img" ::SUB &&
     mcopy -i "$img" "$scratch/dirlist" ::SUB/A.TXT || true
 fi
+if command -v zip >/dev/null; then
+  (cd "$scratch" && zip -q -r "$seeds/volume_fuzz/disk.zip" dirlist) || true
+fi
 if command -v xorriso >/dev/null; then
   mkdir -p "$scratch/cd/DISK01" && printf 'X\r\n' >"$scratch/cd/DISK01/-DIRLIST"
   xorriso -as mkisofs -iso-level 1 -no-pad -o "$seeds/volume_fuzz/cd.iso" "$scratch/cd" >/dev/null 2>&1 || true

@@ -78,10 +78,10 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
   }
 }
 
-// The first DOS wrote floppies without a parameter block: the size and the
-// media byte tell the format.
+// The first DOS wrote floppies without a parameter block, and some images
+// have lost theirs: the size and the media byte tell the format.
 TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
-  for (const char* size : {"160", "180", "320", "360"}) {
+  for (const char* size : {"160", "180", "320", "360", "720", "1200", "1440", "2880"}) {
     SCOPED_TRACE(size);
     std::string bytes = ReadBytes(Make(std::string("-f ") + size));
     std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');

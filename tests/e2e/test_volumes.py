@@ -83,6 +83,32 @@ class VolumeTest(common.E2ETest):
                 self.assertEqual(s.exit_status(), 0)
                 self.assertEqual(digest(path), before, "the volume file changed")
 
+    def test_every_archive_kind_installs_from_an_image(self):
+        before = digest(self.image)
+        c = self.folder("c")
+        cases = [
+            (7, "CHESS", ["CHESS.DOC", "OPENINGS.TXT"]),       # LHA x
+            (8, "TOOLS", ["FILES.LST", "TOOLS.DOC"]),          # ARCE
+            (9, "WORDS", ["WORDS.DOC", "WORDS.LST"]),          # a self-extractor
+        ]
+        s = self.start(self.tmp, args=[self.image], env={"DISKMENU_DRIVE_C": c})
+        s.wait_text(HINT1_START)
+        row = 1
+        for target_row, folder, files in cases:
+            with self.subTest(folder):
+                s.send(*(["Down"] * (target_row - row)), "Enter")
+                row = target_row
+                s.wait_text(QUESTION)
+                s.type(f"C:\\{folder}")
+                s.send("Enter")
+                s.wait_text(VIEW_PROMPT)
+                self.assertEqual(sorted(os.listdir(os.path.join(c, folder))), files)
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                s.send("m")
+                s.wait_text(HINT1_START)
+        self.assertEqual(digest(self.image), before)
+
     def test_a_name_that_names_nothing(self):
         s = self.start(self.tmp, args=["nothing-here.img"])
         self.assertEqual(s.exit_status(), 1)
@@ -103,6 +129,21 @@ class VolumeTest(common.E2ETest):
         s.send("Escape")
         s.wait_text("DISK01    First disk")
         self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+        if shutil.which("xorriso") is None:
+            return
+        # The same collection on a CD image.
+        iso = os.path.join(self.tmp, "collection.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-iso-level", "1", "-relaxed-filenames",
+                        "-o", iso, collection], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        s = self.start(self.tmp, args=[iso])
+        s.wait_text("DISK02    Second disk")
+        s.send("Down", "Enter")
+        s.wait_text("GAME.ZIP  a game")
+        s.send("Escape")
+        s.wait_text("DISK01    First disk")
         s.send("Escape")
         self.assertEqual(s.exit_status(), 0)
 
