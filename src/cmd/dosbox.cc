@@ -215,7 +215,11 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
         return 1;
       }
     }
-    run_line = drive + program.where.dos_path;
+    // A batch file started from a batch file does not return to it: CALL
+    // does, so that DOSBox still ends after it.
+    const std::string& path = program.where.dos_path;
+    const bool batch = path.size() >= 4 && path.compare(path.size() - 4, 4, ".BAT") == 0;
+    run_line = (batch ? "call " : "") + drive + path;
     if (!arguments.empty()) run_line += " " + arguments;
   }
 

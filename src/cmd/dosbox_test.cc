@@ -107,6 +107,13 @@ TEST_F(DosboxTest, AtAShellPromptTheProgramRunsWhereTheUserIs) {
   EXPECT_EQ(ReadFile(record_ + "/env").value_or("").find("DOSBOX_"), std::string::npos);
 }
 
+TEST_F(DosboxTest, ABatchFileIsCalledSoThatDosboxEndsAfterIt) {
+  WriteFile(home_ + "/dos/HELLO/GO.BAT", "@echo off\r\nHELLO\r\n");
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C go", &output), 0) << output;
+  EXPECT_NE(Conf().find("call C:\\HELLO\\GO.BAT\nexit\n"), std::string::npos) << Conf();
+}
+
 TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
   struct Case {
     const char* name;
