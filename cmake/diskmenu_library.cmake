@@ -1,6 +1,7 @@
 # diskmenu_library(NAME DEPS...): the static library of one src/ folder.
 # Sources are the folder's *.cc files; *_test.cc files form the folder's own
-# test binary NAME_tests (GoogleTest), registered with CTest.
+# test binary NAME_tests (GoogleTest), registered with CTest when GoogleTest
+# was found.
 # The DOS-made archives the extractor tests read in place; their tests skip
 # when the folder is absent.
 set(DISKMENU_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH
@@ -24,7 +25,7 @@ function(diskmenu_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
-  if(DISKMENU_TESTS AND tests)
+  if(DISKMENU_UNIT_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE

@@ -98,9 +98,8 @@ class World {
   console::Screen screen_;
   console::KeyBuffer keys_;
   console::FakeTerminal terminal_;
-  console::FakeOutput out_;
   base::ErrorCode error_;
-  console::Console console_{screen_, keys_, terminal_, error_, &out_};
+  console::Console console_{screen_, keys_, terminal_, error_};
   std::unique_ptr<dos::Drives> drives_;
   std::unique_ptr<dos::Dos> dos_;
 };

@@ -190,11 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   dos::Drives drives = dos::Drives::FromEnvironment(disks.Environment(), disks.world().disk());
   base::ErrorCode error;
-  console::FakeOutput out;
   console::Screen screen;
   console::KeyBuffer keys;
   console::FakeTerminal terminal;
-  console::Console console(screen, keys, terminal, error, &out);
+  console::Console console(screen, keys, terminal, error);
   dos::Dos dos(drives, error, console, "");
   dos.set_end_handler([] {});
 

@@ -234,10 +234,8 @@ int main(int argc, char** argv) {
   console::Screen screen;
   console::KeyBuffer keys;
   base::ErrorCode error_code;
-  console::FdStandardOutput standard_output;
   console::FdStandardInput standard_input;
-  console::Console console(screen, keys, *tty, error_code, &standard_output,
-                           &standard_input);
+  console::Console console(screen, keys, *tty, error_code, &standard_input);
   dos::Dos dos(drives, error_code, console, options.command_tail);
   dos::Launcher launcher(drives, error_code, console, environment);
 

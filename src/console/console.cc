@@ -19,13 +19,11 @@ std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value); }
 }  // namespace
 
 Console::Console(Screen& screen, KeyBuffer& keys, Terminal& terminal,
-                 base::ErrorCode& error, StandardOutput* out,
-                 StandardInput* in)
+                 base::ErrorCode& error, StandardInput* in)
     : screen_(screen),
       keys_(keys),
       terminal_(terminal),
       error_(error),
-      out_(out),
       in_(in),
       interrupt_handler_([] { std::exit(0); }) {}
 
@@ -67,17 +65,9 @@ void Console::PutText(std::string_view text, int row, int column, int attr) {
 }
 
 void Console::PrintText(std::string_view text) {
-  if (text.empty()) return;
-  if (out_ == nullptr || out_->IsConsole()) {
-    screen_.Teletype(text);
-    return;
-  }
-  const long written = out_->Write(text);
-  if (written < 0) {
-    error_.Record(static_cast<int>(-written));
-  } else if (static_cast<std::size_t>(written) < text.size()) {
-    error_.Overwrite(base::kShortWrite);
-  }
+  // The screen model takes every byte: the write cannot fail, so the error
+  // code is never touched.
+  if (!text.empty()) screen_.Teletype(text);
 }
 
 void Console::PrintLine(std::string_view text) {
@@ -175,10 +165,6 @@ base::Text Console::ReadLine() {
 }
 
 void Console::EraseLastEcho() {
-  if (out_ != nullptr && !out_->IsConsole()) {
-    PrintText("\b \b");
-    return;
-  }
   // When the echo wrapped, the last character stands at the end of the row
   // above: go back there instead of stopping at column 1, so that the screen
   // keeps showing exactly the characters of the line.

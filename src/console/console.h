@@ -2,9 +2,12 @@
 // CursorRow, PutText, PrintText, PrintLine, ReadKey and ReadLine, over the
 // screen model, the keyboard buffer and the user's terminal.
 //
-// Differs from the PC: standard output that is the terminal is teletype into
-// the model (there is no DOS console device); waiting for a key blocks on the
-// terminal instead of spinning, with the same order and type-ahead.
+// Differs from the PC: PrintText and PrintLine are always teletype into the
+// model, whether or not the process's standard output is the terminal: the
+// screens belong on the user's terminal, and nothing of them goes to
+// standard output, which a user may have redirected. Waiting for a key
+// blocks on the terminal instead of spinning, with the same order and
+// type-ahead.
 #ifndef DISKMENU_CONSOLE_CONSOLE_H_
 #define DISKMENU_CONSOLE_CONSOLE_H_
 
@@ -20,16 +23,6 @@
 
 namespace console {
 
-// Where PrintText's bytes go when standard output is not the terminal.
-class StandardOutput {
- public:
-  virtual ~StandardOutput() = default;
-  // True when fd 1 is the user's terminal (output is teletype into the model).
-  virtual bool IsConsole() const = 0;
-  // Writes bytes to fd 1: the number written, or -(DOS error number).
-  virtual long Write(std::string_view bytes) = 0;
-};
-
 // Where ReadLine's line comes from when standard input is not the terminal.
 class StandardInput {
  public:
@@ -41,11 +34,10 @@ class StandardInput {
 
 class Console {
  public:
-  // All references must outlive the console. stdin/stdout may be null, which
-  // means "the terminal".
+  // All references must outlive the console. in may be null, which means
+  // "the terminal".
   Console(Screen& screen, KeyBuffer& keys, Terminal& terminal,
-          base::ErrorCode& error, StandardOutput* out = nullptr,
-          StandardInput* in = nullptr);
+          base::ErrorCode& error, StandardInput* in = nullptr);
 
   void ClearScreen();
   // Items left out keep their value; visibility 1 shows the cursor, any other
@@ -98,7 +90,6 @@ class Console {
   KeyBuffer& keys_;
   Terminal& terminal_;
   base::ErrorCode& error_;
-  StandardOutput* out_;
   StandardInput* in_;
   std::function<void()> interrupt_handler_;
 };

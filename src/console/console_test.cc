@@ -23,13 +23,12 @@ void ExpectSegments(const Screen& screen, const std::vector<Segment>& segs) {
   }
 }
 
-// A console over a fresh screen with a scripted terminal; standard output
-// and input are the terminal unless a test redirects them.
+// A console over a fresh screen with a scripted terminal; standard input is
+// the terminal unless a test redirects it.
 class ConsoleTest : public ::testing::Test {
  protected:
-  void Make(StandardOutput* out = nullptr, StandardInput* in = nullptr) {
-    console_ = std::make_unique<Console>(screen_, keys_, terminal_, error_,
-                                         out, in);
+  void Make(StandardInput* in = nullptr) {
+    console_ = std::make_unique<Console>(screen_, keys_, terminal_, error_, in);
     console_->set_interrupt_handler([this] { ++interrupts_; });
   }
   void SetUp() override { Make(); }
@@ -159,66 +158,15 @@ TEST_F(ConsoleTest, PrintLineOnRow25Scrolls) {
   EXPECT_EQ(console_->CursorRow(), 25);
 }
 
-TEST_F(ConsoleTest, RedirectedPrintTextRecordsFailuresAndShortWrites) {
-  struct Case {
-    const char* name;
-    int error_before;
-    int failure;  // DOS error number of a failing write, 0 for none
-    std::optional<std::size_t> limit;
-    std::string text;
-    int want_error;
-    std::string want_written;
-    int want_calls;
-  };
-  const std::vector<Case> cases = {
-      {"success leaves a clear code", 0, 0, {}, "abc", 0, "abc", 1},
-      {"success never clears", 5, 0, {}, "abc", 5, "abc", 1},
-      {"failure records DOS's number", 0, 5, {}, "abc", 5, "", 1},
-      {"failure keeps an earlier code", 2, 5, {}, "abc", 2, "", 1},
-      {"short write becomes 61", 0, 0, 1, "abc", 61, "a", 1},
-      {"short write overwrites an earlier code", 2, 0, 2, "abc", 61, "ab", 1},
-      {"nothing written is a short write too", 0, 0, 0, "abc", 61, "", 1},
-      {"empty text writes nothing", 3, 5, 0, "", 3, "", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeOutput out;
-    out.set_failure(c.failure);
-    out.set_write_limit(c.limit);
-    Make(&out);
-    error_.Overwrite(c.error_before);
-    const std::uint64_t version = screen_.version();
-    console_->PrintText(c.text);
-    EXPECT_EQ(error_.value(), c.want_error);
-    EXPECT_EQ(out.written(), c.want_written);
-    EXPECT_EQ(out.write_calls(), c.want_calls);
-    EXPECT_EQ(screen_.version(), version);
+// Output never fails and never touches the error code: it is teletype into
+// the screen, whatever standard output is.
+TEST_F(ConsoleTest, PrintTextLeavesTheErrorCodeAlone) {
+  for (int before : {0, 5}) {
+    error_.Overwrite(before);
+    console_->PrintLine("text");
+    EXPECT_EQ(error_.value(), before);
   }
-}
-
-TEST_F(ConsoleTest, RedirectedOutputLeavesTheScreenToTheCellServices) {
-  FakeOutput out;
-  Make(&out);
-  console_->Locate(4, 6);
-  console_->PrintLine("to the file");
-  console_->PrintLine("");
-  EXPECT_EQ(out.written(), "to the file\r\n\r\n");
-  EXPECT_EQ(console_->CursorRow(), 4);
-  EXPECT_EQ(Chars(screen_, 4, 6, 11), std::string(11, ' '));
-  console_->PutText("cells", 4, 6, kNormal);
-  EXPECT_EQ(Chars(screen_, 4, 6, 5), "cells");
-  console_->ClearScreen();
-  EXPECT_EQ(console_->CursorRow(), 1);
-  EXPECT_EQ(error_.value(), 0);
-}
-
-TEST_F(ConsoleTest, OutputThatIsTheConsoleIsTeletype) {
-  FakeOutput out(/*console=*/true);
-  Make(&out);
-  console_->PrintLine("here");
-  EXPECT_EQ(out.write_calls(), 0);
-  EXPECT_EQ(Chars(screen_, 1, 1, 4), "here");
-  EXPECT_EQ(console_->CursorRow(), 2);
+  EXPECT_EQ(Chars(screen_, 1, 1, 4), "text");
 }
 
 TEST(KeyBuffer, HoldsFifteenInOrder) {
@@ -409,20 +357,9 @@ TEST_F(ConsoleTest, ReadLineEndsTheProgramWhenTheTerminalGoes) {
   EXPECT_EQ(interrupts_, 1);
 }
 
-TEST_F(ConsoleTest, ReadLineEchoGoesToRedirectedOutput) {
-  FakeOutput out;
-  Make(&out);
-  console_->Locate(2, 50);
-  terminal_.Type("abx\bc\r");
-  EXPECT_EQ(console_->ReadLine(), "abc");
-  EXPECT_EQ(out.written(), "abx\b \bc\r\r\n");
-  EXPECT_EQ(console_->CursorRow(), 2);
-  EXPECT_EQ(Chars(screen_, 2, 50, 3), "   ");
-}
-
 TEST_F(ConsoleTest, RedirectedInputGivesItsLinesThenEmptyTexts) {
   FakeInput in({"C:\\GAMES", std::string(200, 'L'), "a\rb", ""});
-  Make(nullptr, &in);
+  Make(&in);
   terminal_.Type("k");
   struct Step {
     std::string expected;

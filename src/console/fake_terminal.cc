@@ -59,15 +59,6 @@ std::size_t FakeTerminal::pending() const {
   return count;
 }
 
-long FakeOutput::Write(std::string_view bytes) {
-  ++write_calls_;
-  if (failure_ != 0) return -failure_;
-  std::size_t count = bytes.size();
-  if (limit_ && *limit_ < count) count = *limit_;
-  written_.append(bytes.substr(0, count));
-  return static_cast<long>(count);
-}
-
 std::optional<base::Text> FakeInput::ReadLine() {
   if (lines_.empty()) return std::nullopt;
   base::Text line = std::move(lines_.front());

@@ -1,5 +1,4 @@
-// Stand-ins for the user's terminal and for redirected standard input and
-// output, for tests of the console services and of everything built on them.
+// Stand-ins for the user's terminal and for redirected standard input, for tests of the console services and of everything built on them.
 // They keep what they were asked to do so that a test can look at it.
 #ifndef DISKMENU_CONSOLE_FAKE_TERMINAL_H_
 #define DISKMENU_CONSOLE_FAKE_TERMINAL_H_
@@ -71,33 +70,6 @@ class FakeTerminal : public Terminal {
   int polling_reads_ = 0;
   int invalidate_count_ = 0;
   int discard_count_ = 0;
-};
-
-// Standard output redirected to a file (or, with console true, the terminal,
-// which the console services then bypass). Writes are recorded; a failure or
-// a short write can be set up for the writes that follow.
-class FakeOutput : public StandardOutput {
- public:
-  explicit FakeOutput(bool console = false) : console_(console) {}
-
-  bool IsConsole() const override { return console_; }
-  long Write(std::string_view bytes) override;
-
-  // Later writes fail with this DOS error number and write nothing; 0 ends
-  // the failure mode.
-  void set_failure(int dos_error) { failure_ = dos_error; }
-  // Later writes take at most this many bytes; nullopt ends the limit.
-  void set_write_limit(std::optional<std::size_t> limit) { limit_ = limit; }
-
-  const std::string& written() const { return written_; }
-  int write_calls() const { return write_calls_; }
-
- private:
-  bool console_;
-  int failure_ = 0;
-  std::optional<std::size_t> limit_;
-  std::string written_;
-  int write_calls_ = 0;
 };
 
 // Standard input redirected from a file that holds these lines.

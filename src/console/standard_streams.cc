@@ -4,10 +4,6 @@
 
 namespace console {
 
-bool FdStandardOutput::IsConsole() const { return host::IsTerminal(fd_); }
-
-long FdStandardOutput::Write(std::string_view bytes) { return host::WriteAll(fd_, bytes); }
-
 bool FdStandardInput::IsConsole() const { return host::IsTerminal(fd_); }
 
 std::optional<base::Text> FdStandardInput::ReadLine() {

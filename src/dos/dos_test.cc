@@ -22,7 +22,7 @@ class DosTest : public ::testing::Test {
             {"DISKMENU_DRIVE_A=" + (tree_ / "a"), "DISKMENU_DRIVE_B=" + (tree_ / "b"),
              "HOME=" + (tree_ / "home")},
             tree_ / "a")),
-        console_(screen_, keys_, terminal_, error_, &out_),
+        console_(screen_, keys_, terminal_, error_),
         dos_(drives_, error_, console_, "") {}
   void SetUp() override { ASSERT_FALSE(tree_.path().empty()); }
 
@@ -38,7 +38,6 @@ class DosTest : public ::testing::Test {
   console::Screen screen_;
   console::KeyBuffer keys_;
   console::FakeTerminal terminal_;
-  console::FakeOutput out_;
   base::ErrorCode error_;
   console::Console console_;
   Dos dos_;
@@ -317,13 +316,24 @@ TEST_F(DosTest, ListFilesBytes) {
     fresh.Dir("a");
     Drives drives = Drives::FromEnvironment(
         {"DISKMENU_DRIVE_B=" + (fresh / "b")}, fresh / "a");
-    console::FakeOutput out;
+    // The listing is teletype on the screen: the screen shows what these
+    // bytes would make of a cleared one.
+    console::Screen shown;
     base::ErrorCode error;
-    console::Console console(screen_, keys_, terminal_, error, &out);
+    console::Console console(shown, keys_, terminal_, error);
     Dos dos(drives, error, console, "");
     error.Overwrite(c.error_before);
     dos.ListFiles(c.pattern);
-    EXPECT_EQ(out.written(), c.printed) << c.name;
+    console::Screen expected;
+    expected.Teletype(c.printed);
+    for (int row = 1; row <= 3; ++row) {
+      for (int column = 1; column <= console::kColumns; ++column) {
+        EXPECT_EQ(shown.At(row, column).ch, expected.At(row, column).ch)
+            << c.name << " at " << row << "," << column;
+      }
+    }
+    EXPECT_EQ(shown.cursor_row(), expected.cursor_row()) << c.name;
+    EXPECT_EQ(shown.cursor_column(), expected.cursor_column()) << c.name;
     EXPECT_EQ(error.value(), c.error_after) << c.name;
   }
 }
@@ -336,9 +346,7 @@ TEST_F(DosTest, ListFilesLeavesTheSearchOfFindFirstAlone) {
 }
 
 TEST_F(DosTest, ListFilesOnTheScreenWrapsFiveNamesARow) {
-  console::FakeOutput terminal_output(/*console=*/true);
-  console::Console console(screen_, keys_, terminal_, error_, &terminal_output);
-  Dos dos(drives_, error_, console, "");
+  Dos& dos = dos_;
   for (const char* name : {"F1", "F2", "F3", "F4", "F5", "F6"}) tree_.File(std::string("a/") + name);
   screen_.SetCursor(3, 1);
   dos.ListFiles("");

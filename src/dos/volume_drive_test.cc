@@ -42,9 +42,8 @@ class VolumeDriveTest : public ::testing::Test {
   console::Screen screen_;
   console::KeyBuffer keys_;
   console::FakeTerminal terminal_;
-  console::FakeOutput out_;
   base::ErrorCode error_;
-  console::Console console_{screen_, keys_, terminal_, error_, &out_};
+  console::Console console_{screen_, keys_, terminal_, error_};
   std::unique_ptr<Dos> dos_;
 };
 
@@ -87,7 +86,11 @@ TEST_F(VolumeDriveTest, WritesFailWriteProtected) {
     EXPECT_EQ(error_.value(), c.error);
   }
   // Nothing was asked or shown (no abort, retry, fail).
-  EXPECT_EQ(out_.written(), "");
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      ASSERT_EQ(screen_.At(row, column).ch, ' ') << row << "," << column;
+    }
+  }
 }
 
 }  // namespace

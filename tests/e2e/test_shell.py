@@ -3,6 +3,7 @@ cannot show the menu, locales that are not UTF-8, Ctrl-Z and Ctrl-C,
 redirected output, exit statuses and the cwd file."""
 
 import os
+import zipfile
 
 import common
 from common import HINT1_START, write_catalogue
@@ -38,3 +39,37 @@ class TerminalTest(common.E2ETest):
                 s = self.start(self.disk, env={"LANG": locale, "LC_ALL": locale})
                 screen = s.wait_text(HINT1_START)
                 self.assertRow(screen, 2, shown)
+
+
+QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
+VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
+CLOSING = "Install more programs or exit? (m/e) "
+
+
+class RedirectedOutputTest(common.E2ETest):
+    def test_every_screen_stays_on_the_terminal(self):
+        disk = self.folder("disk")
+        c = self.folder("c")
+        with zipfile.ZipFile(os.path.join(disk, "GAME.ZIP"), "w") as z:
+            z.writestr("README.DOC", "read me\r\n")
+        write_catalogue(disk, ["GAME.ZIP  A space game"])
+        out = os.path.join(self.tmp, "log")
+        for i, how in enumerate((f"> {out}", f"| cat > {out}")):
+            with self.subTest(how):
+                s = self.start(disk, program="/bin/sh",
+                               args=["-c", f'"$0" {how}', common.DISKMENU],
+                               env={"DISKMENU_DRIVE_C": c})
+                s.wait_text(common.HINT1_START)
+                s.send("Enter")
+                s.wait_text(QUESTION)
+                s.type(f"C:\\G{i}")
+                s.send("Enter")
+                screen = s.wait_text(VIEW_PROMPT)
+                self.assertIn("README.DOC", screen.text())
+                self.assertIn("The documentation for this program", screen.text())
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                s.send("e")
+                self.assertEqual(s.exit_status(), 0)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"", "nothing of the screens in the file")
