@@ -2,10 +2,14 @@
 // recorded. "Recording" a failure keeps the first one since the last clearing;
 // a few operations overwrite it instead. No service raises or shows a failure:
 // this number is their only report.
+//
+// Every DOS error number the program uses is named here, and only here; code
+// elsewhere says kPathNotFound, never 3.
 #ifndef DISKMENU_BASE_ERROR_CODE_H_
 #define DISKMENU_BASE_ERROR_CODE_H_
 
 #include <cstdint>
+#include <string>
 
 namespace base {
 
@@ -20,6 +24,7 @@ inline constexpr int kBadFormat = 11;
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kWriteProtected = 19;
+inline constexpr int kReadFault = 30;  // also a disk image that is damaged
 inline constexpr int kGeneralFailure = 31;
 inline constexpr int kDiskFull = 39;
 // The system's own numbers.
@@ -29,6 +34,10 @@ inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kShortWrite = 61;
 inline constexpr int kEndOfData = 62;
 inline constexpr int kNoComspec = 101;
+
+// A DOS error number in words for a one-line message ("path not found");
+// numbers without words of their own read "general failure (error N)".
+std::string DosErrorText(int number);
 
 class ErrorCode {
  public:

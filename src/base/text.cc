@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace base {
 namespace {
 
@@ -39,13 +41,7 @@ int Asc(std::string_view text) {
 
 Text Chr(int code) { return Text(1, static_cast<char>(code & 0xFF)); }
 
-Text Ucase(std::string_view text) {
-  Text out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+Text Ucase(std::string_view text) { return AsciiUpper(text); }
 
 Text Concat(std::string_view a, std::string_view b) {
   Text out = Capped(a);

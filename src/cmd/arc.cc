@@ -6,7 +6,9 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/little_endian.h"
 #include "cmd/arc_codecs.h"
+#include "cmd/crc16.h"
 
 namespace cmd {
 namespace {
@@ -17,14 +19,6 @@ constexpr std::size_t kOldHeaderSize = 25;  // method 1: no unpacked size
 constexpr std::size_t kHeaderSize = 29;
 constexpr int kFirstItemMethod = 20;  // comments, information, directories
 constexpr int kLastPlausibleMethod = 11;
-
-std::uint32_t Le(std::string_view bytes, std::size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
 
 void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
@@ -64,11 +58,11 @@ std::optional<Header> ParseHeader(base::ArchiveInput& archive, std::uint64_t at,
   }
   const std::string_view name = std::string_view(bytes).substr(2, kNameField - 1);
   e.name = std::string(name.substr(0, name.find('\0')));
-  e.packed_size = Le(bytes, 15, 4);
-  e.dos_date = static_cast<std::uint16_t>(Le(bytes, 19, 2));
-  e.dos_time = static_cast<std::uint16_t>(Le(bytes, 21, 2));
-  e.crc = static_cast<std::uint16_t>(Le(bytes, 23, 2));
-  e.size = e.method == 1 ? e.packed_size : Le(bytes, 25, 4);
+  e.packed_size = base::LoadLe32(bytes, 15);
+  e.dos_date = base::LoadLe16(bytes, 19);
+  e.dos_time = base::LoadLe16(bytes, 21);
+  e.crc = base::LoadLe16(bytes, 23);
+  e.size = e.method == 1 ? e.packed_size : base::LoadLe32(bytes, 25);
   e.data_offset = at + size;
   if (e.packed_size > archive.size() - e.data_offset) {
     why = (e.name.empty() ? std::string("an unnamed member") : "member " + e.name) +
@@ -265,7 +259,7 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
     why = "data ends after " + std::to_string(out.size()) + " of " +
           std::to_string(entry.size) + " bytes";
   }
-  if (ok && ArcCrc16(out) != entry.crc) {
+  if (ok && Crc16(0, out) != entry.crc) {
     ok = false;
     why = "CRC mismatch";
   }

@@ -1,9 +1,10 @@
-// Bounded output, run-length expansion, squeeze decoding and the CRC-16 of
-// ARC members.
+// Bounded output, run-length expansion and squeeze decoding of ARC members.
 #include "cmd/arc_codecs.h"
 
 #include <algorithm>
 #include <array>
+
+#include "base/little_endian.h"
 
 namespace cmd {
 namespace {
@@ -73,7 +74,7 @@ bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why) {
     return static_cast<std::uint8_t>(data[i]);
   };
   const auto word_at = [&](std::size_t i) {
-    return static_cast<std::int16_t>(byte_at(i) | byte_at(i + 1) << 8);
+    return static_cast<std::int16_t>(base::LoadLe16(data, i));
   };
   if (data.size() < 2) {
     why = "squeezed data ends inside its code tree";
@@ -126,23 +127,6 @@ bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why) {
   // cut short and the data simply ends; the member's size tells whether
   // anything is missing.
   return sink.Put(block.data(), filled);
-}
-
-std::uint16_t ArcCrc16(std::string_view data) {
-  static const std::array<std::uint16_t, 256> kTable = [] {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-      unsigned crc = i;
-      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-      table[i] = static_cast<std::uint16_t>(crc);
-    }
-    return table;
-  }();
-  unsigned crc = 0;
-  for (const char ch : data) {
-    crc = (crc >> 8) ^ kTable[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF];
-  }
-  return static_cast<std::uint16_t>(crc);
 }
 
 }  // namespace cmd

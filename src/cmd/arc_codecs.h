@@ -75,10 +75,6 @@ bool ArcUncrunchFixed(std::string_view data, ArcSlotHash hash, ArcSink& sink,
 bool ArcUncrunchDynamic(std::string_view data, int max_bits, ArcSink& sink,
                         std::string& why);
 
-// The archive's CRC-16: polynomial A001h (x^16+x^15+x^2+1, reflected),
-// starting from 0, no final inversion.
-std::uint16_t ArcCrc16(std::string_view data);
-
 }  // namespace cmd
 
 #endif  // DISKMENU_CMD_ARC_CODECS_H_

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/error_code.h"
+#include "base/little_endian.h"
 #include "cmd/safe_writer.h"
 
 namespace cmd {
@@ -13,15 +14,6 @@ namespace {
 
 constexpr std::size_t kMaxBasicHeader = 2600;
 constexpr std::size_t kFixedPart = 30;  // the smallest fixed part of a basic header
-
-std::uint32_t U16(std::string_view s, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-
-std::uint32_t U32(std::string_view s, std::size_t at) {
-  return U16(s, at) | U16(s, at + 2) << 16;
-}
 
 std::uint32_t Crc32(std::string_view data) {
   return static_cast<std::uint32_t>(
@@ -45,7 +37,7 @@ struct Header {
 
 std::string ReadFailure(int error) {
   return error == base::kEndOfData ? "the archive ends inside a header"
-                                   : "the archive cannot be read (" + DosErrorText(error) + ")";
+                                   : "the archive cannot be read (" + base::DosErrorText(error) + ")";
 }
 
 // Reads the header at `at`; "" or why it cannot be read.
@@ -56,7 +48,7 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
       static_cast<unsigned char>(bytes[1]) != 0xEA) {
     return "a header is missing";
   }
-  const std::size_t size = U16(bytes, 2);
+  const std::size_t size = base::LoadLe16(bytes, 2);
   header->basic.clear();
   if (size == 0) {
     header->next = at + 4;
@@ -66,7 +58,7 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
   if (int error = base::ReadExactAt(input, at + 4, size + 4, bytes); error != 0) {
     return ReadFailure(error);
   }
-  if (!BasicHeaderIsSound(std::string_view(bytes).substr(0, size), U32(bytes, size))) {
+  if (!BasicHeaderIsSound(std::string_view(bytes).substr(0, size), base::LoadLe32(bytes, size))) {
     return "a header is damaged (its CRC does not match)";
   }
   std::uint64_t pos = at + 4 + size + 4;
@@ -75,7 +67,7 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
     if (int error = base::ReadExactAt(input, pos, 2, length); error != 0) {
       return ReadFailure(error);
     }
-    const std::size_t extended = U16(length, 0);
+    const std::size_t extended = base::LoadLe16(length, 0);
     pos += 2;
     if (extended == 0) break;
     if (input.size() - pos < extended + 4) return "the archive ends inside a header";
@@ -115,13 +107,13 @@ std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input, std::uint
           static_cast<unsigned char>(view[at + 1]) != 0xEA) {
         continue;
       }
-      const std::size_t length = U16(view, at + 2);
+      const std::size_t length = base::LoadLe16(view, at + 2);
       if (length < kFixedPart || length > kMaxBasicHeader || view.size() - at < 4 + length + 4 ||
           static_cast<unsigned char>(view[at + 4 + 6]) != kArjComment) {
         continue;
       }
       if (offset + at >= limit) return std::nullopt;
-      if (BasicHeaderIsSound(view.substr(at + 4, length), U32(view, at + 4 + length))) {
+      if (BasicHeaderIsSound(view.substr(at + 4, length), base::LoadLe32(view, at + 4 + length))) {
         return offset + at;
       }
     }
@@ -159,11 +151,11 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
     entry.flags = static_cast<unsigned char>(basic[4]);
     entry.method = static_cast<unsigned char>(basic[5]);
     entry.file_type = static_cast<unsigned char>(basic[6]);
-    entry.dos_time = static_cast<std::uint16_t>(U16(basic, 8));
-    entry.dos_date = static_cast<std::uint16_t>(U16(basic, 10));
-    entry.packed_size = U32(basic, 12);
-    entry.size = U32(basic, 16);
-    entry.crc = U32(basic, 20);
+    entry.dos_time = base::LoadLe16(basic, 8);
+    entry.dos_date = base::LoadLe16(basic, 10);
+    entry.packed_size = base::LoadLe32(basic, 12);
+    entry.size = base::LoadLe32(basic, 16);
+    entry.crc = base::LoadLe32(basic, 20);
     entry.name = std::string(basic.data() + fixed);  // NUL-terminated inside basic
     entry.data_offset = header.next;
     if (input.size() - header.next < entry.packed_size) {

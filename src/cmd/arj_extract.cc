@@ -77,7 +77,7 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
     if (status == ArjDecodeStatus::kStopped) continue;  // reported by the run
     std::string failure = FailureText(status);
     if (packed.error() != 0 && packed.error() != base::kEndOfData) {
-      failure = "the archive cannot be read: " + DosErrorText(packed.error());
+      failure = "the archive cannot be read: " + base::DosErrorText(packed.error());
     }
     if (failure.empty() && crc != entry.crc) failure = "CRC error";
     run.EndMember(failure, entry.method == 0 ? "Extracting" : "Unpacking",

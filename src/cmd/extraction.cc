@@ -1,5 +1,6 @@
 #include "cmd/extraction.h"
 
+#include "base/error_code.h"
 #include "host/cp437.h"
 
 namespace cmd {
@@ -64,7 +65,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
 
 void Extraction::WriteFailed(int error) {
   writer_.Abandon(target_);
-  Line("  Failed: " + current_.shown + " (" + DosErrorText(error) +
+  Line("  Failed: " + current_.shown + " (" + base::DosErrorText(error) +
        "; not kept)");
   ++failed_;
   ++not_extracted_;
@@ -107,7 +108,7 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
         WriteFailed(error);
         return;
       }
-      Line("  Failed: " + current_.shown + " (" + DosErrorText(error) +
+      Line("  Failed: " + current_.shown + " (" + base::DosErrorText(error) +
            "; not kept)");
       ++failed_;
       return;

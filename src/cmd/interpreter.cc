@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/ascii.h"
+#include "base/error_code.h"
 #include "cmd/dosbox.h"
 #include "cmd/extraction.h"
 #include "cmd/extractors.h"
@@ -15,19 +17,12 @@
 namespace cmd {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 std::string Extension(std::string_view word) {
   std::size_t cut = word.find_last_of(":\\/");
   std::string_view last = cut == std::string_view::npos ? word : word.substr(cut + 1);
   std::size_t dot = last.rfind('.');
-  return dot == std::string_view::npos ? std::string() : Upper(last.substr(dot));
+  return dot == std::string_view::npos ? std::string() : base::AsciiUpper(last.substr(dot));
 }
 
 // Every line names things that come from a disk or an archive.
@@ -74,8 +69,8 @@ std::string OpenFound(const dos::Drives& drives, const Found& found,
   std::string shown = host::Cp437ToUtf8(found.typed);
   const volume::Volume* drive = drives.Volume(found.where.drive);
   std::unique_ptr<volume::File> file;
-  int error = drive == nullptr ? 3 : drive->Open(found.where.relative, file);
-  if (error != 0) return "Cannot open " + shown + ": " + DosErrorText(error);
+  int error = drive == nullptr ? base::kPathNotFound : drive->Open(found.where.relative, file);
+  if (error != 0) return "Cannot open " + shown + ": " + base::DosErrorText(error);
   *input = std::move(file);
   return "";
 }
@@ -156,7 +151,7 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
   std::string dos_name = found.where.dos_path.empty() ? found.typed : found.where.dos_path;
   std::size_t cut = dos_name.find_last_of(":\\/");
   if (cut != std::string::npos) dos_name.erase(0, cut + 1);
-  DosProgram program{found.where, args.size() > 1 ? args[1] : "", Upper(dos_name)};
+  DosProgram program{found.where, args.size() > 1 ? args[1] : "", base::AsciiUpper(dos_name)};
   if (Extension(found.typed) == ".BAT") return RunInDosbox(program, drives, environment, out);
   std::unique_ptr<base::ArchiveInput> archive;
   failure = OpenFound(drives, found, &archive);
@@ -213,7 +208,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   int error = 0;
   std::unique_ptr<host::OutputDirectory> dir = OpenFolder(drives, folder, &error);
   if (!dir) {
-    Say(out, "Cannot write to the destination: " + DosErrorText(error));
+    Say(out, "Cannot write to the destination: " + base::DosErrorText(error));
     Say(out, "        0 file(s) copied");
     return 1;
   }
@@ -254,7 +249,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   if (error == 0) error = target.file->Finish(-1);
   if (error != 0) {
     writer.Abandon(target);
-    Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + DosErrorText(error));
+    Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + base::DosErrorText(error));
     Say(out, "        0 file(s) copied");
     return 1;
   }
@@ -265,7 +260,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
       Say(out, "        0 file(s) copied");
       return 0;
     case SafeWriter::Placed::kFailed:
-      Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + DosErrorText(error));
+      Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + base::DosErrorText(error));
       Say(out, "        0 file(s) copied");
       return 1;
   }
@@ -286,7 +281,7 @@ Command ParseCommandLine(std::string_view line) {
   }
   Command command;
   if (words.empty()) return command;
-  std::string name = Upper(words[0]);
+  std::string name = base::AsciiUpper(words[0]);
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto usage = [&command](const char* text) {
     command.kind = CommandKind::kUsage;
@@ -297,11 +292,11 @@ Command ParseCommandLine(std::string_view line) {
     if (args.size() != 1) return usage("Usage: PKUNZIP <archive>");
     command.kind = CommandKind::kPkunzip;
   } else if (name == "LHA") {
-    if (args.size() != 2 || Upper(args[0]) != "X") return usage("Usage: LHA x <archive>");
+    if (args.size() != 2 || base::AsciiUpper(args[0]) != "X") return usage("Usage: LHA x <archive>");
     args.erase(args.begin());
     command.kind = CommandKind::kLha;
   } else if (name == "ARJ") {
-    if (args.size() != 2 || Upper(args[0]) != "X") return usage("Usage: ARJ x <archive>");
+    if (args.size() != 2 || base::AsciiUpper(args[0]) != "X") return usage("Usage: ARJ x <archive>");
     args.erase(args.begin());
     command.kind = CommandKind::kArj;
   } else if (name == "ARCE") {

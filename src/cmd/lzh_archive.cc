@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/little_endian.h"
+#include "cmd/crc16.h"
 #include "cmd/extractors.h"
 #include "cmd/lzh_headers.h"
 #include "cmd/member_name.h"
@@ -14,30 +16,6 @@
 
 namespace cmd {
 namespace {
-
-// CRC-16 (polynomial 0xA001, bits reflected) tables for eight bytes at a
-// time: tables[0] is the usual byte table; tables[k] gives a byte's effect
-// on the CRC when k more bytes follow it.
-using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
-
-CrcTables MakeCrcTables() {
-  CrcTables tables{};
-  for (unsigned i = 0; i < 256; ++i) {
-    std::uint16_t crc = static_cast<std::uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                      : static_cast<std::uint16_t>(crc >> 1);
-    }
-    tables[0][i] = crc;
-  }
-  for (std::size_t k = 1; k < tables.size(); ++k) {
-    for (unsigned i = 0; i < 256; ++i) {
-      const std::uint16_t prev = tables[k - 1][i];
-      tables[k][i] = static_cast<std::uint16_t>((prev >> 8) ^ tables[0][prev & 0xFF]);
-    }
-  }
-  return tables;
-}
 
 // The archive as a liblhasa input stream. liblhasa reads it in order, often
 // a few bytes at a time, and skips over data it does not want; the reads go
@@ -138,11 +116,6 @@ class Reader {
   LHAReader* reader_ = nullptr;
 };
 
-std::uint16_t U16(std::string_view s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
-                                    static_cast<unsigned char>(s[at + 1]) << 8);
-}
-
 // Extended headers from `at`, whose size is `size`: the file name (type 1)
 // and folder name (type 2, 0FFh between folders).
 bool ReadExtended(std::string_view raw, std::size_t at, std::size_t size,
@@ -159,7 +132,7 @@ bool ReadExtended(std::string_view raw, std::size_t at, std::size_t size,
       }
       if (!folder->empty() && folder->back() != '\\') *folder += '\\';
     }
-    std::size_t next = U16(raw, at + size - 2);
+    std::size_t next = base::LoadLe16(raw, at + size - 2);
     at += size;
     size = next;
   }
@@ -167,24 +140,6 @@ bool ReadExtended(std::string_view raw, std::size_t at, std::size_t size,
 }
 
 }  // namespace
-
-std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data) {
-  static const CrcTables t = MakeCrcTables();
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  std::size_t n = data.size();
-  // Eight bytes at a step: the first two meet the CRC, the other six only
-  // the tables, so the lookups do not wait on one another.
-  for (; n >= 8; p += 8, n -= 8) {
-    const unsigned x = crc ^ (p[0] | (unsigned{p[1]} << 8));
-    crc = static_cast<std::uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][p[2]] ^
-                                     t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                                     t[1][p[6]] ^ t[0][p[7]]);
-  }
-  for (; n > 0; ++p, --n) {
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
-  }
-  return crc;
-}
 
 std::optional<std::string> RawLzhName(std::string_view raw) {
   if (raw.size() < 22) return std::nullopt;
@@ -198,13 +153,13 @@ std::optional<std::string> RawLzhName(std::string_view raw) {
     if (level == 1) {
       std::size_t base = static_cast<unsigned char>(raw[0]) + 2;
       if (base < 2 || base > raw.size()) return std::nullopt;
-      if (!ReadExtended(raw, base, U16(raw, base - 2), &file, &folder)) {
+      if (!ReadExtended(raw, base, base::LoadLe16(raw, base - 2), &file, &folder)) {
         return std::nullopt;
       }
     }
   } else if (level == 2) {
     if (raw.size() < 26) return std::nullopt;
-    if (!ReadExtended(raw, 26, U16(raw, 24), &file, &folder)) return std::nullopt;
+    if (!ReadExtended(raw, 26, base::LoadLe16(raw, 24), &file, &folder)) return std::nullopt;
   } else {
     return std::nullopt;
   }
@@ -257,7 +212,7 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
       if (n == 0) break;
       std::string_view piece(buffer.data(), std::min(n, header->length - std::min(total, header->length)));
       total += n;
-      crc = LzhCrc16(crc, piece);
+      crc = Crc16(crc, piece);
       if (!run.Write(piece)) {
         writing = false;
         break;

@@ -17,8 +17,8 @@
 
 namespace cmd {
 
-// The CRC-16 of LZH and ARC archives (polynomial A001h, reflected, from 0).
-std::uint16_t LzhCrc16(std::uint16_t crc, std::string_view data);
+// True when liblhasa finds a member header in the archive.
+bool HoldsLzhArchive(base::ArchiveInput& archive);
 
 // The stored path of a member from its raw header bytes (levels 0, 1 and
 // 2), folders separated by '\'; nullopt when the header cannot be read

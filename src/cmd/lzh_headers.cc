@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/little_endian.h"
+#include "cmd/crc16.h"
 #include "cmd/lzh_archive.h"
 
 namespace cmd {
@@ -17,14 +19,6 @@ constexpr std::uint64_t kLargestHeader = 1 << 20;
 
 unsigned Byte(std::string_view s, std::size_t at) {
   return static_cast<unsigned char>(s[at]);
-}
-
-std::uint32_t U16(std::string_view s, std::size_t at) {
-  return Byte(s, at) | Byte(s, at + 1) << 8;
-}
-
-std::uint32_t U32(std::string_view s, std::size_t at) {
-  return U16(s, at) | U16(s, at + 2) << 16;
 }
 
 bool MethodField(std::string_view b) {
@@ -53,7 +47,7 @@ std::optional<std::uint64_t> ExtendedHeaders(std::string_view b, std::uint64_t p
     }
     if (Byte(b, pos) == 0 && size == 3 + width) *crc_at = pos + 1;
     const std::size_t at_next = static_cast<std::size_t>(pos + size - width);
-    const std::uint64_t next = width == 2 ? U16(b, at_next) : U32(b, at_next);
+    const std::uint64_t next = width == 2 ? base::LoadLe16(b, at_next) : base::LoadLe32(b, at_next);
     total += size;
     pos += size;
     size = next;
@@ -63,10 +57,10 @@ std::optional<std::uint64_t> ExtendedHeaders(std::string_view b, std::uint64_t p
 
 // The header CRC-16 over `b` with the CRC field taken as 0.
 bool HeaderCrcHolds(std::string_view b, std::uint64_t crc_at) {
-  const std::uint16_t stored = static_cast<std::uint16_t>(U16(b, crc_at));
-  std::uint16_t crc = LzhCrc16(0, b.substr(0, crc_at));
-  crc = LzhCrc16(crc, std::string_view("\0\0", 2));
-  crc = LzhCrc16(crc, b.substr(crc_at + 2));
+  const std::uint16_t stored = base::LoadLe16(b, crc_at);
+  std::uint16_t crc = Crc16(0, b.substr(0, crc_at));
+  crc = Crc16(crc, std::string_view("\0\0", 2));
+  crc = Crc16(crc, b.substr(crc_at + 2));
   return crc == stored;
 }
 
@@ -87,7 +81,7 @@ std::optional<LzhHeaderSpan> ReadLzhHeaderAt(base::ArchiveInput& archive, std::u
     return std::nullopt;
   }
   const unsigned level = Byte(b, 20);
-  const std::uint64_t packed = U32(b, 7);
+  const std::uint64_t packed = base::LoadLe32(b, 7);
   LzhHeaderSpan span;
   span.offset = at;
   std::uint64_t crc_at = 0;
@@ -107,7 +101,7 @@ std::optional<LzhHeaderSpan> ReadLzhHeaderAt(base::ArchiveInput& archive, std::u
         // The packed size of level 1 counts the extended headers too; they
         // are read one at a time, each at most 64 KiB.
         std::uint64_t pos = at + h + 2;
-        std::uint64_t next = U16(b, h);
+        std::uint64_t next = base::LoadLe16(b, h);
         std::string ext;
         while (next != 0) {
           if (next < 3 || extended + next > packed || !Read(archive, pos, next, ext)) {
@@ -115,7 +109,7 @@ std::optional<LzhHeaderSpan> ReadLzhHeaderAt(base::ArchiveInput& archive, std::u
           }
           extended += next;
           pos += next;
-          next = U16(ext, ext.size() - 2);
+          next = base::LoadLe16(ext, ext.size() - 2);
         }
       }
       span.header_size = h + 2 + extended;
@@ -123,21 +117,21 @@ std::optional<LzhHeaderSpan> ReadLzhHeaderAt(base::ArchiveInput& archive, std::u
       return span;
     }
     case 2: {
-      const std::uint64_t total = U16(b, 0);
+      const std::uint64_t total = base::LoadLe16(b, 0);
       if (total < 26 || !Read(archive, at, total, b)) return std::nullopt;
-      if (!ExtendedHeaders(b, 26, U16(b, 24), total, 2, &crc_at)) return std::nullopt;
+      if (!ExtendedHeaders(b, 26, base::LoadLe16(b, 24), total, 2, &crc_at)) return std::nullopt;
       if (crc_at != 0 && !HeaderCrcHolds(b, crc_at)) return std::nullopt;
       span.header_size = total;
       span.next = at + total + packed;
       return span;
     }
     case 3: {
-      if (b.size() < kFixedPart || U16(b, 0) != 4) return std::nullopt;
-      const std::uint64_t total = U32(b, 24);
+      if (b.size() < kFixedPart || base::LoadLe16(b, 0) != 4) return std::nullopt;
+      const std::uint64_t total = base::LoadLe32(b, 24);
       if (total < kFixedPart || total > kLargestHeader || !Read(archive, at, total, b)) {
         return std::nullopt;
       }
-      if (!ExtendedHeaders(b, 32, U32(b, 28), total, 4, &crc_at)) return std::nullopt;
+      if (!ExtendedHeaders(b, 32, base::LoadLe32(b, 28), total, 4, &crc_at)) return std::nullopt;
       if (crc_at != 0 && !HeaderCrcHolds(b, crc_at)) return std::nullopt;
       span.header_size = total;
       span.next = at + total + packed;

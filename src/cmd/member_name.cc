@@ -1,5 +1,7 @@
 #include "cmd/member_name.h"
 
+#include "base/ascii.h"
+#include "base/path.h"
 #include "host/cp437.h"
 
 namespace cmd {
@@ -12,8 +14,6 @@ constexpr std::size_t kMaxDepth = 32;
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -31,20 +31,15 @@ std::string CheckMemberName(std::string_view stored, bool is_folder,
     }
   }
   if (IsSeparator(stored[0])) return "absolute path";
-  if (stored.size() >= 2 && stored[1] == ':' && IsLetter(stored[0])) {
+  if (stored.size() >= 2 && stored[1] == ':' && base::IsAsciiLetter(stored[0])) {
     return "drive letter in the name";
   }
   if (IsSeparator(stored.back())) is_folder = true;
 
   std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= stored.size()) {
-    std::size_t end = start;
-    while (end < stored.size() && !IsSeparator(stored[end])) ++end;
-    std::string_view part = stored.substr(start, end - start);
+  for (std::string& part : base::SplitPath(stored, base::kDosSeparators)) {
     if (part == "..") return "'..' in the path";
-    if (!part.empty() && part != ".") parts.push_back(std::string(part));
-    start = end + 1;
+    if (part != ".") parts.push_back(std::move(part));
   }
   if (parts.empty()) return "empty name";
   // What no DOS archiver stores and no DOS program expects: a hidden name

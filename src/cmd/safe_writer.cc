@@ -2,15 +2,14 @@
 
 #include <ctime>
 
-#include "host/errors.h"
+#include "base/error_code.h"
+#include "base/path.h"
 
 namespace cmd {
 
 std::optional<std::string> TerminalAnswers::ReadLine() {
   return host::ReadTerminalLine();
 }
-
-std::string DosErrorText(int error) { return host::DosErrorText(error); }
 
 std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time) {
   int day = dos_date & 31;
@@ -34,15 +33,6 @@ SafeWriter::SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
 
 namespace {
 
-std::string JoinHost(const std::vector<std::string>& parts, std::size_t count) {
-  std::string path;
-  for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
-    if (i) path += '/';
-    path += parts[i];
-  }
-  return path;
-}
-
 // A host name (UTF-8) as the CP437 component a DOS program would type.
 std::string AsTyped(const std::string& host_name) {
   return dos::HostNameToCp437(host_name).value_or(host_name);
@@ -51,7 +41,7 @@ std::string AsTyped(const std::string& host_name) {
 }  // namespace
 
 dos::FolderView& SafeWriter::ViewOf(const std::vector<std::string>& host_dirs) {
-  std::unique_ptr<dos::FolderView>& view = views_[JoinHost(host_dirs, host_dirs.size())];
+  std::unique_ptr<dos::FolderView>& view = views_[base::JoinPath(host_dirs, '/')];
   if (!view) {
     std::vector<host::DirEntry> entries;
     dir_.List(host_dirs, entries);  // a folder that cannot be listed holds nothing known
@@ -76,7 +66,7 @@ std::string SafeWriter::ResolveFolders(const MemberName& name,
     std::size_t failed_at = 0;
     int error = dir_.MakeDirectories(*host_dirs, &failed_at);
     if (error == 5) return where + " is not a folder (a file or link has that name)";
-    if (error != 0) return "cannot make folder " + where + ": " + DosErrorText(error);
+    if (error != 0) return "cannot make folder " + where + ": " + base::DosErrorText(error);
     if (made) view.Add({host_dirs->back(), host::EntryKind::kDirectory, false});
   }
   return "";
@@ -143,7 +133,7 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
   int error = 0;
   target->file = dir_.Create(target->dirs, host_name, &error);
   if (!target->file) {
-    *reason = "cannot create: " + DosErrorText(error);
+    *reason = "cannot create: " + base::DosErrorText(error);
     return Start::kRefused;
   }
   // From now on the name counts as taken for the members that follow.

@@ -35,9 +35,6 @@ class TerminalAnswers : public AnswerSource {
   std::optional<std::string> ReadLine() override;
 };
 
-// A DOS error number as a short message: "disk full", "access denied".
-std::string DosErrorText(int error);
-
 // Unix time of a DOS date and time (local time), or -1 when the fields make
 // no date.
 std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time);

@@ -2,54 +2,17 @@
 
 #include <optional>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "host/cp437.h"
 
 namespace console {
 namespace {
 
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kCancel = 0x18;
-constexpr std::uint8_t kSubstitute = 0x1A;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDel = 0x7F;
-
-bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The bytes a sequence begun by this lead byte needs in all; 0 when the byte
-// begins no valid sequence (continuation bytes, C0/C1 overlong leads, F5-FF).
-int SequenceLength(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether byte may stand second after lead: this keeps out overlong forms,
-// UTF-16 surrogates and code points past U+10FFFF.
-bool ValidSecond(std::uint8_t lead, std::uint8_t byte) {
-  switch (lead) {
-    case 0xE0: return byte >= 0xA0 && byte <= 0xBF;
-    case 0xED: return byte >= 0x80 && byte <= 0x9F;
-    case 0xF0: return byte >= 0x90 && byte <= 0xBF;
-    case 0xF4: return byte >= 0x80 && byte <= 0x8F;
-    default: return IsContinuation(byte);
-  }
-}
-
-char32_t Decode(const std::string& sequence) {
-  const auto lead = static_cast<std::uint8_t>(sequence[0]);
-  char32_t code_point = sequence.size() == 2   ? lead & 0x1F
-                        : sequence.size() == 3 ? lead & 0x0F
-                                               : lead & 0x07;
-  for (std::size_t i = 1; i < sequence.size(); ++i) {
-    code_point = code_point << 6 | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
-  }
-  return code_point;
-}
-
 // Codes whose glyph the teletype cannot show, since it acts on them.
 bool TeletypeActsOn(std::uint8_t code) {
-  return code == 7 || code == 8 || code == 9 || code == 10 || code == 13;
+  return code == base::kBell || code == base::kBackspace || code == base::kTab ||
+         code == base::kLineFeed || code == base::kCarriageReturn;
 }
 
 }  // namespace
@@ -64,7 +27,6 @@ std::string ChildOutputDecoder::Feed(std::string_view bytes) {
 std::string ChildOutputDecoder::Flush() {
   std::string out = std::move(utf8_);
   utf8_.clear();
-  utf8_length_ = 0;
   state_ = State::kGround;
   return out;
 }
@@ -92,9 +54,9 @@ void ChildOutputDecoder::Byte(std::uint8_t byte, std::string& out) {
       }
       break;
     case State::kString:
-      if (byte == kBell || byte == kCancel || byte == kSubstitute) {
+      if (byte == base::kBell || byte == base::kCancel || byte == base::kSubstitute) {
         state_ = State::kGround;
-      } else if (byte == kEsc) {
+      } else if (byte == base::kEscape) {
         state_ = State::kStringEscape;
       }
       return;
@@ -108,13 +70,13 @@ void ChildOutputDecoder::Byte(std::uint8_t byte, std::string& out) {
       return;
   }
   // Inside ESC ... or CSI: what is neither part of the sequence nor its end.
-  if (byte == kEsc) {
+  if (byte == base::kEscape) {
     state_ = State::kEscape;
-  } else if (byte == kCancel || byte == kSubstitute) {
+  } else if (byte == base::kCancel || byte == base::kSubstitute) {
     state_ = State::kGround;
   } else if (byte < 0x20) {
     out += static_cast<char>(byte);  // a control acts even inside a sequence
-  } else if (byte != kDel) {
+  } else if (byte != base::kDeleteCharacter) {
     // Not ASCII: the sequence is broken off and the byte is output again.
     state_ = State::kGround;
     Ground(byte, out);
@@ -141,9 +103,9 @@ void ChildOutputDecoder::Escape(std::uint8_t byte, std::string& out) {
     state_ = State::kEscapeMore;
   } else if (byte >= 0x30 && byte <= 0x7E) {
     // ESC and one character: done.
-  } else if (byte == kEsc) {
+  } else if (byte == base::kEscape) {
     state_ = State::kEscape;
-  } else if (byte == kCancel || byte == kSubstitute || byte == kDel) {
+  } else if (byte == base::kCancel || byte == base::kSubstitute || byte == base::kDeleteCharacter) {
     // Dropped.
   } else if (byte < 0x20) {
     state_ = State::kEscape;
@@ -155,31 +117,27 @@ void ChildOutputDecoder::Escape(std::uint8_t byte, std::string& out) {
 
 void ChildOutputDecoder::Ground(std::uint8_t byte, std::string& out) {
   if (!utf8_.empty()) {
-    const bool fits =
-        utf8_.size() == 1
-            ? ValidSecond(static_cast<std::uint8_t>(utf8_[0]), byte)
-            : IsContinuation(byte);
-    if (fits) {
-      utf8_ += static_cast<char>(byte);
-      if (static_cast<int>(utf8_.size()) == utf8_length_) {
-        const char32_t code_point = Decode(utf8_);
-        utf8_.clear();
-        CodePoint(code_point, out);
-      }
+    utf8_ += static_cast<char>(byte);
+    const base::Utf8Decoded d = base::DecodeUtf8(utf8_);
+    if (d.kind == base::Utf8Decoded::kIncomplete) return;
+    if (d.kind == base::Utf8Decoded::kCharacter) {
+      utf8_.clear();
+      CodePoint(d.code_point, out);
       return;
     }
     // The sequence broke off: its bytes were CP437 bytes after all, and this
     // byte starts afresh.
-    out += utf8_;
+    out.append(utf8_, 0, utf8_.size() - 1);
     utf8_.clear();
   }
-  if (byte == kEsc) {
+  if (byte == base::kEscape) {
     state_ = State::kEscape;
   } else if (byte < 0x80) {
     out += static_cast<char>(byte);
-  } else if (const int length = SequenceLength(byte); length != 0) {
-    utf8_ += static_cast<char>(byte);
-    utf8_length_ = length;
+  } else if (const char lead = static_cast<char>(byte);
+             base::DecodeUtf8(std::string_view(&lead, 1)).kind ==
+             base::Utf8Decoded::kIncomplete) {
+    utf8_ += lead;  // a lead byte: the rest of its sequence follows
   } else {
     out += static_cast<char>(byte);
   }

@@ -46,9 +46,8 @@ class ChildOutputDecoder {
   void CodePoint(char32_t code_point, std::string& out);
 
   State state_ = State::kGround;
-  // An unfinished UTF-8 sequence and how many bytes it needs in all.
+  // An unfinished UTF-8 sequence.
   std::string utf8_;
-  int utf8_length_ = 0;
 };
 
 }  // namespace console

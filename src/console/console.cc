@@ -4,15 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace console {
 namespace {
 
 constexpr std::size_t kMaxLineLength = 127;  // DOS's 128-byte buffer less CR
 constexpr std::uint8_t kHiddenBit = 0x20;
-constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kDelete = 127;
 
 std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value); }
 
@@ -135,18 +133,18 @@ base::Text Console::ReadLine() {
       continue;
     }
     switch (key.ch) {
-      case kEnter:
+      case base::kCarriageReturn:
         PrintText("\r");
         PrintLine("");
         return line;
-      case kBackspace:
-      case kDelete:
+      case base::kBackspace:
+      case base::kDeleteCharacter:
         if (!line.empty()) {
           line.pop_back();
           EraseLastEcho();
         }
         continue;
-      case kCtrlC:
+      case base::kCtrlC:
         Interrupt();
         return {};
       default:

@@ -1,13 +1,11 @@
 #include "dos/disk_argument.h"
 
+#include "base/ascii.h"
 #include "host/fs_beneath.h"
 #include "volume/volume.h"
 
 namespace dos {
 namespace {
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsDriveVariable(const std::string& entry, char* letter) {
   static const std::string kPrefix = "DISKMENU_DRIVE_";
@@ -54,7 +52,7 @@ DiskArgument ReadDiskArgument(const std::string& tail,
   if (has_home) mapped['C' - 'A'] = true;  // C: is $HOME/dos by default
 
   // The spec's drive meaning: a letter, or a letter and ':' with anything.
-  if (tail.empty() || (IsLetter(tail[0]) && (tail.size() == 1 || tail[1] == ':'))) {
+  if (tail.empty() || (base::IsAsciiLetter(tail[0]) && (tail.size() == 1 || tail[1] == ':'))) {
     return result;
   }
   const std::string path = Absolute(tail, start);
@@ -84,7 +82,7 @@ DiskArgument ReadDiskArgument(const std::string& tail,
     return result;
   }
   // Naming nothing: still a drive when its first letter is a mapped one.
-  if (IsLetter(tail[0]) && mapped[Upper(tail[0]) - 'A']) return result;
+  if (base::IsAsciiLetter(tail[0]) && mapped[base::AsciiUpper(tail[0]) - 'A']) return result;
   result.error = "diskmenu: " + tail + ": no such file or folder";
   return result;
 }

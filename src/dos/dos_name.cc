@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "host/cp437.h"
 
 namespace dos {
@@ -12,72 +14,25 @@ namespace {
 
 constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
-// ASCII letters folded, every other byte as it is: how host names are
-// compared without regard to case.
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-// Decodes one UTF-8 sequence at text[i]; false for malformed input
-// (overlong forms, surrogates and values past U+10FFFF included).
-bool DecodeUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
-  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  std::uint8_t b0 = byte(i);
-  int extra;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + extra >= text.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    std::uint8_t b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += extra + 1;
-  return true;
-}
-
 // The legal characters of a host name for a generated short name, in upper
 // case: characters without a CP437 code and illegal ones are dropped.
 std::string ShortNameChars(std::string_view host_name) {
   std::string out;
   std::size_t i = 0;
   while (i < host_name.size()) {
-    char32_t cp;
-    if (!DecodeUtf8(host_name, i, cp)) {
+    const base::Utf8Decoded d = base::DecodeUtf8(host_name.substr(i));
+    if (d.kind != base::Utf8Decoded::kCharacter) {
       ++i;
       continue;
     }
+    i += d.length;
+    const char32_t cp = d.code_point;
     if (cp == '.') {
       out += '.';
       continue;
     }
     auto code = host::Cp437FromUnicode(cp);
-    if (code && IsDosNameChar(*code)) out += Upper(static_cast<char>(*code));
+    if (code && IsDosNameChar(*code)) out += base::AsciiUpper(static_cast<char>(*code));
   }
   return out;
 }
@@ -147,8 +102,8 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   // entry holds in its own right.
   for (const host::DirEntry* entry : sorted) {
     std::optional<std::string> cp437 = HostNameToCp437(entry->name);
-    if (cp437 && IsValidDosName(*cp437) && taken_.insert(UpperCase(*cp437)).second) {
-      view_.push_back({UpperCase(*cp437), entry->name, entry->kind, entry->hidden});
+    if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
+      view_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
     } else {
       unnamed.push_back(entry);
     }
@@ -167,8 +122,8 @@ const DosEntry* FolderView::Find(std::string_view component) const {
 DosEntry FolderView::Add(const host::DirEntry& entry) {
   DosEntry added{"", entry.name, entry.kind, entry.hidden};
   std::optional<std::string> cp437 = HostNameToCp437(entry.name);
-  if (cp437 && IsValidDosName(*cp437) && taken_.insert(UpperCase(*cp437)).second) {
-    added.name = UpperCase(*cp437);
+  if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
+    added.name = base::AsciiUpper(*cp437);
   } else {
     added.name = namer_.Next(entry.name, taken_);
   }
@@ -198,7 +153,7 @@ std::string Fields(std::string_view text) {
         for (std::size_t k = i; k < width; ++k) fields[at + k] = '?';
         return;
       }
-      fields[at + i] = Upper(part[i]);
+      fields[at + i] = base::AsciiUpper(part[i]);
     }
   };
   fill(name, 0, 8);
@@ -253,9 +208,10 @@ std::optional<std::string> HostNameToCp437(std::string_view host_name) {
   std::string out;
   std::size_t i = 0;
   while (i < host_name.size()) {
-    char32_t cp;
-    if (!DecodeUtf8(host_name, i, cp)) return std::nullopt;
-    auto code = host::Cp437FromUnicode(cp);
+    const base::Utf8Decoded d = base::DecodeUtf8(host_name.substr(i));
+    if (d.kind != base::Utf8Decoded::kCharacter) return std::nullopt;
+    i += d.length;
+    auto code = host::Cp437FromUnicode(d.code_point);
     if (!code) return std::nullopt;
     out += static_cast<char>(*code);
   }
@@ -283,9 +239,9 @@ const DosEntry* FindComponent(const std::vector<DosEntry>& view,
   for (const DosEntry& entry : view) {
     if (entry.host_name == host_name) return &entry;
   }
-  std::string upper = UpperCase(component);
+  std::string upper = base::AsciiUpper(component);
   for (const DosEntry& entry : view) {
-    if (entry.name == upper || EqualIgnoringCase(entry.host_name, host_name)) {
+    if (entry.name == upper || base::EqualsIgnoringAsciiCase(entry.host_name, host_name)) {
       return &entry;
     }
   }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/ascii.h"
 #include "base/error_code.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "dos/dos_name.h"
 #include "host/fs_beneath.h"
@@ -19,37 +21,17 @@ namespace {
 // DOS hands paths over in an 80-byte buffer ended by a byte 0.
 constexpr std::size_t kMaxDosName = 79;
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 std::vector<std::string> SplitDos(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return base::SplitPath(path, base::kDosSeparators);
 }
 
 std::string JoinHost(const std::vector<std::string>& parts) {
-  std::string path;
-  for (const std::string& part : parts) {
-    if (!path.empty()) path += '/';
-    path += part;
-  }
-  return path;
+  return base::JoinPath(parts, '/');
 }
 
+// Each name after a backslash; a lone backslash for the root.
 std::string JoinDos(const std::vector<std::string>& parts) {
-  std::string path;
-  for (const std::string& part : parts) path += "\\" + part;
-  return path.empty() ? "\\" : path;
+  return "\\" + base::JoinPath(parts, '\\');
 }
 
 // Makes a host path absolute against base and, when it exists, canonical.
@@ -162,9 +144,9 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
     }
   }
   if (std::optional<std::string> current = Value(environment, "DISKMENU_CURRENT");
-      current && current->size() == 1 && IsLetter((*current)[0]) &&
-      drives.Exists(UpperLetter((*current)[0]))) {
-    drives.current_ = UpperLetter((*current)[0]);
+      current && current->size() == 1 && base::IsAsciiLetter((*current)[0]) &&
+      drives.Exists(base::AsciiUpper((*current)[0]))) {
+    drives.current_ = base::AsciiUpper((*current)[0]);
   }
   return drives;
 }
@@ -180,7 +162,7 @@ void Drives::Drive::Attach() const {
 }
 
 bool Drives::Exists(char letter) const {
-  auto it = drives_.find(UpperLetter(letter));
+  auto it = drives_.find(base::AsciiUpper(letter));
   if (it == drives_.end()) return false;
   const Drive& drive = it->second;
   if (drive.create_on_select) return true;
@@ -191,7 +173,7 @@ bool Drives::Exists(char letter) const {
 
 const volume::Volume* Drives::Volume(char letter) const {
   if (!Exists(letter)) return nullptr;
-  return drives_.at(UpperLetter(letter)).volume.get();
+  return drives_.at(base::AsciiUpper(letter)).volume.get();
 }
 
 bool Drives::ReadOnly(char letter) const {
@@ -200,16 +182,16 @@ bool Drives::ReadOnly(char letter) const {
 }
 
 bool Drives::Mapped(char letter) const {
-  return drives_.count(UpperLetter(letter)) != 0;
+  return drives_.count(base::AsciiUpper(letter)) != 0;
 }
 
 int Drives::RootMakeError(char letter) const {
-  auto it = drives_.find(UpperLetter(letter));
+  auto it = drives_.find(base::AsciiUpper(letter));
   return it == drives_.end() ? 0 : it->second.make_error;
 }
 
 void Drives::Select(char letter) {
-  letter = UpperLetter(letter);
+  letter = base::AsciiUpper(letter);
   auto it = drives_.find(letter);
   if (it == drives_.end()) return;
   Drive& drive = it->second;
@@ -233,23 +215,23 @@ void Drives::Select(char letter) {
 }
 
 std::string Drives::CurrentDirectory(char letter) const {
-  auto it = drives_.find(UpperLetter(letter));
+  auto it = drives_.find(base::AsciiUpper(letter));
   return it == drives_.end() ? std::string("\\") : it->second.directory;
 }
 
 void Drives::SetCurrentDirectory(char letter, std::string dos_directory) {
-  auto it = drives_.find(UpperLetter(letter));
+  auto it = drives_.find(base::AsciiUpper(letter));
   if (it == drives_.end()) return;
   it->second.directory = JoinDos(SplitDos(dos_directory));
 }
 
 std::string Drives::Root(char letter) const {
-  auto it = drives_.find(UpperLetter(letter));
+  auto it = drives_.find(base::AsciiUpper(letter));
   return it == drives_.end() ? std::string() : it->second.root;
 }
 
 std::string Drives::HostDirectory(char letter) const {
-  letter = UpperLetter(letter);
+  letter = base::AsciiUpper(letter);
   if (ReadOnly(letter)) {
     const std::string root = Root(letter);
     std::size_t slash = root.rfind('/');
@@ -270,11 +252,11 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
   }
   char letter = current_;
   if (path.size() >= 2 && path[1] == ':') {
-    if (!IsLetter(path[0])) {
+    if (!base::IsAsciiLetter(path[0])) {
       result.error = base::kPathNotFound;
       return result;
     }
-    letter = UpperLetter(path[0]);
+    letter = base::AsciiUpper(path[0]);
     path.remove_prefix(2);
   }
   if (!Exists(letter)) {

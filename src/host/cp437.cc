@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "base/utf8.h"
+
 namespace host {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::array<char32_t, 32> kLow = {
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-constexpr char32_t kDelete = 0x2302;
+constexpr char32_t kHouse = 0x2302;  // the glyph of code 127
 constexpr std::array<char32_t, 128> kHigh = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -40,7 +42,7 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
     for (int code = 31; code >= 1; --code) {
       (*t)[kLow[code]] = static_cast<std::uint8_t>(code);
     }
-    (*t)[kDelete] = 127;
+    (*t)[kHouse] = 127;
     // Look-alikes that other systems use for the same glyphs.
     (*t)[0x03B2] = 0xE1;  // Greek beta for the sharp s cell
     (*t)[0x2211] = 0xE4;  // n-ary sum for the capital sigma cell
@@ -57,7 +59,7 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
 
 char32_t Cp437Glyph(std::uint8_t code) {
   if (code < 32) return kLow[code];
-  if (code == 127) return kDelete;
+  if (code == 127) return kHouse;
   if (code < 128) return code;
   return kHigh[code - 128];
 }
@@ -70,24 +72,6 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point) {
   return it->second;
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -96,44 +80,13 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     if (code < 128) {
       out += c;
     } else {
-      AppendUtf8(Cp437Glyph(code), out);
+      base::AppendUtf8(Cp437Glyph(code), out);
     }
   }
   return out;
 }
 
 namespace {
-
-// One well-formed UTF-8 sequence at text[i] (no overlong forms, surrogates
-// or values past U+10FFFF): its code point, and i moved past it.
-bool NextUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
-  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  const std::uint8_t b0 = byte(i);
-  std::size_t extra;
-  char32_t min;
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + extra >= text.size()) return false;
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const std::uint8_t b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += extra + 1;
-  return true;
-}
 
 // Characters that reorder or hide the text around them on a terminal.
 bool IsBidiControl(char32_t cp) {
@@ -149,12 +102,16 @@ std::string PrintableText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
-    char32_t cp;
-    if (!NextUtf8(text, i, cp)) {
-      AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(text[start])), out);
+    const base::Utf8Decoded d = base::DecodeUtf8(text.substr(i));
+    const char32_t cp = d.code_point;
+    if (d.kind != base::Utf8Decoded::kCharacter) {
+      base::AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(text[start])), out);
       i = start + 1;
-    } else if (cp < 0x20 || cp == 0x7F) {
-      AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(cp)), out);
+      continue;
+    }
+    i += d.length;
+    if (cp < 0x20 || cp == 0x7F) {
+      base::AppendUtf8(Cp437Glyph(static_cast<std::uint8_t>(cp)), out);
     } else if ((cp >= 0x80 && cp <= 0x9F) || IsBidiControl(cp)) {
       out += '?';
     } else {

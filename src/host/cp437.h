@@ -16,8 +16,6 @@ char32_t Cp437Glyph(std::uint8_t code);
 // The code whose glyph is this code point (ASCII maps to itself, 1-31 and
 // 127 included as themselves); nullopt when CP437 has no such glyph.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point);
-// Appends the UTF-8 encoding of a code point.
-void AppendUtf8(char32_t code_point, std::string& out);
 // CP437 bytes as UTF-8 text, for names and messages: bytes below 128 stay
 // as they are; 128-255 become their glyphs.
 std::string Cp437ToUtf8(std::string_view cp437);

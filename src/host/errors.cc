@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "base/error_code.h"
+
 namespace host {
 
 int DosErrorFromErrno(int err) {
@@ -9,14 +11,14 @@ int DosErrorFromErrno(int err) {
     case 0:
       return 0;
     case ENOENT:
-      return 2;
+      return base::kFileNotFound;
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return 3;
+      return base::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return base::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EEXIST:
@@ -24,31 +26,18 @@ int DosErrorFromErrno(int err) {
     case EISDIR:
     case ENOTEMPTY:
     case EXDEV:
-      return 5;
+      return base::kAccessDenied;
     case ENOMEM:
     case E2BIG:
-      return 8;
+      return base::kNotEnoughMemory;
     case ENOEXEC:
-      return 11;
+      return base::kBadFormat;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 39;
+      return base::kDiskFull;
     default:
-      return 31;
-  }
-}
-
-std::string DosErrorText(int error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 19: return "the disk is write-protected";
-    case 30: return "the disk image is damaged";
-    case 39: return "disk full";
-    default: return "general failure (error " + std::to_string(error) + ")";
+      return base::kGeneralFailure;
   }
 }
 

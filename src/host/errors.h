@@ -2,18 +2,12 @@
 #ifndef DISKMENU_HOST_ERRORS_H_
 #define DISKMENU_HOST_ERRORS_H_
 
-#include <string>
-
 namespace host {
 
 // ENOENT -> 2, ENOTDIR -> 3, EMFILE/ENFILE -> 4, EACCES/EPERM/EEXIST/EROFS/
 // EISDIR -> 5, ENOMEM -> 8, ENOEXEC -> 11, ENOSPC -> 39 (disk full), EIO
 // and anything else -> 31 (general failure).
 int DosErrorFromErrno(int err);
-
-// A DOS error number in words, for messages: "file not found", "disk
-// full", "general failure (error 31)".
-std::string DosErrorText(int error);
 
 }  // namespace host
 

@@ -12,8 +12,11 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 
+#include "base/path.h"
 #include "host/errors.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -23,55 +26,20 @@ constexpr int kMaxLinks = 40;  // as the kernel's own limit on link hops
 std::atomic<bool> force_walk{false};
 std::atomic<bool> openat2_missing{false};
 
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 std::deque<std::string> Split(std::string_view path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
+  std::vector<std::string> names = base::SplitPath(path, base::kHostSeparators);
+  return std::deque<std::string>(std::make_move_iterator(names.begin()),
+                                 std::make_move_iterator(names.end()));
 }
 
 std::string Join(const std::vector<std::string>& parts) {
-  std::string path;
-  for (const std::string& part : parts) {
-    if (!path.empty()) path += '/';
-    path += part;
-  }
-  return path;
+  return base::JoinPath(parts, '/');
 }
 
 // The root as an O_PATH descriptor plus its canonical path, against which
 // absolute link targets are checked.
 struct Root {
-  Fd fd;
+  UniqueFd fd;
   std::string real;
 };
 
@@ -165,7 +133,7 @@ int OpenStrict(const Root& root, const std::vector<std::string>& parts,
     if (errno != ENOSYS) return -DosErrorFromErrno(errno);
     openat2_missing = true;
   }
-  Fd dir(dup(root.fd.get()));
+  UniqueFd dir(dup(root.fd.get()));
   if (dir.get() < 0) return -DosErrorFromErrno(errno);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     int next = openat(dir.get(), parts[i].c_str(),
@@ -191,7 +159,7 @@ int StatBeneath(const std::string& root, std::string_view relative,
   if (int err = OpenRoot(root, r)) return err;
   std::vector<std::string> parts;
   if (int err = Canonicalize(r, relative, parts)) return err;
-  Fd fd(OpenStrict(r, parts, O_PATH));
+  UniqueFd fd(OpenStrict(r, parts, O_PATH));
   if (fd.get() < 0) return -fd.release();
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return DosErrorFromErrno(errno);
@@ -240,7 +208,7 @@ int OpenReadOnly(const std::string& root, std::string_view relative) {
   if (int err = Canonicalize(r, relative, parts)) return -err;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is checked and
   // refused right after.
-  Fd fd(OpenStrict(r, parts, O_RDONLY | O_NONBLOCK));
+  UniqueFd fd(OpenStrict(r, parts, O_RDONLY | O_NONBLOCK));
   if (fd.get() < 0) return fd.get();
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -DosErrorFromErrno(errno);
@@ -274,7 +242,7 @@ int MakeDirectoryBeneath(const std::string& root, std::string_view relative) {
   if (int err = OpenRoot(root, r)) return err;
   std::vector<std::string> parts;
   if (Canonicalize(r, parent, parts) != 0) return 3;
-  Fd dir(OpenStrict(r, parts, O_PATH | O_DIRECTORY));
+  UniqueFd dir(OpenStrict(r, parts, O_PATH | O_DIRECTORY));
   if (dir.get() < 0) return 3;
   if (mkdirat(dir.get(), name.c_str(), 0777) != 0) {
     return DosErrorFromErrno(errno == ENOENT ? ENOTDIR : errno);

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "base/utf8.h"
 #include "host/cp437.h"
 
 namespace host {
@@ -55,7 +56,7 @@ GlyphTable GlyphBytes(const std::string& codeset) {
     const auto byte = static_cast<std::uint8_t>(code);
     const char32_t glyph = Cp437Glyph(byte);
     if (utf8) {
-      AppendUtf8(glyph, bytes);
+      base::AppendUtf8(glyph, bytes);
       continue;
     }
     if (glyph < 0x80) {
@@ -64,7 +65,7 @@ GlyphTable GlyphBytes(const std::string& codeset) {
     }
     if (convert != reinterpret_cast<iconv_t>(-1)) {
       std::string in;
-      AppendUtf8(glyph, in);
+      base::AppendUtf8(glyph, in);
       char out[16];
       char* in_p = in.data();
       std::size_t in_left = in.size();

@@ -3,14 +3,15 @@
 #include <charconv>
 #include <optional>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "host/cp437.h"
 #include "host/key_table.h"
 
 namespace host {
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
-constexpr BiosKey kEscKey{0x1B, 0x01};
+constexpr BiosKey kEscKey{base::kEscape, 0x01};
 // A sequence longer than this is not a key; it is dropped.
 constexpr std::size_t kLongestSequence = 32;
 
@@ -102,7 +103,7 @@ std::size_t KeyDecoder::DecodeOne(std::size_t at, bool at_end,
     if (IsParameterByte(b) || IsIntermediateByte(b)) return 1;
     discarding_ = false;
   }
-  if (b == kEsc) return DecodeEscape(at, at_end, keys);
+  if (b == base::kEscape) return DecodeEscape(at, at_end, keys);
   if (b >= 0x80) return DecodeUtf8(at, at_end, keys);
   if (std::optional<BiosKey> key = KeyOfByte(b)) keys.push_back(*key);
   return 1;
@@ -119,7 +120,7 @@ std::size_t KeyDecoder::DecodeEscape(std::size_t at, bool at_end,
   }
   std::size_t intro = at + 1;
   Modifiers held;
-  if (byte(intro) == kEsc) {
+  if (byte(intro) == base::kEscape) {
     // ESC ESC [ ... : Alt with a cursor or function key; else two Esc keys.
     if (at + 2 == size && !at_end) return 0;
     if (at + 2 == size || (byte(at + 2) != '[' && byte(at + 2) != 'O')) {
@@ -195,36 +196,17 @@ std::size_t KeyDecoder::DecodeEscape(std::size_t at, bool at_end,
 
 std::size_t KeyDecoder::DecodeUtf8(std::size_t at, bool at_end,
                                    std::vector<BiosKey>& keys) {
-  const std::size_t size = pending_.size();
-  auto lead = static_cast<unsigned char>(pending_[at]);
-  std::size_t length;
-  char32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return 1;  // not a lead byte: dropped
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (at + k == size) return at_end ? k : 0;
-    auto next = static_cast<unsigned char>(pending_[at + k]);
-    if ((next & 0xC0) != 0x80) return k;  // broken off: dropped
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  bool invalid = overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
-  if (invalid) return length;
+  const base::Utf8Decoded d =
+      base::DecodeUtf8(std::string_view(pending_).substr(at));
+  if (d.kind == base::Utf8Decoded::kIncomplete) return at_end ? d.length : 0;
+  if (d.kind == base::Utf8Decoded::kInvalid) return d.length;  // dropped
   // Glyphs of the control codes (a note for CR, a smiley for 1) are not
   // taken: typed as text they must not act as Enter or Ctrl-A.
-  std::optional<std::uint8_t> code = Cp437FromUnicode(cp);
-  if (code && *code >= 0x20 && *code != 0x7F) keys.push_back(BiosKey{*code, 0});
-  return length;
+  std::optional<std::uint8_t> code = Cp437FromUnicode(d.code_point);
+  if (code && *code >= 0x20 && *code != base::kDeleteCharacter) {
+    keys.push_back(BiosKey{*code, 0});
+  }
+  return d.length;
 }
 
 }  // namespace host

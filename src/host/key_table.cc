@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/key_codes.h"
+
 namespace host {
 namespace {
 
@@ -49,49 +51,56 @@ constexpr Row kControlRows[] = {
     {"\x1e"sv, 0x1E, 0x07},  {"\x1f"sv, 0x1F, 0x0C},  // Ctrl-^, Ctrl-_
 };
 
-constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
-constexpr std::uint8_t kHome = 0x47, kEnd = 0x4F, kPgUp = 0x49, kPgDn = 0x51;
-constexpr std::uint8_t kIns = 0x52, kDel = 0x53;
-constexpr std::uint8_t kF1 = 0x3B;
+using base::kScanDelete;
+using base::kScanDown;
+using base::kScanEnd;
+using base::kScanF1;
+using base::kScanHome;
+using base::kScanInsert;
+using base::kScanLeft;
+using base::kScanPageDown;
+using base::kScanPageUp;
+using base::kScanRight;
+using base::kScanUp;
 
 // Escape sequences of xterm and its kind (CSI and SS3 forms), tmux/screen,
 // rxvt and the Linux console.
 constexpr Row kSequenceRows[] = {
     // Cursor keys, normal and application mode.
-    {"\x1b[A"sv, 0, kUp},     {"\x1bOA"sv, 0, kUp},
-    {"\x1b[B"sv, 0, kDown},   {"\x1bOB"sv, 0, kDown},
-    {"\x1b[C"sv, 0, kRight},  {"\x1bOC"sv, 0, kRight},
-    {"\x1b[D"sv, 0, kLeft},   {"\x1bOD"sv, 0, kLeft},
+    {"\x1b[A"sv, 0, kScanUp},     {"\x1bOA"sv, 0, kScanUp},
+    {"\x1b[B"sv, 0, kScanDown},   {"\x1bOB"sv, 0, kScanDown},
+    {"\x1b[C"sv, 0, kScanRight},  {"\x1bOC"sv, 0, kScanRight},
+    {"\x1b[D"sv, 0, kScanLeft},   {"\x1bOD"sv, 0, kScanLeft},
     // Home and End: xterm, application mode, VT220/tmux/Linux, rxvt.
-    {"\x1b[H"sv, 0, kHome},   {"\x1bOH"sv, 0, kHome},
-    {"\x1b[1~"sv, 0, kHome},  {"\x1b[7~"sv, 0, kHome},
-    {"\x1b[F"sv, 0, kEnd},    {"\x1bOF"sv, 0, kEnd},
-    {"\x1b[4~"sv, 0, kEnd},   {"\x1b[8~"sv, 0, kEnd},
+    {"\x1b[H"sv, 0, kScanHome},   {"\x1bOH"sv, 0, kScanHome},
+    {"\x1b[1~"sv, 0, kScanHome},  {"\x1b[7~"sv, 0, kScanHome},
+    {"\x1b[F"sv, 0, kScanEnd},    {"\x1bOF"sv, 0, kScanEnd},
+    {"\x1b[4~"sv, 0, kScanEnd},   {"\x1b[8~"sv, 0, kScanEnd},
     // The editing and page keys.
-    {"\x1b[2~"sv, 0, kIns},   {"\x1b[3~"sv, 0, kDel},
-    {"\x1b[5~"sv, 0, kPgUp},  {"\x1b[6~"sv, 0, kPgDn},
+    {"\x1b[2~"sv, 0, kScanInsert},   {"\x1b[3~"sv, 0, kScanDelete},
+    {"\x1b[5~"sv, 0, kScanPageUp},  {"\x1b[6~"sv, 0, kScanPageDown},
     // F1-F4: SS3 (xterm), CSI n~ (older xterm, rxvt), Linux console.
-    {"\x1bOP"sv, 0, kF1},     {"\x1b[11~"sv, 0, kF1},  {"\x1b[[A"sv, 0, kF1},
-    {"\x1bOQ"sv, 0, kF1 + 1}, {"\x1b[12~"sv, 0, kF1 + 1}, {"\x1b[[B"sv, 0, kF1 + 1},
-    {"\x1bOR"sv, 0, kF1 + 2}, {"\x1b[13~"sv, 0, kF1 + 2}, {"\x1b[[C"sv, 0, kF1 + 2},
-    {"\x1bOS"sv, 0, kF1 + 3}, {"\x1b[14~"sv, 0, kF1 + 3}, {"\x1b[[D"sv, 0, kF1 + 3},
+    {"\x1bOP"sv, 0, kScanF1},     {"\x1b[11~"sv, 0, kScanF1},  {"\x1b[[A"sv, 0, kScanF1},
+    {"\x1bOQ"sv, 0, kScanF1 + 1}, {"\x1b[12~"sv, 0, kScanF1 + 1}, {"\x1b[[B"sv, 0, kScanF1 + 1},
+    {"\x1bOR"sv, 0, kScanF1 + 2}, {"\x1b[13~"sv, 0, kScanF1 + 2}, {"\x1b[[C"sv, 0, kScanF1 + 2},
+    {"\x1bOS"sv, 0, kScanF1 + 3}, {"\x1b[14~"sv, 0, kScanF1 + 3}, {"\x1b[[D"sv, 0, kScanF1 + 3},
     // F5-F10.
-    {"\x1b[15~"sv, 0, kF1 + 4}, {"\x1b[[E"sv, 0, kF1 + 4},
-    {"\x1b[17~"sv, 0, kF1 + 5}, {"\x1b[18~"sv, 0, kF1 + 6},
-    {"\x1b[19~"sv, 0, kF1 + 7}, {"\x1b[20~"sv, 0, kF1 + 8},
-    {"\x1b[21~"sv, 0, kF1 + 9},
+    {"\x1b[15~"sv, 0, kScanF1 + 4}, {"\x1b[[E"sv, 0, kScanF1 + 4},
+    {"\x1b[17~"sv, 0, kScanF1 + 5}, {"\x1b[18~"sv, 0, kScanF1 + 6},
+    {"\x1b[19~"sv, 0, kScanF1 + 7}, {"\x1b[20~"sv, 0, kScanF1 + 8},
+    {"\x1b[21~"sv, 0, kScanF1 + 9},
     // Shift-Tab.
     {"\x1b[Z"sv, 0, 0x0F},
     // rxvt's own forms of Ctrl and Shift with cursor and page keys.
-    {"\x1bOa"sv, 0, kUp},     {"\x1bOb"sv, 0, kDown},
+    {"\x1bOa"sv, 0, kScanUp},     {"\x1bOb"sv, 0, kScanDown},
     {"\x1bOc"sv, 0, 0x74},    {"\x1bOd"sv, 0, 0x73},  // Ctrl-Right, Ctrl-Left
-    {"\x1b[a"sv, 0, kUp},     {"\x1b[b"sv, 0, kDown},
-    {"\x1b[c"sv, 0, kRight},  {"\x1b[d"sv, 0, kLeft},
+    {"\x1b[a"sv, 0, kScanUp},     {"\x1b[b"sv, 0, kScanDown},
+    {"\x1b[c"sv, 0, kScanRight},  {"\x1b[d"sv, 0, kScanLeft},
     {"\x1b[5^"sv, 0, 0x84},   {"\x1b[6^"sv, 0, 0x76},  // Ctrl-PgUp, Ctrl-PgDn
     {"\x1b[7^"sv, 0, 0x77},   {"\x1b[8^"sv, 0, 0x75},  // Ctrl-Home, Ctrl-End
-    {"\x1b[2$"sv, 0, kIns},   {"\x1b[3$"sv, 0, kDel},
-    {"\x1b[5$"sv, 0, kPgUp},  {"\x1b[6$"sv, 0, kPgDn},
-    {"\x1b[7$"sv, 0, kHome},  {"\x1b[8$"sv, 0, kEnd},
+    {"\x1b[2$"sv, 0, kScanInsert},   {"\x1b[3$"sv, 0, kScanDelete},
+    {"\x1b[5$"sv, 0, kScanPageUp},  {"\x1b[6$"sv, 0, kScanPageDown},
+    {"\x1b[7$"sv, 0, kScanHome},  {"\x1b[8$"sv, 0, kScanEnd},
     // The numeric keypad in application mode, as with Num Lock on.
     {"\x1bOM"sv, 0x0D, 0x1C}, {"\x1bOj"sv, '*', 0x37}, {"\x1bOk"sv, '+', 0x4E},
     {"\x1bOm"sv, '-', 0x4A},  {"\x1bOn"sv, '.', 0x53}, {"\x1bOo"sv, '/', 0x35},
@@ -117,14 +126,14 @@ struct ModifiedRow {
   std::uint8_t alt;
 };
 constexpr ModifiedRow kModifiedRows[] = {
-    {kF1, 0x54, 0x5E, 0x68},     {kF1 + 1, 0x55, 0x5F, 0x69},
-    {kF1 + 2, 0x56, 0x60, 0x6A}, {kF1 + 3, 0x57, 0x61, 0x6B},
-    {kF1 + 4, 0x58, 0x62, 0x6C}, {kF1 + 5, 0x59, 0x63, 0x6D},
-    {kF1 + 6, 0x5A, 0x64, 0x6E}, {kF1 + 7, 0x5B, 0x65, 0x6F},
-    {kF1 + 8, 0x5C, 0x66, 0x70}, {kF1 + 9, 0x5D, 0x67, 0x71},
-    {kLeft, 0, 0x73, 0},         {kRight, 0, 0x74, 0},
-    {kHome, 0, 0x77, 0},         {kEnd, 0, 0x75, 0},
-    {kPgUp, 0, 0x84, 0},         {kPgDn, 0, 0x76, 0},
+    {kScanF1, 0x54, 0x5E, 0x68},     {kScanF1 + 1, 0x55, 0x5F, 0x69},
+    {kScanF1 + 2, 0x56, 0x60, 0x6A}, {kScanF1 + 3, 0x57, 0x61, 0x6B},
+    {kScanF1 + 4, 0x58, 0x62, 0x6C}, {kScanF1 + 5, 0x59, 0x63, 0x6D},
+    {kScanF1 + 6, 0x5A, 0x64, 0x6E}, {kScanF1 + 7, 0x5B, 0x65, 0x6F},
+    {kScanF1 + 8, 0x5C, 0x66, 0x70}, {kScanF1 + 9, 0x5D, 0x67, 0x71},
+    {kScanLeft, 0, 0x73, 0},         {kScanRight, 0, 0x74, 0},
+    {kScanHome, 0, 0x77, 0},         {kScanEnd, 0, 0x75, 0},
+    {kScanPageUp, 0, 0x84, 0},         {kScanPageDown, 0, 0x76, 0},
 };
 
 struct Tables {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/errors.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -65,16 +66,8 @@ PendingFile::~PendingFile() {
 
 int PendingFile::Write(std::string_view data) {
   if (done_) return 6;
-  while (!data.empty()) {
-    ssize_t n = write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosError(errno);
-    }
-    if (n == 0) return DosError(ENOSPC);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  const int err = WriteFully(fd_, data.data(), data.size());
+  return err == 0 ? 0 : DosError(err);
 }
 
 int PendingFile::Finish(std::int64_t mtime) {

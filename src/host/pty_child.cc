@@ -17,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/fs_beneath.h"
+#include "host/unique_fd.h"
+
 namespace host {
 namespace {
 
@@ -46,11 +49,6 @@ void CloseFd(int& fd) {
     close(fd);
     fd = -1;
   }
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // DOS tells "file not found" (2) from "path not found" (3); the host says
@@ -92,12 +90,7 @@ void Preload(int master, int slave, const std::string& bytes) {
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(slave, TCSANOW, &quiet) != 0) return;
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteFully(master, bytes.data(), bytes.size(), &done);
   // The line discipline takes the bytes in asynchronously; wait (briefly)
   // until all of them are in the input queue before canonical mode returns.
   for (int i = 0; i < 500; ++i) {
@@ -292,15 +285,11 @@ void PtyChild::WriteInput(std::string_view bytes) {
   if (pending_.size() < kPendingInputLimit) {
     pending_.append(bytes.substr(0, kPendingInputLimit - pending_.size()));
   }
-  while (master_open_ && !pending_.empty()) {
-    ssize_t n = write(master_, pending_.data(), pending_.size());
-    if (n > 0) {
-      pending_.erase(0, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // EAGAIN: the rest goes when the terminal takes more
-  }
+  if (!master_open_) return;
+  // EAGAIN stops it: the rest goes when the terminal takes more.
+  std::size_t written = 0;
+  WriteFully(master_, pending_.data(), pending_.size(), &written);
+  pending_.erase(0, written);
 }
 
 bool PtyChild::ChildEnded() {

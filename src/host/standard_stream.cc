@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "host/errors.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -23,17 +24,7 @@ long WriteAll(int fd, std::string_view bytes) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
   std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const int err = WriteFully(fd, bytes.data(), bytes.size(), &done);
 
   if (err == EPIPE && !was_pending) {
     const timespec no_wait = {0, 0};

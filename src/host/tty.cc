@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/unique_fd.h"
+
 namespace host {
 namespace {
 
@@ -44,22 +46,12 @@ struct SavedAction {
 SavedAction g_actions[12];
 int g_action_count = 0;
 
-void WriteAllSafe(int fd, const char* bytes, long length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, static_cast<size_t>(length));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= n;
-  }
-}
-
 // Async-signal-safe: write() and tcsetattr() only.
 void RestoreTerminalSafe() {
   int fd = g_fd;
   if (fd < 0 || !g_raw_active) return;
   g_raw_active = 0;
-  WriteAllSafe(fd, g_reset, g_reset_length);
+  WriteFully(fd, g_reset, static_cast<std::size_t>(g_reset_length));
   // Blocking SIGTTOU lets the settings go back even when the shell has put
   // this program into the background.
   sigset_t block, old;
@@ -248,16 +240,7 @@ void Tty::SetResetBytes(std::string_view bytes) {
 }
 
 bool Tty::Write(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteFully(fd_, bytes.data(), bytes.size()) == 0;
 }
 
 Tty::Events Tty::Wait(int timeout_ms) {

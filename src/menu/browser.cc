@@ -1,21 +1,18 @@
 #include "menu/browser.h"
 
+#include "base/ascii.h"
+#include "base/key_codes.h"
+
 #include "menu/installer.h"
 
 namespace menu {
 namespace {
 
-constexpr int kScanUp = 72;
-constexpr int kScanDown = 80;
-constexpr int kScanPageUp = 73;
-constexpr int kScanPageDown = 81;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 
 // Cursor keys and page keys; other extended keys do nothing.
 void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
   switch (scan) {
-    case kScanUp:
+    case base::kScanUp:
       if (state.cursorRow > 1) {
         --state.cursorRow;
       } else if (state.topLine > 1) {
@@ -23,7 +20,7 @@ void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
         DrawPage(state, console);
       }
       break;
-    case kScanDown:
+    case base::kScanDown:
       // The cursor may go below the last line shown.
       if (state.cursorRow < kPageLines) {
         ++state.cursorRow;
@@ -32,13 +29,13 @@ void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
         DrawPage(state, console);
       }
       break;
-    case kScanPageUp:
+    case base::kScanPageUp:
       // Redrawn even when already on the first page.
       state.topLine -= kPageLines;
       if (state.topLine < 1) state.topLine = 1;
       DrawPage(state, console);
       break;
-    case kScanPageDown:
+    case base::kScanPageDown:
       if (state.topLine + kPageLines <= state.lineCount) {
         state.topLine += kPageLines;
         DrawPage(state, console);
@@ -76,13 +73,13 @@ Flow RunBrowser(MenuState& state, Services& services) {
       continue;
     }
     switch (base::Asc(key)) {
-      case kEnter:
+      case base::kCarriageReturn:
         state.selectedLine = state.cursorRow + state.topLine - 1;
         if (state.chooser) return Flow::kOpen;
         if (RunInstaller(state, services) == Flow::kEnd) return Flow::kEnd;
         DrawPage(state, console);
         break;
-      case kEsc:
+      case base::kEscape:
         console.ClearScreen();
         return state.fromChooser ? Flow::kBack : Flow::kEnd;
       default:

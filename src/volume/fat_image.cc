@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/little_endian.h"
 #include "host/cp437.h"
 #include "volume/image_tree.h"
 
 namespace volume {
 namespace {
+
+using base::LoadLe16;
+using base::LoadLe32;
 
 constexpr int kNotAVolume = 11;
 constexpr std::size_t kEntryBytes = 32;
@@ -17,13 +22,6 @@ constexpr std::size_t kEntryBytes = 32;
 constexpr std::size_t kMaxFolderEntries = 65536;
 constexpr std::uint64_t kRootLocation = 0;  // FAT's own number for the root
 
-std::uint16_t Le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t Le32(const std::string& b, std::size_t at) {
-  return Le16(b, at) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
-}
 
 // The formats of the floppies DOS 1 wrote without a parameter block, told
 // apart by size and media byte, with the layout DOS gave each.
@@ -70,15 +68,15 @@ bool Complete(FatLayout& l) {
 bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayout& l) {
   l = FatLayout();
   l.base = base;
-  l.sector_bytes = Le16(sector, 11);
+  l.sector_bytes = LoadLe16(sector, 11);
   l.cluster_sectors = static_cast<unsigned char>(sector[13]);
-  l.reserved_sectors = Le16(sector, 14);
+  l.reserved_sectors = LoadLe16(sector, 14);
   l.fat_count = static_cast<unsigned char>(sector[16]);
-  l.root_entries = Le16(sector, 17);
-  l.total_sectors = Le16(sector, 19);
-  if (l.total_sectors == 0) l.total_sectors = Le32(sector, 32);
+  l.root_entries = LoadLe16(sector, 17);
+  l.total_sectors = LoadLe16(sector, 19);
+  if (l.total_sectors == 0) l.total_sectors = LoadLe32(sector, 32);
   l.media = static_cast<unsigned char>(sector[21]);
-  l.fat_sectors = Le16(sector, 22);
+  l.fat_sectors = LoadLe16(sector, 22);
   if (l.sector_bytes < 128 || l.sector_bytes > 4096 || !PowerOfTwo(l.sector_bytes)) {
     return false;
   }
@@ -126,7 +124,7 @@ int FindLayout(File& image, FatLayout& layout) {
           (type != 0x01 && type != 0x04 && type != 0x06 && type != 0x0E)) {
         continue;
       }
-      std::uint64_t base = static_cast<std::uint64_t>(Le32(sector, at + 8)) * 512;
+      std::uint64_t base = static_cast<std::uint64_t>(LoadLe32(sector, at + 8)) * 512;
       if (base == 0) continue;
       std::string boot_sector;
       if (ReadExact(image, base, 512, boot_sector) != 0) continue;
@@ -254,10 +252,10 @@ class FatVolume final : public ImageTree {
   std::uint32_t Next(std::uint32_t cluster) const {
     if (layout_.fat_bits == 12) {
       std::size_t at = static_cast<std::size_t>(cluster) * 3 / 2;
-      std::uint16_t pair = Le16(fat_, at);
+      std::uint16_t pair = LoadLe16(fat_, at);
       return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
     }
-    return Le16(fat_, static_cast<std::size_t>(cluster) * 2);
+    return LoadLe16(fat_, static_cast<std::size_t>(cluster) * 2);
   }
 
   // The chain from first: up to `limit` clusters (0: to its end). False
@@ -300,8 +298,8 @@ class FatVolume final : public ImageTree {
       entry.name = host::Cp437ToUtf8(extension.empty() ? base : base + "." + extension);
       entry.directory = (attributes & 0x10) != 0;
       entry.hidden = (attributes & 0x06) != 0;
-      entry.location = Le16(raw, 26);
-      entry.size = entry.directory ? 0 : Le32(raw, 28);
+      entry.location = LoadLe16(raw, 26);
+      entry.size = entry.directory ? 0 : LoadLe32(raw, 28);
       entries.push_back(std::move(entry));
     }
     return true;

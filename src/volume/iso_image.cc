@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/little_endian.h"
 #include "host/cp437.h"
 #include "volume/image_tree.h"
 
 namespace volume {
 namespace {
+
+using base::LoadLe16;
+using base::LoadLe32;
 
 constexpr int kNotAVolume = 11;
 constexpr std::uint64_t kSector = 2048;
@@ -18,25 +23,13 @@ constexpr int kMaxDescriptors = 64;
 // hold a few thousand names).
 constexpr std::uint64_t kMaxFolderBytes = 4u << 20;
 
-std::uint32_t Le32(const std::string& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-std::uint16_t Le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
 
 // The DOS name of a stored identifier: the version and a final "." dropped.
 std::string DosName(std::string id) {
   std::size_t semicolon = id.find(';');
   if (semicolon != std::string::npos) id.erase(semicolon);
   if (!id.empty() && id.back() == '.') id.pop_back();
-  for (char& c : id) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return id;
+  return base::AsciiUpper(id);
 }
 
 int FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
@@ -50,7 +43,7 @@ int FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
     unsigned char type = static_cast<unsigned char>(sector[0]);
     if (type == 255) return kNotAVolume;
     if (type == 1) {
-      block = Le16(sector, 128);
+      block = LoadLe16(sector, 128);
       if (block != 512 && block != 1024 && block != 2048) return kNotAVolume;
       descriptor = std::move(sector);
       return 0;
@@ -90,8 +83,8 @@ class IsoVolume final : public ImageTree {
       if (33 + name_length > record) break;
       std::string id = bytes.substr(at + 33, name_length);
       unsigned char flags = static_cast<unsigned char>(bytes[at + 25]);
-      std::uint64_t extent = Le32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
-      std::uint64_t size = Le32(bytes, at + 10);
+      std::uint64_t extent = LoadLe32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
+      std::uint64_t size = LoadLe32(bytes, at + 10);
       at += record;
       if (id.empty() || id == std::string(1, '\0') || id == std::string(1, '\1')) continue;
       if (flags & 0x80) continue;  // a piece of a file of several extents
@@ -143,8 +136,8 @@ std::unique_ptr<Volume> OpenIsoImage(std::shared_ptr<File> image, int* error) {
   }
   ImageEntry root;
   root.directory = true;
-  root.location = Le32(descriptor, 156 + 2);
-  root.size = Le32(descriptor, 156 + 10);
+  root.location = LoadLe32(descriptor, 156 + 2);
+  root.size = LoadLe32(descriptor, 156 + 10);
   return std::make_unique<IsoVolume>(std::move(image), block, root);
 }
 

@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "base/error_code.h"
+#include "base/little_endian.h"
 #include "zip/explode.h"
-#include "host/errors.h"
 #include "zip/unreduce.h"
 #include "zip/unshrink.h"
 
@@ -24,24 +24,14 @@ constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kChunk = 64 * 1024;
 const char kMissingLocalHeader[] = "its local header is missing";
 
-std::uint16_t U16(std::string_view s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
-                                    static_cast<unsigned char>(s[at + 1]) << 8);
-}
-
-std::uint32_t U32(std::string_view s, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(s, at)) |
-         static_cast<std::uint32_t>(U16(s, at + 2)) << 16;
-}
-
 // The end record nearest the end of the image whose comment fits.
 bool FindEndRecord(std::string_view image, std::size_t* at) {
   if (image.size() < kEndSize) return false;
   std::size_t last = image.size() - kEndSize;
   std::size_t first = last > 0xFFFF ? last - 0xFFFF : 0;
   for (std::size_t pos = last + 1; pos-- > first;) {
-    if (U32(image, pos) != kEndSignature) continue;
-    if (pos + kEndSize + U16(image, pos + 20) <= image.size()) {
+    if (base::LoadLe32(image, pos) != kEndSignature) continue;
+    if (pos + kEndSize + base::LoadLe16(image, pos + 20) <= image.size()) {
       *at = pos;
       return true;
     }
@@ -74,7 +64,7 @@ void MarkOverlaps(std::vector<ZipMember>& members,
 
 std::string ReadFailure(int dos_error) {
   return dos_error == base::kEndOfData ? "the archive is shorter than it was"
-                                       : "read error (" + host::DosErrorText(dos_error) + ")";
+                                       : "read error (" + base::DosErrorText(dos_error) + ")";
 }
 
 std::string StatusReason(DecodeStatus status) {
@@ -164,12 +154,12 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     return false;
   }
   const std::uint64_t end = tail_start + in_tail;
-  if (U16(tail, in_tail + 4) != 0 || U16(tail, in_tail + 6) != 0) {
+  if (base::LoadLe16(tail, in_tail + 4) != 0 || base::LoadLe16(tail, in_tail + 6) != 0) {
     *error = "split ZIP archives are not supported";
     return false;
   }
-  std::uint32_t cd_size = U32(tail, in_tail + 12);
-  std::uint32_t cd_offset = U32(tail, in_tail + 16);
+  std::uint32_t cd_size = base::LoadLe32(tail, in_tail + 12);
+  std::uint32_t cd_offset = base::LoadLe32(tail, in_tail + 16);
   bool zip64_locator = false;
   if (end >= 20) {
     std::string locator;
@@ -177,7 +167,7 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
       *error = ReadFailure(e);
       return false;
     }
-    zip64_locator = U32(locator, 0) == kZip64LocatorSignature;
+    zip64_locator = base::LoadLe32(locator, 0) == kZip64LocatorSignature;
   }
   if (cd_offset == 0xFFFFFFFF || cd_size == 0xFFFFFFFF || zip64_locator) {
     *error = "ZIP64 archives are not supported";
@@ -197,26 +187,26 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
   base::InputReader directory(archive, cd_start, cd_size);
   std::string record, local_header;
   while (directory.remaining() > 0) {
-    if (!directory.Take(kCentralSize, record) || U32(record, 0) != kCentralSignature) {
+    if (!directory.Take(kCentralSize, record) || base::LoadLe32(record, 0) != kCentralSignature) {
       *error = directory.error() != 0 && directory.error() != base::kEndOfData
                    ? ReadFailure(directory.error())
                    : "the central directory is damaged";
       return false;
     }
     ZipMember m;
-    m.version_made_by = U16(record, 4);
-    m.flags = U16(record, 8);
-    m.method = U16(record, 10);
-    m.dos_time = U16(record, 12);
-    m.dos_date = U16(record, 14);
-    m.crc = U32(record, 16);
-    m.packed_size = U32(record, 20);
-    m.size = U32(record, 24);
-    std::size_t name_length = U16(record, 28);
-    std::size_t extra_length = U16(record, 30);
-    std::size_t comment_length = U16(record, 32);
-    m.external_attributes = U32(record, 38);
-    std::int64_t local = static_cast<std::int64_t>(U32(record, 42)) + shift;
+    m.version_made_by = base::LoadLe16(record, 4);
+    m.flags = base::LoadLe16(record, 8);
+    m.method = base::LoadLe16(record, 10);
+    m.dos_time = base::LoadLe16(record, 12);
+    m.dos_date = base::LoadLe16(record, 14);
+    m.crc = base::LoadLe32(record, 16);
+    m.packed_size = base::LoadLe32(record, 20);
+    m.size = base::LoadLe32(record, 24);
+    std::size_t name_length = base::LoadLe16(record, 28);
+    std::size_t extra_length = base::LoadLe16(record, 30);
+    std::size_t comment_length = base::LoadLe16(record, 32);
+    m.external_attributes = base::LoadLe32(record, 38);
+    std::int64_t local = static_cast<std::int64_t>(base::LoadLe32(record, 42)) + shift;
     if (!directory.Take(name_length, m.name) ||
         !directory.Skip(extra_length + comment_length)) {
       *error = directory.error() != 0 && directory.error() != base::kEndOfData
@@ -235,12 +225,12 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
       }
     }
     if (local < 0 || static_cast<std::uint64_t>(local) + kLocalSize > cd_start ||
-        U32(local_header, 0) != kLocalSignature) {
+        base::LoadLe32(local_header, 0) != kLocalSignature) {
       m.problem = kMissingLocalHeader;
     } else {
       m.local_offset = static_cast<std::uint64_t>(local);
-      m.data_offset = m.local_offset + kLocalSize + U16(local_header, 26) +
-                      U16(local_header, 28);
+      m.data_offset = m.local_offset + kLocalSize + base::LoadLe16(local_header, 26) +
+                      base::LoadLe16(local_header, 28);
       data_end = m.data_offset + m.packed_size;
       if (data_end > cd_start) m.problem = "data is truncated";
     }

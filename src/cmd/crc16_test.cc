@@ -1,4 +1,4 @@
-// The CRC-16 that LZH members are checked with, against published and
+// The CRC-16 that LZH and ARC members are checked with, against published and
 // independently computed values, whole and in pieces of every alignment.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cmd/arc_test_support.h"
-#include "cmd/lzh_archive.h"
+#include "cmd/crc16.h"
 
 namespace cmd {
 namespace {
@@ -17,7 +17,7 @@ std::string AllBytes() {
   return bytes;
 }
 
-TEST(LzhCrcTest, KnownValues) {
+TEST(Crc16Test, KnownValues) {
   struct Case {
     const char* name;
     std::string data;
@@ -30,13 +30,13 @@ TEST(LzhCrcTest, KnownValues) {
       {"every byte value", AllBytes(), 0xBAD3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LzhCrc16(0, c.data), c.want) << c.name;
+    EXPECT_EQ(Crc16(0, c.data), c.want) << c.name;
   }
 }
 
 // A member arrives in pieces of any length: the CRC carried from piece to
 // piece is the CRC of the whole, wherever the cut falls.
-TEST(LzhCrcTest, PiecesGiveTheCrcOfTheWhole) {
+TEST(Crc16Test, PiecesGiveTheCrcOfTheWhole) {
   std::string data;
   std::uint32_t x = 12345;
   for (int i = 0; i < 1000; ++i) {
@@ -45,8 +45,8 @@ TEST(LzhCrcTest, PiecesGiveTheCrcOfTheWhole) {
   }
   const std::uint16_t whole = arc_test::SlowCrc16(data);
   for (std::size_t cut : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 500u, 993u, 999u, 1000u}) {
-    const std::uint16_t first = LzhCrc16(0, std::string_view(data).substr(0, cut));
-    EXPECT_EQ(LzhCrc16(first, std::string_view(data).substr(cut)), whole) << "cut at " << cut;
+    const std::uint16_t first = Crc16(0, std::string_view(data).substr(0, cut));
+    EXPECT_EQ(Crc16(first, std::string_view(data).substr(cut)), whole) << "cut at " << cut;
   }
 }
 
