@@ -263,7 +263,7 @@ void Renderer::SendScroll(const Scroll& scroll, std::string& out) {
     out += region;
     at(scroll.top);
     out += line_op;
-    out += codes_.ScrollRegion(0, screen_bottom);
+    out += codes_.WholeScreenRegion(size_.rows);
   } else if (!line_op.empty()) {
     // No region: what moves past the band's end is moved back with the
     // other line operation.
@@ -275,7 +275,7 @@ void Renderer::SendScroll(const Scroll& scroll, std::string& out) {
     out += region;
     at(up ? scroll.bottom : scroll.top);
     out += up ? codes_.IndexLines(n) : codes_.ReverseIndexLines(n);
-    out += codes_.ScrollRegion(0, screen_bottom);
+    out += codes_.WholeScreenRegion(size_.rows);
   }
   row_ = column_ = -1;
 
@@ -369,7 +369,11 @@ void Renderer::WriteCell(int row, int column, const FrameCell& cell,
 
 void Renderer::MoveTo(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
-  out += codes_.MoveTo(row, column);
+  if (row == row_ && column == 0 && column_ > 0 && !codes_.cr.empty()) {
+    out += codes_.cr;
+  } else {
+    out += codes_.MoveTo(row, column);
+  }
   row_ = row;
   column_ = column;
 }

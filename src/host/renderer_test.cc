@@ -206,19 +206,19 @@ TEST(RendererTest, ScrolledPagesMoveByTheTerminalsOwnScrolling) {
     std::string expected;
   } cases[] = {
       {"down a line: region, delete line", T::Ansi(), 1, 2, 23,
-       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[M\x1b[1;25r\x1b[23;1Hline 24...\x1b[23;1H" + show},
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[M\x1b[r\x1b[23;1Hline 24...\r" + show},
       {"up a line: region, insert line", T::Ansi(), 2, 1, 1,
-       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[L\x1b[1;25r\x1b[1;1Hline 1.\x1b[1;1H" + show},
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[L\x1b[r\x1b[1;1Hline 1.\r" + show},
       {"three lines: the counted form is shorter", T::Ansi(), 1, 4, 23,
-       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[3M\x1b[1;25r\x1b[21;1Hline 24...\x1b[22;1Hline 25....\x1b[23;1Hline 26.....\x1b[23;1H" + show},
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1b[3M\x1b[r\x1b[21;1Hline 24...\x1b[22;1Hline 25....\x1b[23;1Hline 26.....\r" + show},
       {"no region: delete at the top, insert at the band's end", Without({&T::csr}), 1, 2, 23,
-       hide + normal + "\x1b[1;1H\x1b[M\x1b[23;1H\x1b[L\x1b[23;1Hline 24...\x1b[23;1H" + show},
+       hide + normal + "\x1b[1;1H\x1b[M\x1b[23;1H\x1b[L\x1b[23;1Hline 24...\r" + show},
       {"no region, up: delete at the band's end, insert at the top", Without({&T::csr}), 2, 1, 1,
-       hide + normal + "\x1b[23;1H\x1b[M\x1b[1;1H\x1b[L\x1b[1;1Hline 1.\x1b[1;1H" + show},
+       hide + normal + "\x1b[23;1H\x1b[M\x1b[1;1H\x1b[L\x1b[1;1Hline 1.\r" + show},
       {"region and index only", Without({&T::dl, &T::dl1, &T::il, &T::il1}), 1, 2, 23,
-       hide + normal + "\x1b[1;23r\x1b[23;1H\n\x1b[1;25r\x1b[23;1Hline 24...\x1b[23;1H" + show},
+       hide + normal + "\x1b[1;23r\x1b[23;1H\n\x1b[r\x1b[23;1Hline 24...\r" + show},
       {"region and reverse index only", Without({&T::dl, &T::dl1, &T::il, &T::il1}), 2, 1, 1,
-       hide + normal + "\x1b[1;23r\x1b[1;1H\x1bM\x1b[1;25r\x1b[1;1Hline 1.\x1b[1;1H" + show},
+       hide + normal + "\x1b[1;23r\x1b[1;1H\x1bM\x1b[r\x1b[1;1Hline 1.\r" + show},
   };
   for (const Case& c : cases) {
     Renderer renderer(c.codes);
@@ -538,6 +538,12 @@ TEST(TerminalCodesTest, TerminfoEntries) {
   EXPECT_EQ(xterm->DeleteLines(1), "\x1b[M");
   EXPECT_EQ(xterm->InsertLines(4), "\x1b[4L");
   EXPECT_EQ(xterm->region_reset, "\x1b" "7\x1b[r\x1b" "8");
+  // The whole screen: the ANSI region without parameters, any other form
+  // with the screen's rows.
+  EXPECT_EQ(xterm->WholeScreenRegion(30), "\x1b[r");
+  TerminalCodes custom = TerminalCodes::Ansi();
+  custom.csr = "<%p1%d,%p2%d>";
+  EXPECT_EQ(custom.WholeScreenRegion(30), "<0,29>");
   TerminalCodes vt100_codes = TerminalCodes::For("vt100");
   EXPECT_EQ(vt100_codes.ScrollRegion(2, 9), "\x1b[3;10r");
   EXPECT_EQ(vt100_codes.DeleteLines(1), "");

@@ -156,6 +156,12 @@ std::string TerminalCodes::ExpandMoveTo(int row, int column) const {
 std::string TerminalCodes::ScrollRegion(int top, int bottom) const {
   return Expand(csr, top, bottom);
 }
+std::string TerminalCodes::WholeScreenRegion(int rows) const {
+  // The ANSI region without parameters is the whole screen, whatever its
+  // size.
+  if (csr == kAnsiRegion) return "\x1b[r";
+  return ScrollRegion(0, rows - 1);
+}
 std::string TerminalCodes::DeleteLines(int count) const { return Lines(dl, dl1, count); }
 std::string TerminalCodes::InsertLines(int count) const { return Lines(il, il1, count); }
 std::string TerminalCodes::IndexLines(int count) const { return Lines(indn, ind, count); }
@@ -171,6 +177,7 @@ TerminalCodes TerminalCodes::Ansi() {
   codes.cnorm = kAnsiCnorm;
   codes.el = kAnsiEl;
   codes.bel = "\a";
+  codes.cr = "\r";
   codes.ich1 = "\x1b[@";
   codes.csr = kAnsiRegion;
   codes.dl = "\x1b[%p1%dM";
@@ -199,6 +206,7 @@ std::optional<TerminalCodes> TerminalCodes::FromTerminfo(const char* term) {
   codes.cnorm = Cap("cnorm", kAnsiCnorm);
   codes.el = Cap("el", kAnsiEl);
   codes.bel = Cap("bel", "\a");
+  codes.cr = Cap("cr", "\r");
   codes.ich1 = OptionalCap("ich1");
   codes.smir = OptionalCap("smir");
   codes.rmir = OptionalCap("rmir");

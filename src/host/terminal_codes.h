@@ -45,6 +45,8 @@ struct TerminalCodes {
   // Sets the scroll region to the 0-based rows top..bottom (the cursor's
   // place is unknown afterwards).
   std::string ScrollRegion(int top, int bottom) const;
+  // Sets the scroll region back to the whole screen of `rows` rows.
+  std::string WholeScreenRegion(int rows) const;
   // Deletes or inserts count lines at the cursor's row, inside the scroll
   // region: the lines below move up or down, blank lines come in.
   std::string DeleteLines(int count) const;
@@ -64,6 +66,7 @@ struct TerminalCodes {
   std::string cnorm;  // cursor shown
   std::string el;     // clears to the end of the line
   std::string bel;    // the bell
+  std::string cr;     // the cursor to the start of its line
   std::string ich1;   // inserts one blank at the cursor (may be empty)
   std::string smir;   // insert mode on (may be empty)
   std::string rmir;   // insert mode off (may be empty)
