@@ -157,6 +157,17 @@ class Window {
   bool Copy(std::size_t distance, std::size_t length) {
     if (distance == 0 || distance > produced_ || distance > kSize) return false;
     std::size_t from = (pos_ + kSize - distance) & (kSize - 1);
+    produced_ += length;
+    if (from + length <= kSize && pos_ + length < kSize) {
+      // Neither end wraps: a plain forward copy, byte by byte because the
+      // source may overlap what it writes.
+      unsigned char* out = buffer_.data() + pos_;
+      const unsigned char* in = buffer_.data() + from;
+      for (std::size_t i = 0; i < length; ++i) out[i] = in[i];
+      pos_ += length;
+      return true;
+    }
+    produced_ -= length;
     while (length-- > 0) {
       buffer_[pos_++] = buffer_[from];
       from = (from + 1) & (kSize - 1);
