@@ -4,14 +4,11 @@
 // after them, joined by single blanks, are the menu's argument as DOS would
 // have stored it. main() wires the screen, keyboard, terminal, DOS services
 // and launcher together, runs the menu and ends the program through
-// EndProgram, whose handler writes the --cwd-file, hands the terminal back
-// and exits with 0.
-#include <fcntl.h>
+// EndProgram, whose handler writes the --cwd-file (host/cwd_file.h), hands
+// the terminal back and exits with 0.
 #include <limits.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/launcher.h"
+#include "host/cwd_file.h"
 #include "menu/menu.h"
 #include "menu/menu_state.h"
 
@@ -134,64 +132,6 @@ std::vector<std::string> Environment() {
   return environment;
 }
 
-// The folder to leave the user in, kept where a signal handler can reach
-// it: two buffers, the one not in use written, then made current.
-struct CwdSnapshot {
-  char directory[PATH_MAX + 1];
-  std::size_t length;
-};
-char g_cwd_file[PATH_MAX + 1];
-CwdSnapshot g_snapshots[2];
-volatile sig_atomic_t g_snapshot = -1;
-
-void UpdateSnapshot(const std::string& directory) {
-  if (g_cwd_file[0] == '\0' || directory.size() >= PATH_MAX) return;
-  const int next = g_snapshot == 0 ? 1 : 0;
-  std::memcpy(g_snapshots[next].directory, directory.data(), directory.size());
-  g_snapshots[next].length = directory.size();
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_snapshot = next;
-}
-
-// Writes the folder into the --cwd-file. Async-signal-safe.
-void WriteCwdFile() {
-  const int current = g_snapshot;
-  if (g_cwd_file[0] == '\0' || current < 0) return;
-  const int fd =
-      open(g_cwd_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const CwdSnapshot& snapshot = g_snapshots[current];
-  std::size_t done = 0;
-  while (done < snapshot.length) {
-    const ssize_t n =
-        write(fd, snapshot.directory + done, snapshot.length - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-}
-
-// A signal that ends the program still leaves the --cwd-file written. The
-// terminal layer puts the terminal back first and then hands the signal on
-// to the action it found installed, which is this one.
-void OnEndingSignal(int sig) {
-  WriteCwdFile();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void InstallSignalHandlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old = {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // nohup and the like
-    struct sigaction action = {};
-    action.sa_handler = OnEndingSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,8 +139,7 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = ParseOptions(argc, argv, &options)) {
     return *status;
   }
-  std::memcpy(g_cwd_file, options.cwd_file.c_str(),
-              options.cwd_file.size() + 1);
+  host::SetCwdFile(options.cwd_file);
 
   const std::vector<std::string> environment = Environment();
   char start[PATH_MAX];
@@ -219,8 +158,7 @@ int main(int argc, char** argv) {
   options.command_tail = disk.command_tail;
   dos::Drives drives =
       dos::Drives::FromEnvironment(disk.environment, disk.start_directory);
-  UpdateSnapshot(drives.HostDirectory(drives.current()));
-  if (!options.cwd_file.empty()) InstallSignalHandlers();
+  host::UpdateCwdFile(drives.HostDirectory(drives.current()));
 
   std::string error;
   std::unique_ptr<console::TtyTerminal> tty =
@@ -242,8 +180,8 @@ int main(int argc, char** argv) {
   // Every way out: EndProgram, Ctrl-C while a line is typed, the terminal
   // gone. The screen stays as the menu left it.
   auto finish = [&drives, &tty, &console] {
-    UpdateSnapshot(drives.HostDirectory(drives.current()));
-    WriteCwdFile();
+    host::UpdateCwdFile(drives.HostDirectory(drives.current()));
+    host::WriteCwdFile();
     console.Refresh();
     tty->Close();
     std::exit(0);
@@ -252,7 +190,7 @@ int main(int argc, char** argv) {
   // A signal that ends the program while a command runs finds the
   // destination, made current just before.
   dos.set_place_handler(
-      [&drives] { UpdateSnapshot(drives.HostDirectory(drives.current())); });
+      [&drives] { host::UpdateCwdFile(drives.HostDirectory(drives.current())); });
   console.set_interrupt_handler(finish);
 
   auto state = std::make_unique<menu::MenuState>();

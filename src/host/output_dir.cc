@@ -12,52 +12,59 @@
 #include <cstring>
 
 #include "host/errors.h"
+#include "host/exit_path.h"
 #include "host/unique_fd.h"
 
 namespace host {
 namespace {
 
-// The one temporary file being written, for the signal handler: only
-// async-signal-safe state (a descriptor and a fixed buffer).
-volatile sig_atomic_t g_pending_active = 0;
-int g_pending_dir_fd = -1;
-char g_pending_name[64];
+// The temporary files being written, for the clean-up on the way out: only
+// async-signal-safe state (descriptors and fixed buffers). Slots come in
+// blocks that are never freed; a new block is linked in once it is ready,
+// so the clean-up can walk them whenever it runs.
+struct PendingSlot {
+  volatile sig_atomic_t active;
+  int dir_fd;
+  char name[64];
+};
+struct PendingBlock {
+  PendingSlot slots[32];
+  std::atomic<PendingBlock*> next;
+};
+PendingBlock g_pending_files;
+
+// A slot that is not in use (the program has one thread).
+PendingSlot* FreeSlot() {
+  for (PendingBlock* block = &g_pending_files;; block = block->next.load()) {
+    for (PendingSlot& slot : block->slots) {
+      if (!slot.active) return &slot;
+    }
+    if (block->next.load() == nullptr) block->next.store(new PendingBlock{});
+  }
+}
+
+// The clean-up: every temporary file being written goes.
+void RemovePendingFiles(void*) {
+  for (PendingBlock* block = &g_pending_files; block != nullptr;
+       block = block->next.load()) {
+    for (PendingSlot& slot : block->slots) {
+      if (slot.active) unlinkat(slot.dir_fd, slot.name, 0);
+      slot.active = 0;
+    }
+  }
+}
 
 std::atomic<unsigned> g_temp_counter{0};
 std::atomic<bool> g_force_link{false};
-
-// Signals that end the process, and the processor faults of a crash: the
-// temporary file goes, then the signal takes its course with the action
-// found at start (the default, or a sanitizer's report for a fault).
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                  SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
-struct sigaction g_old_actions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-
-void OnSignal(int signo, siginfo_t* info, void*) {
-  if (g_pending_active) unlinkat(g_pending_dir_fd, g_pending_name, 0);
-  g_pending_active = 0;
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    if (kEndingSignals[i] == signo) sigaction(signo, &g_old_actions[i], nullptr);
-  }
-  // A fault raised by the processor happens again on return, now with the
-  // old action; a signal that was sent is sent again.
-  const bool fault = signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE;
-  if (fault && info != nullptr && info->si_code > 0) return;
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signo);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signo);
-}
 
 int DosError(int err) { return DosErrorFromErrno(err); }
 
 }  // namespace
 
 PendingFile::PendingFile(int dir_fd, int fd, std::string temp_name,
-                         std::string name)
+                         std::string name, void* slot)
     : dir_fd_(dir_fd), fd_(fd), temp_name_(std::move(temp_name)),
-      name_(std::move(name)) {}
+      name_(std::move(name)), slot_(slot) {}
 
 PendingFile::~PendingFile() {
   Discard();
@@ -116,7 +123,7 @@ int PendingFile::Place(bool replace) {
     return DosError(err);
   }
   fsync(dir_fd_);  // the new name itself reaches the disk
-  g_pending_active = 0;
+  static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
   return 0;
 }
@@ -131,7 +138,7 @@ void PendingFile::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   unlinkat(dir_fd_, temp_name_.c_str(), 0);
-  g_pending_active = 0;
+  static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
 }
 
@@ -297,22 +304,23 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
     return nullptr;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char temp[sizeof g_pending_name];
+    PendingSlot* slot = FreeSlot();
+    char temp[sizeof slot->name];
     std::snprintf(temp, sizeof temp, ".diskmenu-%ld-%u.tmp",
                   static_cast<long>(getpid()), g_temp_counter++);
     // Published before the file exists, so that a signal can never leave
     // it behind; removing a name that is not there yet is harmless.
-    g_pending_active = 0;
-    g_pending_dir_fd = dir_fd;
-    std::memcpy(g_pending_name, temp, sizeof temp);
-    g_pending_active = 1;
+    slot->dir_fd = dir_fd;
+    std::memcpy(slot->name, temp, sizeof temp);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot->active = 1;
     int fd = openat(dir_fd, temp,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       *error = 0;
-      return std::make_unique<PendingFile>(dir_fd, fd, temp, name);
+      return std::make_unique<PendingFile>(dir_fd, fd, temp, name, slot);
     }
-    g_pending_active = 0;
+    slot->active = 0;
     if (errno != EEXIST) {
       *error = DosError(errno);
       close(dir_fd);
@@ -327,13 +335,10 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
 void ForceLinkPlacement(bool on) { g_force_link = on; }
 
 void RemovePendingFileOnSignals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_sigaction = OnSignal;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
-    sigaction(kEndingSignals[i], &action, &g_old_actions[i]);
+  static bool registered = false;
+  if (!registered) {
+    RegisterCleanup(RemovePendingFiles, nullptr, kOnEndingSignal | kOnCrash);
+    registered = true;
   }
   // A write past the file size limit (ulimit -f) then fails with EFBIG and
   // the member is discarded like one on a full disk, instead of SIGXFSZ

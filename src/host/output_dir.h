@@ -31,7 +31,9 @@ constexpr int kFileExists = 80;
 // A file being written: a temporary file in its target folder.
 class PendingFile {
  public:
-  PendingFile(int dir_fd, int fd, std::string temp_name, std::string name);
+  // `slot` is where the exit path finds the temporary file.
+  PendingFile(int dir_fd, int fd, std::string temp_name, std::string name,
+              void* slot);
   ~PendingFile();  // removes the temporary file unless placed
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -60,6 +62,7 @@ class PendingFile {
   int fd_;
   std::string temp_name_;
   std::string name_;
+  void* slot_;
   bool done_ = false;
 };
 
@@ -109,9 +112,10 @@ class OutputDirectory {
 void ForceLinkPlacement(bool on);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
-// (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove the temporary file being
-// written and then end the process as the signal would; makes a write past
-// the file size limit fail (disk full) rather than raise SIGXFSZ.
+// (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove every temporary file being
+// written before the process ends as the signal would (host/exit_path.h);
+// makes a write past the file size limit fail (disk full) rather than raise
+// SIGXFSZ.
 void RemovePendingFileOnSignals();
 
 // Reads one line (without its line end) from the user's terminal: standard

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/exit_path.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -27,15 +28,13 @@ char g_reset[256];
 volatile sig_atomic_t g_reset_length = 0;
 int g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
-bool g_atexit_registered = false;
+int g_cleanup = -1;  // the terminal's clean-up on the way out
 
 constexpr char kResized = 'W';
 constexpr char kContinued = 'C';
 
-// Signals that end the program: the terminal is put back, then the signal
-// takes its course.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE};
+// The signals that concern a full-screen program; those that end it are the
+// exit path's (host/exit_path.h).
 constexpr int kEventSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 
 struct SavedAction {
@@ -43,7 +42,7 @@ struct SavedAction {
   struct sigaction action;
   bool installed;
 };
-SavedAction g_actions[12];
+SavedAction g_actions[sizeof kEventSignals / sizeof kEventSignals[0]];
 int g_action_count = 0;
 
 // Async-signal-safe: write() and tcsetattr() only.
@@ -71,37 +70,11 @@ void Wake(char what) {
   (void)ignored;
 }
 
-const struct sigaction* OldAction(int sig) {
-  for (int i = 0; i < g_action_count; ++i) {
-    if (g_actions[i].signal == sig && g_actions[i].installed) {
-      return &g_actions[i].action;
-    }
-  }
-  return nullptr;
-}
-
 void Unblock(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void OnEndingSignal(int sig, siginfo_t* info, void*) {
-  RestoreTerminalSafe();
-  const struct sigaction* old = OldAction(sig);
-  if (old != nullptr) {
-    sigaction(sig, old, nullptr);
-  } else {
-    signal(sig, SIG_DFL);
-  }
-  // A fault raised by the processor happens again when the handler returns,
-  // now with the earlier action; anything sent is sent again.
-  bool from_fault = info != nullptr && info->si_code > 0 &&
-                    (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE);
-  if (from_fault) return;
-  Unblock(sig);
-  raise(sig);
 }
 
 void OnEvent(int sig) {
@@ -128,22 +101,13 @@ void OnEvent(int sig) {
   errno = saved_errno;
 }
 
-void InstallHandler(int sig, bool ending) {
+void InstallHandler(int sig) {
   struct sigaction old;
   sigaction(sig, nullptr, &old);
-  // A signal ignored when the program started (nohup) stays ignored.
-  if (ending && old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) {
-    return;
-  }
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
-  if (ending) {
-    action.sa_sigaction = OnEndingSignal;
-    action.sa_flags = SA_SIGINFO;
-  } else {
-    action.sa_handler = OnEvent;
-    action.sa_flags = SA_RESTART;
-  }
+  action.sa_handler = OnEvent;
+  action.sa_flags = SA_RESTART;
   g_actions[g_action_count] = {sig, old, true};
   ++g_action_count;
   sigaction(sig, &action, nullptr);
@@ -151,9 +115,7 @@ void InstallHandler(int sig, bool ending) {
 
 void InstallHandlers() {
   g_action_count = 0;
-  for (int sig : kEndingSignals) InstallHandler(sig, true);
-  for (int sig : kCrashSignals) InstallHandler(sig, true);
-  for (int sig : kEventSignals) InstallHandler(sig, false);
+  for (int sig : kEventSignals) InstallHandler(sig);
 }
 
 void RemoveHandlers() {
@@ -164,7 +126,7 @@ void RemoveHandlers() {
   g_action_count = 0;
 }
 
-void RestoreAtExit() { RestoreTerminalSafe(); }
+void RestoreOnTheWayOut(void*) { RestoreTerminalSafe(); }
 
 std::string Describe(const char* what, const char* path, int err) {
   std::string message = "diskmenu: ";
@@ -206,10 +168,7 @@ std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
   g_wake_write = wake[1];
   g_raw_active = 0;
   g_fd = fd;
-  if (!g_atexit_registered) {
-    std::atexit(RestoreAtExit);
-    g_atexit_registered = true;
-  }
+  g_cleanup = RegisterCleanup(RestoreOnTheWayOut, nullptr, kEveryWayOut);
   InstallHandlers();
   std::unique_ptr<Tty> tty(new Tty(fd));
   if (!tty->EnterRawMode()) {
@@ -221,6 +180,8 @@ std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
 
 Tty::~Tty() {
   Restore();
+  UnregisterCleanup(g_cleanup);
+  g_cleanup = -1;
   RemoveHandlers();
   g_fd = -1;
   int wake_write = g_wake_write;

@@ -5,9 +5,10 @@
 // Raw mode: no echo, no line editing, no signals from the keyboard (Ctrl-C
 // arrives as byte 3, Ctrl-Z as byte 26), no output processing. The terminal
 // settings found at Open are put back on every way out: Restore, the
-// destructor, exit(), a signal that ends the program (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT) and a crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE), each of
-// which is then re-raised with its default action. SIGTSTP from outside
+// destructor, and through the exit path (host/exit_path.h) exit(), a signal
+// that ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and a crash
+// (SIGSEGV, SIGBUS, SIGABRT, SIGFPE), each of which then takes its course
+// with the action it had before. SIGTSTP from outside
 // puts the terminal back before the program stops and raw mode returns when
 // it is continued.
 //

@@ -1,0 +1,55 @@
+#include "host/cwd_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "host/exit_path.h"
+#include "host/unique_fd.h"
+
+namespace host {
+namespace {
+
+// Two buffers: the one not in use is written, then made current.
+struct Snapshot {
+  char directory[PATH_MAX + 1];
+  std::size_t length;
+};
+char g_file[PATH_MAX + 1];
+Snapshot g_snapshots[2];
+volatile sig_atomic_t g_current = -1;
+
+void WriteOnSignal(void*) { WriteCwdFile(); }
+
+}  // namespace
+
+void SetCwdFile(const std::string& path) {
+  if (path.empty() || path.size() >= PATH_MAX) return;
+  std::memcpy(g_file, path.c_str(), path.size() + 1);
+  RegisterCleanup(WriteOnSignal, nullptr, kOnEndingSignal);
+}
+
+void UpdateCwdFile(const std::string& directory) {
+  if (g_file[0] == '\0' || directory.size() >= PATH_MAX) return;
+  const int next = g_current == 0 ? 1 : 0;
+  std::memcpy(g_snapshots[next].directory, directory.data(), directory.size());
+  g_snapshots[next].length = directory.size();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_current = next;
+}
+
+void WriteCwdFile() {
+  const int current = g_current;
+  if (g_file[0] == '\0' || current < 0) return;
+  const int fd = open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const Snapshot& snapshot = g_snapshots[current];
+  WriteFully(fd, snapshot.directory, snapshot.length);
+  close(fd);
+}
+
+}  // namespace host

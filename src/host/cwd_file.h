@@ -1,0 +1,29 @@
+// The --cwd-file: the folder the program leaves the user in, written on the
+// way out into a file named at start, for the shell function that started
+// the program to change into. The folder is kept where a signal handler can
+// reach it, so that a signal that ends the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) still leaves the file written; a crash does not write it.
+//
+// There is one per process.
+#ifndef DISKMENU_HOST_CWD_FILE_H_
+#define DISKMENU_HOST_CWD_FILE_H_
+
+#include <string>
+
+namespace host {
+
+// Names the file (at most PATH_MAX - 1 bytes) and registers the writing for
+// the ending signals (host/exit_path.h). Call once, before UpdateCwdFile.
+void SetCwdFile(const std::string& path);
+
+// The host folder to write; does nothing without a file or for a folder of
+// PATH_MAX bytes or more.
+void UpdateCwdFile(const std::string& directory);
+
+// Writes the folder last given into the file (created with mode 0600 or
+// truncated). Does nothing without a file or a folder. Async-signal-safe.
+void WriteCwdFile();
+
+}  // namespace host
+
+#endif  // DISKMENU_HOST_CWD_FILE_H_
