@@ -2,10 +2,12 @@
 // in every method, compared byte for byte with what arj itself unpacks;
 // damaged, encrypted, split and linked members; a self-extractor.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "cmd/arj.h"
 #include "cmd/cmd_test_util.h"
 #include "cmd/interpreter.h"
 
@@ -228,6 +230,52 @@ TEST_F(ArjTest, ASelfExtractorIsUnpackedWhenRun) {
     EXPECT_EQ(TreeOf(disks.dest), c.unpacked) << c.name << output;
     EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), "read me\n") << c.name << output;
   }
+}
+
+// Headers written out by hand the way DOS arj wrote them: the 30-byte
+// fixed part, host system 0, '\' between folders, an extended header.
+std::string Le(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+std::string Header(int file_type, const std::string& name, const std::string& data,
+                   const std::string& extended = "") {
+  std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  std::string basic = std::string("\x1e\x06\x01\x00\x00\x00", 6) +
+                      static_cast<char>(file_type) + '\0' + Le(0x1E2A6C00, 4) +
+                      Le(static_cast<std::uint32_t>(data.size()), 4) +
+                      Le(static_cast<std::uint32_t>(data.size()), 4) + Le(crc, 4) + Le(0, 2) +
+                      Le(0x20, 2) + Le(0, 2) + name + '\0' + '\0';
+  std::uint32_t header_crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(basic.data()), static_cast<uInt>(basic.size())));
+  std::string out = "\x60\xEA" + Le(static_cast<std::uint32_t>(basic.size()), 2) + basic +
+                    Le(header_crc, 4);
+  if (!extended.empty()) {
+    std::uint32_t extended_crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(extended.data()), static_cast<uInt>(extended.size())));
+    out += Le(static_cast<std::uint32_t>(extended.size()), 2) + extended + Le(extended_crc, 4);
+  }
+  return out + Le(0, 2) + data;
+}
+
+TEST(ArjHeadersTest, AnArchiveAsDosArjWroteItIsRead) {
+  Disks disks;
+  const std::string image = Header(kArjComment, "GAMES.ARJ", "") +
+                            Header(kArjLabel, "DISK1", "") +
+                            Header(kArjDirectory, "GAMES\\SAVE", "") +
+                            Header(kArjBinary, "GAMES\\README.TXT", "read me\r\n", "extra") +
+                            Header(kArjText, "GAMES\\EMPTY.TXT", "") + "\x60\xEA" + Le(0, 2);
+  WriteFile(disks.disk + "/GAMES.ARJ", image);
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "ARJ x A:GAMES.ARJ", &output), 0) << output;
+  EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"GAMES", "GAMES/SAVE", "GAMES/README.TXT",
+                                                       "GAMES/EMPTY.TXT"}))
+      << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/GAMES/README.TXT"), "read me\r\n");
+  EXPECT_NE(output.find("2 file(s) extracted."), std::string::npos) << output;
 }
 
 }  // namespace
