@@ -7,7 +7,9 @@ namespace cmd {
 namespace {
 
 // Failures that say the destination cannot take more: the run ends there.
-bool EndsTheRun(int error) { return error == 39 || error == 31; }
+bool EndsTheRun(int error) {
+  return error == base::kDiskFull || error == base::kGeneralFailure;
+}
 
 }  // namespace
 

@@ -56,7 +56,7 @@ std::string FindFile(const dos::Drives& drives, const std::string& typed,
     }
   }
   std::string shown = host::Cp437ToUtf8(typed);
-  if (found->where.error == 3) return "Path not found - " + shown;
+  if (found->where.error == base::kPathNotFound) return "Path not found - " + shown;
   if (found->where.exists && found->where.is_directory) return shown + " is a folder";
   return "File not found - " + shown;
 }
@@ -86,7 +86,7 @@ std::string ReadOnlyDrive(char letter) {
 std::unique_ptr<host::OutputDirectory> OpenFolder(const dos::Drives& drives,
                                                   const dos::Resolved& place,
                                                   int* error) {
-  *error = 3;
+  *error = base::kPathNotFound;
   if (place.error != 0 || !place.exists || !place.is_directory) return nullptr;
   return host::OutputDirectory::Open(drives.Root(place.drive), place.relative, error);
 }

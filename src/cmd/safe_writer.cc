@@ -65,7 +65,9 @@ std::string SafeWriter::ResolveFolders(const MemberName& name,
     host_dirs->push_back(made ? name.dirs[i] : entry->host_name);
     std::size_t failed_at = 0;
     int error = dir_.MakeDirectories(*host_dirs, &failed_at);
-    if (error == 5) return where + " is not a folder (a file or link has that name)";
+    if (error == base::kAccessDenied) {
+      return where + " is not a folder (a file or link has that name)";
+    }
     if (error != 0) return "cannot make folder " + where + ": " + base::DosErrorText(error);
     if (made) view.Add({host_dirs->back(), host::EntryKind::kDirectory, false});
   }

@@ -1,6 +1,7 @@
 #include "dos/disk_argument.h"
 
 #include "base/ascii.h"
+#include "base/error_code.h"
 #include "host/fs_beneath.h"
 #include "volume/volume.h"
 
@@ -72,11 +73,11 @@ DiskArgument ReadDiskArgument(const std::string& tail,
     result.command_tail = std::string(1, letter) + ":";
     return result;
   }
-  if (error == 11) {
+  if (error == base::kBadFormat) {
     result.error = "diskmenu: " + tail + ": not a disk image, zipped disk or CD image";
     return result;
   }
-  if (error != 2 && error != 3) {
+  if (error != base::kFileNotFound && error != base::kPathNotFound) {
     result.error = "diskmenu: " + tail + ": cannot be read (DOS error " +
                    std::to_string(error) + ")";
     return result;

@@ -115,7 +115,7 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
       pos = slash + 1;
       if (component.empty()) continue;
       std::vector<host::DirEntry> entries;
-      if (host::ListDirectory(drive.root, JoinHost(host_parts), entries) != 0) break;
+      if (!host::ListDirectory(drive.root, JoinHost(host_parts), entries).ok()) break;
       std::vector<DosEntry> view = DosView(entries);
       auto it = std::find_if(view.begin(), view.end(), [&](const DosEntry& e) {
         return e.host_name == component;
@@ -197,7 +197,7 @@ void Drives::Select(char letter) {
   Drive& drive = it->second;
   if (drive.create_on_select && !host::IsDirectory(drive.root)) {
     errno = 0;
-    if (host::MakeDirectories(drive.root) != 0) {
+    if (!host::MakeDirectories(drive.root).ok()) {
       drive.make_error = errno != 0 ? errno : EEXIST;
       return;
     }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <iterator>
 
+#include "base/error_code.h"
 #include "base/path.h"
 #include "host/errors.h"
 #include "host/unique_fd.h"
@@ -43,16 +44,20 @@ struct Root {
   std::string real;
 };
 
-int OpenRoot(const std::string& root, Root& out) {
+// The host's error as a DOS error.
+base::Status HostError(int err) { return base::Status::Error(DosErrorFromErrno(err)); }
+
+base::Status OpenRoot(const std::string& root, Root& out) {
   int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    int err = DosErrorFromErrno(errno);
-    return err == 2 ? 3 : err;  // a vanished root is a missing path
+    const int err = DosErrorFromErrno(errno);
+    // A vanished root is a missing path.
+    return base::Status::Error(err == base::kFileNotFound ? base::kPathNotFound : err);
   }
   out.fd.reset(fd);
   out.real = RealPath(root);
-  if (out.real.empty()) return 3;
-  return 0;
+  if (out.real.empty()) return base::Status::Error(base::kPathNotFound);
+  return base::Status();
 }
 
 // Walks relative below the root, following links that stay inside it, and
@@ -60,8 +65,8 @@ int OpenRoot(const std::string& root, Root& out) {
 // component is absent (or a link leading outside), 3 when an earlier one is.
 // Components a link brings in count as the link itself: whatever goes wrong
 // while following a last-component link makes that component absent.
-int Canonicalize(const Root& root, std::string_view relative,
-                 std::vector<std::string>& done) {
+base::Status Canonicalize(const Root& root, std::string_view relative,
+                          std::vector<std::string>& done) {
   std::deque<std::string> todo = Split(relative);
   std::size_t requested_left = todo.size();  // of the caller's components
   done.clear();
@@ -70,7 +75,8 @@ int Canonicalize(const Root& root, std::string_view relative,
     std::string name = std::move(todo.front());
     todo.pop_front();
     if (todo.size() < requested_left) requested_left = todo.size();
-    const int absent = requested_left == 0 ? 2 : 3;
+    const base::Status absent = base::Status::Error(
+        requested_left == 0 ? base::kFileNotFound : base::kPathNotFound);
     if (name == ".") continue;
     if (name == "..") {
       // Only link targets bring "..": climbing above the root leaves it.
@@ -82,8 +88,8 @@ int Canonicalize(const Root& root, std::string_view relative,
     std::string path = Join(done);
     struct stat st;
     if (fstatat(root.fd.get(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      int err = DosErrorFromErrno(errno);
-      return err == 2 ? absent : err;
+      const int err = DosErrorFromErrno(errno);
+      return err == base::kFileNotFound ? absent : base::Status::Error(err);
     }
     if (S_ISLNK(st.st_mode)) {
       if (++hops > kMaxLinks) return absent;
@@ -110,17 +116,18 @@ int Canonicalize(const Root& root, std::string_view relative,
     }
     if (!todo.empty() && !S_ISDIR(st.st_mode)) return absent;
   }
-  return 0;
+  return base::Status();
 }
 
 // Opens a link-free path below the root with flags, refusing any link.
-int OpenStrict(const Root& root, const std::vector<std::string>& parts,
-               int flags) {
+base::Result<int> OpenStrict(const Root& root, const std::vector<std::string>& parts,
+                             int flags) {
   // openat2 refuses O_PATH together with anything but these three.
   flags |= O_CLOEXEC | O_NOFOLLOW | ((flags & O_PATH) ? 0 : O_NOCTTY);
   if (parts.empty()) {
     int fd = openat(root.fd.get(), ".", flags & ~O_NOFOLLOW);
-    return fd >= 0 ? fd : -DosErrorFromErrno(errno);
+    if (fd < 0) return HostError(errno);
+    return fd;
   }
   std::string path = Join(parts);
   if (!force_walk && !openat2_missing) {
@@ -130,19 +137,22 @@ int OpenStrict(const Root& root, const std::vector<std::string>& parts,
     long fd = syscall(SYS_openat2, root.fd.get(), path.c_str(), &how,
                       sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
-    if (errno != ENOSYS) return -DosErrorFromErrno(errno);
+    if (errno != ENOSYS) return HostError(errno);
     openat2_missing = true;
   }
   UniqueFd dir(dup(root.fd.get()));
-  if (dir.get() < 0) return -DosErrorFromErrno(errno);
+  if (dir.get() < 0) return HostError(errno);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     int next = openat(dir.get(), parts[i].c_str(),
                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return errno == ENOENT ? -3 : -DosErrorFromErrno(errno);
+    if (next < 0) {
+      return errno == ENOENT ? base::Status::Error(base::kPathNotFound) : HostError(errno);
+    }
     dir.reset(next);
   }
   int fd = openat(dir.get(), parts.back().c_str(), flags);
-  return fd >= 0 ? fd : -DosErrorFromErrno(errno);
+  if (fd < 0) return HostError(errno);
+  return fd;
 }
 
 EntryKind KindOf(mode_t mode) {
@@ -153,34 +163,39 @@ EntryKind KindOf(mode_t mode) {
 
 }  // namespace
 
-int StatBeneath(const std::string& root, std::string_view relative,
-                EntryKind& kind) {
+base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative) {
   Root r;
-  if (int err = OpenRoot(root, r)) return err;
+  if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
   std::vector<std::string> parts;
-  if (int err = Canonicalize(r, relative, parts)) return err;
-  UniqueFd fd(OpenStrict(r, parts, O_PATH));
-  if (fd.get() < 0) return -fd.release();
+  if (base::Status s = Canonicalize(r, relative, parts); !s.ok()) return s;
+  base::Result<int> opened = OpenStrict(r, parts, O_PATH);
+  if (!opened.ok()) return opened.status();
+  UniqueFd fd(*opened);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return DosErrorFromErrno(errno);
-  kind = KindOf(st.st_mode);
-  return 0;
+  if (fstat(fd.get(), &st) != 0) return HostError(errno);
+  return KindOf(st.st_mode);
 }
 
-int ListDirectory(const std::string& root, std::string_view relative,
-                  std::vector<DirEntry>& entries) {
+base::Status ListDirectory(const std::string& root, std::string_view relative,
+                           std::vector<DirEntry>& entries) {
   entries.clear();
+  // The folder to list is on the way to its entries: absent, it is a
+  // missing path.
+  const auto as_path = [](base::Status s) {
+    return s.error() == base::kFileNotFound ? base::Status::Error(base::kPathNotFound) : s;
+  };
   Root r;
-  if (int err = OpenRoot(root, r)) return err;
+  if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
   std::vector<std::string> parts;
-  if (int err = Canonicalize(r, relative, parts)) return err == 2 ? 3 : err;
-  int fd = OpenStrict(r, parts, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return fd == -2 ? 3 : -fd;
+  if (base::Status s = Canonicalize(r, relative, parts); !s.ok()) return as_path(s);
+  base::Result<int> opened = OpenStrict(r, parts, O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return as_path(opened.status());
+  const int fd = *opened;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
-    int err = DosErrorFromErrno(errno);
+    base::Status failure = HostError(errno);
     close(fd);
-    return err;
+    return failure;
   }
   std::string base = Join(parts);
   while (dirent* d = readdir(dir)) {
@@ -193,85 +208,93 @@ int ListDirectory(const std::string& root, std::string_view relative,
       entry.kind = EntryKind::kDirectory;
     } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
       std::string path = base.empty() ? name : base + "/" + name;
-      if (StatBeneath(root, path, entry.kind) != 0) continue;
+      base::Result<EntryKind> kind = StatBeneath(root, path);
+      if (!kind.ok()) continue;
+      entry.kind = *kind;
     }
     entries.push_back(std::move(entry));
   }
   closedir(dir);
-  return 0;
+  return base::Status();
 }
 
-int OpenReadOnly(const std::string& root, std::string_view relative) {
+base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative) {
   Root r;
-  if (int err = OpenRoot(root, r)) return -err;
+  if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
   std::vector<std::string> parts;
-  if (int err = Canonicalize(r, relative, parts)) return -err;
+  if (base::Status s = Canonicalize(r, relative, parts); !s.ok()) return s;
   // O_NONBLOCK keeps a FIFO from blocking the open; it is checked and
   // refused right after.
-  UniqueFd fd(OpenStrict(r, parts, O_RDONLY | O_NONBLOCK));
-  if (fd.get() < 0) return fd.get();
+  base::Result<int> opened = OpenStrict(r, parts, O_RDONLY | O_NONBLOCK);
+  if (!opened.ok()) return opened;
+  UniqueFd fd(*opened);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return -DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return -5;
-  if (!S_ISREG(st.st_mode)) return -2;
+  if (fstat(fd.get(), &st) != 0) return HostError(errno);
+  if (S_ISDIR(st.st_mode)) return base::Status::Error(base::kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return base::Status::Error(base::kFileNotFound);
   int fl = fcntl(fd.get(), F_GETFL);
-  if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    return -DosErrorFromErrno(errno);
-  }
+  if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return HostError(errno);
   return fd.release();
 }
 
-int OpenDirectoryBeneath(const std::string& root, std::string_view relative) {
+base::Result<int> OpenDirectoryBeneath(const std::string& root, std::string_view relative) {
+  const base::Status missing = base::Status::Error(base::kPathNotFound);
   Root r;
-  if (OpenRoot(root, r) != 0) return -3;
+  if (!OpenRoot(root, r).ok()) return missing;
   std::vector<std::string> parts;
-  if (Canonicalize(r, relative, parts) != 0) return -3;
-  int fd = OpenStrict(r, parts, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) return fd;
-  return (fd == -2 || fd == -5) ? -3 : fd;
+  if (!Canonicalize(r, relative, parts).ok()) return missing;
+  base::Result<int> fd = OpenStrict(r, parts, O_RDONLY | O_DIRECTORY);
+  if (fd.error() == base::kFileNotFound || fd.error() == base::kAccessDenied) return missing;
+  return fd;
 }
 
-int MakeDirectoryBeneath(const std::string& root, std::string_view relative) {
+base::Status MakeDirectoryBeneath(const std::string& root, std::string_view relative) {
+  const base::Status taken = base::Status::Error(base::kAccessDenied);
+  const base::Status missing = base::Status::Error(base::kPathNotFound);
   std::deque<std::string> all = Split(relative);
-  if (all.empty()) return 5;  // the root exists already
+  if (all.empty()) return taken;  // the root exists already
   std::string name = all.back();
-  if (name == "." || name == "..") return 5;
+  if (name == "." || name == "..") return taken;
   std::size_t slash = relative.rfind('/');
   std::string parent(relative.substr(0, slash == std::string_view::npos ? 0 : slash));
   Root r;
-  if (int err = OpenRoot(root, r)) return err;
+  if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
   std::vector<std::string> parts;
-  if (Canonicalize(r, parent, parts) != 0) return 3;
-  UniqueFd dir(OpenStrict(r, parts, O_PATH | O_DIRECTORY));
-  if (dir.get() < 0) return 3;
+  if (!Canonicalize(r, parent, parts).ok()) return missing;
+  base::Result<int> opened = OpenStrict(r, parts, O_PATH | O_DIRECTORY);
+  if (!opened.ok()) return missing;
+  UniqueFd dir(*opened);
   if (mkdirat(dir.get(), name.c_str(), 0777) != 0) {
-    return DosErrorFromErrno(errno == ENOENT ? ENOTDIR : errno);
+    return HostError(errno == ENOENT ? ENOTDIR : errno);
   }
-  return 0;
+  return base::Status();
 }
 
-long ReadFile(int fd, void* buffer, std::size_t n) {
+base::Result<std::size_t> ReadFile(int fd, void* buffer, std::size_t n) {
   ssize_t got;
   do {
     got = read(fd, buffer, n);
   } while (got < 0 && errno == EINTR);
-  return got >= 0 ? static_cast<long>(got) : -DosErrorFromErrno(errno);
+  if (got < 0) return HostError(errno);
+  return static_cast<std::size_t>(got);
 }
 
-long SeekRelative(int fd, long delta) {
+base::Result<long> SeekRelative(int fd, long delta) {
   off_t pos = lseek(fd, delta, SEEK_CUR);
-  return pos >= 0 ? static_cast<long>(pos) : -DosErrorFromErrno(errno);
+  if (pos < 0) return HostError(errno);
+  return static_cast<long>(pos);
 }
 
-long long FileSize(int fd) {
+base::Result<long long> FileSize(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return -DosErrorFromErrno(errno);
+  if (fstat(fd, &st) != 0) return HostError(errno);
   return static_cast<long long>(st.st_size);
 }
 
-int CloseFile(int fd) {
+base::Status CloseFile(int fd) {
   // The descriptor is gone even when close reports a failure (Linux).
-  return close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  if (close(fd) != 0) return HostError(errno);
+  return base::Status();
 }
 
 std::string RealPath(const std::string& path) {
@@ -287,17 +310,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int MakeDirectories(const std::string& path) {
-  if (path.empty()) return 3;
-  if (IsDirectory(path)) return 0;
+base::Status MakeDirectories(const std::string& path) {
+  if (path.empty()) return base::Status::Error(base::kPathNotFound);
+  if (IsDirectory(path)) return base::Status();
   std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    if (int err = MakeDirectories(path.substr(0, slash))) return err;
+    if (base::Status s = MakeDirectories(path.substr(0, slash)); !s.ok()) return s;
   }
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    return DosErrorFromErrno(errno);
-  }
-  return IsDirectory(path) ? 0 : 5;
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return HostError(errno);
+  if (!IsDirectory(path)) return base::Status::Error(base::kAccessDenied);
+  return base::Status();
 }
 
 void ForceOpenatWalk(bool on) { force_walk = on; }

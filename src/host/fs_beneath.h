@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace host {
 
 enum class EntryKind { kFile, kDirectory, kOther };
@@ -33,46 +35,45 @@ struct DirEntry {
 
 // The entries of a directory below root, in no particular order. Links
 // that lead outside the root, dangling links and link loops are left out.
-// Returns 0 or a DOS error number.
-int ListDirectory(const std::string& root, std::string_view relative,
-                  std::vector<DirEntry>& entries);
+// Fails with 3 when the directory is absent.
+base::Status ListDirectory(const std::string& root, std::string_view relative,
+                           std::vector<DirEntry>& entries);
 
-// What lies at the path: 0 and kind, or a DOS error number (2 absent).
-int StatBeneath(const std::string& root, std::string_view relative,
-                EntryKind& kind);
+// What lies at the path; fails with 2 when it is absent.
+base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative);
 
-// Opens a regular file read-only: a descriptor (close-on-exec), or
-// -(DOS error number): 2 absent or not a regular file, 5 a directory.
-int OpenReadOnly(const std::string& root, std::string_view relative);
+// Opens a regular file read-only: a descriptor (close-on-exec) that the
+// caller closes. Fails with 2 when absent or not a regular file, 5 for a
+// directory.
+base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative);
 
 // Opens a directory below root for working in it by descriptor (writing
 // into it, or a child's working folder): links that stay inside the root
 // are followed, then the directory itself is opened refusing any link, so a
 // folder swapped for a link meanwhile fails instead of being followed. A
-// descriptor (read-only, close-on-exec) or -(DOS error number): 3 when it is
-// missing, is no directory or leads outside the root.
-int OpenDirectoryBeneath(const std::string& root, std::string_view relative);
+// descriptor (read-only, close-on-exec) that the caller closes; fails with 3
+// when it is missing, is no directory or leads outside the root.
+base::Result<int> OpenDirectoryBeneath(const std::string& root, std::string_view relative);
 
 // Creates one directory (mode 0777 less the umask); its parent must exist.
-// Returns 0, 3 when the parent is missing, 5 when the name is taken.
-int MakeDirectoryBeneath(const std::string& root, std::string_view relative);
+// Fails with 3 when the parent is missing, 5 when the name is taken.
+base::Status MakeDirectoryBeneath(const std::string& root, std::string_view relative);
 
-// Reads up to n bytes: the count (0 at the end of the file) or -(DOS error).
-long ReadFile(int fd, void* buffer, std::size_t n);
-// Moves the file position by delta bytes from where it is: the new position
-// or -(DOS error).
-long SeekRelative(int fd, long delta);
-// Closes a descriptor: 0 or a DOS error number.
-int CloseFile(int fd);
-// The size of an open file in bytes, or -(DOS error).
-long long FileSize(int fd);
+// Reads up to n bytes: the count, 0 at the end of the file.
+base::Result<std::size_t> ReadFile(int fd, void* buffer, std::size_t n);
+// Moves the file position by delta bytes from where it is: the new position.
+base::Result<long> SeekRelative(int fd, long delta);
+// Closes a descriptor; it is gone even when this fails.
+base::Status CloseFile(int fd);
+// The size of an open file in bytes.
+base::Result<long long> FileSize(int fd);
 
 // Host directory helpers for the drive table (paths outside any root).
 // The canonical absolute form of an existing path, or "" when it fails.
 std::string RealPath(const std::string& path);
 bool IsDirectory(const std::string& path);
-// Makes a directory and the missing ones above it: 0 or a DOS error number.
-int MakeDirectories(const std::string& path);
+// Makes a directory and the missing ones above it.
+base::Status MakeDirectories(const std::string& path);
 
 // Tests and kernels without openat2: open along the resolved path with the
 // openat walk even where openat2 exists.

@@ -65,12 +65,12 @@ class FsBeneathTest : public ::testing::Test {
   }
   // The file's contents through OpenReadOnly, or "error N".
   std::string ReadThrough(const std::string& relative) {
-    int fd = OpenReadOnly(root_, relative);
-    if (fd < 0) return "error " + std::to_string(-fd);
+    base::Result<int> fd = OpenReadOnly(root_, relative);
+    if (!fd.ok()) return "error " + std::to_string(fd.error());
     char buf[64];
-    long n = ReadFile(fd, buf, sizeof buf);
-    EXPECT_EQ(CloseFile(fd), 0);
-    return n < 0 ? "read error" : std::string(buf, static_cast<std::size_t>(n));
+    base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
+    EXPECT_TRUE(CloseFile(*fd).ok());
+    return !n.ok() ? "read error" : std::string(buf, *n);
   }
 
   std::string base_;
@@ -114,7 +114,7 @@ TEST_F(FsBeneathTest, OpenFollowsOnlyLinksThatStayInside) {
 
 TEST_F(FsBeneathTest, ListShowsKindsAndDropsLinksLeavingTheRoot) {
   std::vector<DirEntry> entries;
-  ASSERT_EQ(ListDirectory(root_, "", entries), 0);
+  ASSERT_EQ(ListDirectory(root_, "", entries).error(), 0);
   std::vector<std::string> seen;
   for (const DirEntry& e : entries) {
     const char* kind = e.kind == EntryKind::kFile        ? "file"
@@ -128,14 +128,14 @@ TEST_F(FsBeneathTest, ListShowsKindsAndDropsLinksLeavingTheRoot) {
       "in_dir:dir",          "in_rel:file", "top.txt:file", "up_in:file"};
   EXPECT_EQ(seen, expected);
 
-  ASSERT_EQ(ListDirectory(root_, "in_dir", entries), 0);
+  ASSERT_EQ(ListDirectory(root_, "in_dir", entries).error(), 0);
   seen.clear();
   for (const DirEntry& e : entries) seen.push_back(e.name);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"readme.txt", "sub"}));  // not back
-  EXPECT_EQ(ListDirectory(root_, "out_dir", entries), 3);
-  EXPECT_EQ(ListDirectory(root_, "missing", entries), 3);
-  EXPECT_EQ(ListDirectory(root_, "top.txt", entries), 3);
+  EXPECT_EQ(ListDirectory(root_, "out_dir", entries).error(), 3);
+  EXPECT_EQ(ListDirectory(root_, "missing", entries).error(), 3);
+  EXPECT_EQ(ListDirectory(root_, "top.txt", entries).error(), 3);
 }
 
 TEST_F(FsBeneathTest, MakeDirectoryOneLevelBeneathTheRoot) {
@@ -154,7 +154,7 @@ TEST_F(FsBeneathTest, MakeDirectoryOneLevelBeneathTheRoot) {
       {"the root itself", "", 5},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MakeDirectoryBeneath(root_, c.path), c.expected) << c.name;
+    EXPECT_EQ(MakeDirectoryBeneath(root_, c.path).error(), c.expected) << c.name;
   }
   EXPECT_TRUE(fs::is_directory(root_ + "/NEW"));
   EXPECT_TRUE(fs::is_directory(root_ + "/GAMES/NEW"));
@@ -163,17 +163,18 @@ TEST_F(FsBeneathTest, MakeDirectoryOneLevelBeneathTheRoot) {
 }
 
 TEST_F(FsBeneathTest, ReadAndSeekMoveTheFilePosition) {
-  int fd = OpenReadOnly(root_, "GAMES/readme.txt");
-  ASSERT_GE(fd, 0);
+  base::Result<int> opened = OpenReadOnly(root_, "GAMES/readme.txt");
+  ASSERT_TRUE(opened.ok());
+  const int fd = *opened;
   char buf[4];
-  EXPECT_EQ(ReadFile(fd, buf, 4), 4);
-  EXPECT_EQ(SeekRelative(fd, -3), 1);
-  EXPECT_EQ(ReadFile(fd, buf, 4), 4);
+  EXPECT_EQ(*ReadFile(fd, buf, 4), 4u);
+  EXPECT_EQ(*SeekRelative(fd, -3), 1);
+  EXPECT_EQ(*ReadFile(fd, buf, 4), 4u);
   EXPECT_EQ(std::string(buf, 4), "eadm");
-  EXPECT_EQ(ReadFile(fd, buf, 4), 1);
-  EXPECT_EQ(ReadFile(fd, buf, 4), 0);
-  EXPECT_EQ(CloseFile(fd), 0);
-  EXPECT_EQ(ReadFile(fd, buf, 4), -31);  // closed: a general failure
+  EXPECT_EQ(*ReadFile(fd, buf, 4), 1u);
+  EXPECT_EQ(*ReadFile(fd, buf, 4), 0u);
+  EXPECT_TRUE(CloseFile(fd).ok());
+  EXPECT_EQ(ReadFile(fd, buf, 4).error(), 31);  // closed: a general failure
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/error_code.h"
 #include "host/errors.h"
 
 namespace host {
@@ -19,9 +20,9 @@ int OpenFileReadOnly(const std::string& path) {
   if (fstat(fd, &st) != 0) {
     error = DosErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
-    error = 5;
+    error = base::kAccessDenied;
   } else if (!S_ISREG(st.st_mode)) {
-    error = 2;
+    error = base::kFileNotFound;
   } else {
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_code.h"
 #include "host/errors.h"
 #include "host/exit_path.h"
 #include "host/unique_fd.h"
@@ -72,13 +73,13 @@ PendingFile::~PendingFile() {
 }
 
 int PendingFile::Write(std::string_view data) {
-  if (done_) return 6;
+  if (done_) return base::kBadFileNumber;
   const int err = WriteFully(fd_, data.data(), data.size());
   return err == 0 ? 0 : DosError(err);
 }
 
 int PendingFile::Finish(std::int64_t mtime) {
-  if (done_ || fd_ < 0) return 6;
+  if (done_ || fd_ < 0) return base::kBadFileNumber;
   int result = 0;
   if (fsync(fd_) != 0) result = DosError(errno);
   if (result == 0 && mtime >= 0) {
@@ -95,7 +96,7 @@ int PendingFile::Finish(std::int64_t mtime) {
 }
 
 int PendingFile::Place(bool replace) {
-  if (done_ || fd_ >= 0) return 6;
+  if (done_ || fd_ >= 0) return base::kBadFileNumber;
   int err = 0;
   if (replace) {
     if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) err = errno;
@@ -187,12 +188,10 @@ void RemoveOrphanedTemporaries(int dir_fd) {
 
 std::unique_ptr<OutputDirectory> OutputDirectory::Open(
     const std::string& root, std::string_view relative, int* error) {
-  int fd = OpenDirectoryBeneath(root, relative);
-  if (fd < 0) {
-    *error = -fd;
-    return nullptr;
-  }
-  *error = 0;
+  base::Result<int> opened = OpenDirectoryBeneath(root, relative);
+  *error = opened.error();
+  if (!opened.ok()) return nullptr;
+  const int fd = *opened;
   RemoveOrphanedTemporaries(fd);
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
 }
@@ -208,7 +207,7 @@ int OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
     if (fd != fd_) close(fd);
     if (next < 0) {
       // A link on the way (ELOOP) or a file (ENOTDIR) is not a folder.
-      if (err == ELOOP || err == ENOTDIR) return -5;
+      if (err == ELOOP || err == ENOTDIR) return -base::kAccessDenied;
       return -DosError(err == ENOENT ? ENOTDIR : err);
     }
     fd = next;
@@ -276,7 +275,7 @@ int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
     if (result == 0) {
       next = openat(fd, dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0) {
-        result = (errno == ELOOP || errno == ENOTDIR) ? 5 : DosError(errno);
+        result = (errno == ELOOP || errno == ENOTDIR) ? base::kAccessDenied : DosError(errno);
       }
     }
     if (fd != fd_) close(fd);
@@ -328,7 +327,7 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
     }
   }
   close(dir_fd);
-  *error = 5;
+  *error = base::kAccessDenied;
   return nullptr;
 }
 

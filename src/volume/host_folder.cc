@@ -19,18 +19,20 @@ class HostFolder final : public Volume {
   explicit HostFolder(std::string root) : root_(std::move(root)) {}
   Kind kind() const override { return Kind::kFolder; }
   int List(std::string_view relative, std::vector<host::DirEntry>& entries) const override {
-    return host::ListDirectory(root_, relative, entries);
+    return host::ListDirectory(root_, relative, entries).error();
   }
   int Stat(std::string_view relative, host::EntryKind& kind) const override {
-    return host::StatBeneath(root_, relative, kind);
+    base::Result<host::EntryKind> found = host::StatBeneath(root_, relative);
+    if (found.ok()) kind = *found;
+    return found.error();
   }
   int Open(std::string_view relative, std::unique_ptr<File>& file) const override {
-    int fd = host::OpenReadOnly(root_, relative);
-    if (fd < 0) return -fd;
-    return Adopt(fd, file);
+    base::Result<int> fd = host::OpenReadOnly(root_, relative);
+    if (!fd.ok()) return fd.error();
+    return Adopt(*fd, file);
   }
   int MakeDirectory(std::string_view relative) const override {
-    return host::MakeDirectoryBeneath(root_, relative);
+    return host::MakeDirectoryBeneath(root_, relative).error();
   }
 
  private:

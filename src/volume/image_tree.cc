@@ -1,5 +1,8 @@
 #include "volume/image_tree.h"
 
+#include "base/error_code.h"
+#include "base/path.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,18 +11,6 @@ namespace {
 
 // Folders kept in memory at most; more are read again when needed.
 constexpr std::size_t kMaxCachedFolders = 256;
-
-std::vector<std::string_view> SplitPath(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 bool Contains(const std::vector<std::uint64_t>& list, std::uint64_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -74,19 +65,19 @@ int ImageTree::Walk(std::string_view relative, ImageEntry& found,
                     std::vector<std::uint64_t>* ancestors) const {
   ImageEntry current = Root();
   std::vector<std::uint64_t> path;
-  std::vector<std::string_view> parts = SplitPath(relative);
+  const std::vector<std::string> parts = base::SplitPath(relative, base::kHostSeparators);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    if (!current.directory) return 3;
+    if (!current.directory) return base::kPathNotFound;
     path.push_back(current.location);
     const std::vector<ImageEntry>* entries = nullptr;
-    if (int err = Folder(current, entries)) return last ? err : 3;
+    if (int err = Folder(current, entries)) return last ? err : base::kPathNotFound;
     auto it = std::find_if(entries->begin(), entries->end(),
                            [&](const ImageEntry& e) { return e.name == parts[i]; });
     if (it == entries->end() || (it->directory && Contains(path, it->location))) {
-      return last ? 2 : 3;
+      return last ? base::kFileNotFound : base::kPathNotFound;
     }
-    if (!last && !it->directory) return 3;
+    if (!last && !it->directory) return base::kPathNotFound;
     current = *it;
   }
   found = current;
@@ -99,8 +90,10 @@ int ImageTree::List(std::string_view relative,
   entries.clear();
   ImageEntry folder;
   std::vector<std::uint64_t> ancestors;
-  if (int err = Walk(relative, folder, &ancestors)) return err == 2 ? 3 : err;
-  if (!folder.directory) return 3;
+  if (int err = Walk(relative, folder, &ancestors)) {
+    return err == base::kFileNotFound ? base::kPathNotFound : err;
+  }
+  if (!folder.directory) return base::kPathNotFound;
   ancestors.push_back(folder.location);
   const std::vector<ImageEntry>* read = nullptr;
   if (int err = Folder(folder, read)) return err;
@@ -126,7 +119,7 @@ int ImageTree::Stat(std::string_view relative, host::EntryKind& kind) const {
 int ImageTree::Open(std::string_view relative, std::unique_ptr<File>& file) const {
   ImageEntry entry;
   if (int err = Walk(relative, entry, nullptr)) return err;
-  if (entry.directory) return 5;
+  if (entry.directory) return base::kAccessDenied;
   return OpenEntry(entry, file);
 }
 

@@ -1,6 +1,7 @@
 // Telling a volume file's kind by its contents, not by its name: a disk
 // image called .DSK, .VFD or anything else opens the same way.
 #include "volume/fat_image.h"
+#include "base/error_code.h"
 #include "volume/iso_image.h"
 #include "volume/volume.h"
 #include "volume/zip_disk.h"
@@ -12,7 +13,7 @@ std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error)
   // FAT before ZIP: a disk image whose last file is a ZIP ends with that
   // ZIP's directory, while no ZIP opens with a boot sector.
   if (std::unique_ptr<Volume> fat = OpenFatImage(image, error)) return fat;
-  if (*error != 11) return nullptr;
+  if (*error != base::kBadFormat) return nullptr;
   return OpenZipDisk(std::move(image), error);
 }
 

@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "base/archive_input.h"
+#include "base/error_code.h"
 #include "host/fs_beneath.h"
 
 namespace volume {
 
-inline constexpr int kWriteProtected = 19;
-inline constexpr int kReadFault = 30;
+using base::kReadFault;
+using base::kWriteProtected;
 
 // An open file of a volume: its size and reads at any offset, so the
 // extractors read archives inside a disk image as they read host files.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_code.h"
 #include "host/cp437.h"
 #include "volume/image_tree.h"
 #include "zip/zip_reader.h"
@@ -13,7 +14,7 @@ namespace volume {
 namespace {
 
 constexpr std::size_t kWindow = 1u << 20;
-constexpr int kNotAVolume = 11;
+constexpr int kNotAVolume = base::kBadFormat;
 
 // One folder or file of the archive's tree; node 0 is the top level.
 struct Node {
