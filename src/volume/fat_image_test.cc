@@ -232,6 +232,17 @@ TEST_F(FatImageTest, DamagedImagesFailCleanly) {
   }
 }
 
+// A file whose bytes happen to hold a CD's descriptor signature where a CD
+// image keeps it does not make a FAT disk a CD.
+TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
+  std::string bytes = ReadBytes(Make("-f 1440"));
+  bytes.replace(16 * 2048, 6, std::string("\x01" "CD001", 6));
+  int error = 0;
+  std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->kind(), Kind::kDiskImage);
+}
+
 TEST(FatLayoutTest, NotAFatImage) {
   struct Case {
     const char* name;
