@@ -34,6 +34,9 @@ inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kShortWrite = 61;
 inline constexpr int kEndOfData = 62;
 inline constexpr int kNoComspec = 101;
+// A name longer than the file system takes, where DOS would say only "path
+// not found" (the number of the later DOS error "file name exceeds range").
+inline constexpr int kNameTooLong = 206;
 
 // A DOS error number in words for a one-line message ("path not found");
 // numbers without words of their own read "general failure (error N)".

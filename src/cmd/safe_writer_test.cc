@@ -11,6 +11,7 @@
 
 #include <sstream>
 
+#include "base/error_code.h"
 #include "cmd/cmd_test_util.h"
 
 namespace cmd {
@@ -109,6 +110,38 @@ TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
     EXPECT_EQ(answers.asked(), 0) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
+// Names longer than the file system takes (here 300 bytes; on some file
+// systems far fewer) fail that member with their own reason, not "path not
+// found", and the next member is written as usual.
+TEST(SafeWriterTest, NameTheFileSystemCannotHold) {
+  TempDir dir;
+  int error = 0;
+  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  ASSERT_TRUE(out);
+  ScriptedAnswers answers;
+  std::ostringstream text;
+  SafeWriter writer(*out, text, answers);
+  const std::string long_name(300, 'N');
+  EXPECT_EQ(writer.MakeFolders({{long_name}, "", long_name}),
+            "cannot make folder " + long_name + ": name too long for this file system");
+
+  Target target;
+  std::string reason;
+  ASSERT_EQ(writer.Begin({{}, long_name, long_name}, &target, &reason), SafeWriter::Start::kWrite)
+      << reason;
+  ASSERT_EQ(target.file->Write("data"), 0);
+  ASSERT_EQ(target.file->Finish(-1), 0);
+  EXPECT_EQ(writer.Place(target, long_name, &error), SafeWriter::Placed::kFailed);
+  EXPECT_EQ(base::DosErrorText(error), "name too long for this file system");
+
+  MemberName next{{}, "NEXT.TXT", "NEXT.TXT"};
+  ASSERT_EQ(writer.Begin(next, &target, &reason), SafeWriter::Start::kWrite) << reason;
+  ASSERT_EQ(target.file->Write("next"), 0);
+  ASSERT_EQ(target.file->Finish(-1), 0);
+  EXPECT_EQ(writer.Place(target, next.shown, &error), SafeWriter::Placed::kPlaced) << error;
+  EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"NEXT.TXT"});
 }
 
 TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {

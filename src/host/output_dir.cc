@@ -58,7 +58,10 @@ void RemovePendingFiles(void*) {
 std::atomic<unsigned> g_temp_counter{0};
 std::atomic<bool> g_force_link{false};
 
-int DosError(int err) { return DosErrorFromErrno(err); }
+// A name the file system cannot hold is told apart from a missing path,
+// which is all DOS would say: the member fails with its own reason and the
+// run goes on.
+int DosError(int err) { return err == ENAMETOOLONG ? base::kNameTooLong : DosErrorFromErrno(err); }
 
 }  // namespace
 
