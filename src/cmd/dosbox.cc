@@ -1,9 +1,11 @@
 #include "cmd/dosbox.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "base/path.h"
 #include "dos/dos_name.h"
 #include "host/cp437.h"
 #include "host/key_table.h"
@@ -34,23 +36,11 @@ bool Set(const std::vector<std::string>& environment, std::string_view name) {
   return value && !value->empty();
 }
 
-std::vector<std::string> Split(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos < path.size()) {
-    std::size_t slash = path.find('/', pos);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > pos) parts.emplace_back(path.substr(pos, slash - pos));
-    pos = slash + 1;
-  }
-  return parts;
-}
-
 // The first component of a host path below a root that DOSBox would not
 // show under the same name: anything but a plain 8.3 name in ASCII (either
 // case, as DOSBox matches without regard to case). "" when all are plain.
 std::string FirstNotPlain(std::string_view relative) {
-  for (const std::string& part : Split(relative)) {
+  for (const std::string& part : base::SplitPath(relative, base::kHostSeparators)) {
     bool ascii = true;
     for (unsigned char c : part) ascii = ascii && c >= 0x20 && c < 0x7F;
     if (!ascii || !dos::IsValidDosName(part)) return part;
@@ -82,7 +72,7 @@ struct Mounts {
   std::string mounted;               // the letters mounted
 };
 
-Mounts PlanMounts(const dos::Drives& drives, const std::string& scratch) {
+Mounts PlanMounts(const dos::Drives& drives, host::ScratchFolder& scratch) {
   Mounts plan;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
@@ -120,8 +110,8 @@ Mounts PlanMounts(const dos::Drives& drives, const std::string& scratch) {
           continue;
         }
         // A copy, so that nothing DOSBox does changes the image.
-        const std::string copy = scratch + "/DRIVE" + std::string(1, letter) + ".IMG";
-        if (int error = host::CopyToNewFile(root, copy); error != 0) {
+        const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
+        if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(root, copy); error != 0) {
           leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
           continue;
         }
@@ -194,7 +184,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     Say(out, "DOSBox cannot be started: no temporary folder could be made.");
     return 1;
   }
-  Mounts mounts = PlanMounts(drives, scratch.path());
+  Mounts mounts = PlanMounts(drives, scratch);
   for (const std::string& note : mounts.notes) Say(out, note);
 
   auto reachable = [&](char letter) { return mounts.mounted.find(letter) != std::string::npos; };
@@ -232,7 +222,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     }
     // The scratch folder holds only what is written here; it is mounted
     // for as long as the key program takes, before the mounts are locked.
-    if (spare != 0 && host::WriteNewFile(scratch.path() + "/KEYS.COM", KeyProgram(waiting)) == 0) {
+    if (spare != 0 && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
       const std::string s(1, spare);
       autoexec += "mount " + s + " \"" + scratch.path() + "\"\n" + s + ":\\KEYS.COM\nmount -u " +
                   s + "\n";
@@ -260,7 +250,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   if (!prompt) autoexec += run_line + "\nexit\n";
   else autoexec += "@echo on\n";
 
-  const std::string conf = scratch.path() + "/dosbox.conf";
+  const std::string conf = scratch.File("dosbox.conf");
   if (int error = host::WriteNewFile(conf, "[sdl]\nfullscreen=false\n\n[autoexec]\n" + autoexec);
       error != 0) {
     Say(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
@@ -271,7 +261,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   for (const std::string& entry : environment) {
     if (entry.compare(0, 7, "DOSBOX_") != 0) child_environment.push_back(entry);
   }
-  const std::string log = scratch.path() + "/dosbox.log";
+  const std::string log = scratch.File("dosbox.log");
   host::ProcessEnd end =
       host::RunProcess({dosbox, "-conf", conf}, child_environment, scratch.path(), log);
   if (end.start_error != 0) {

@@ -5,6 +5,7 @@
 // hand-assembled bytes that makes a file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -44,6 +45,10 @@ class DosboxTest : public ::testing::Test {
               "pwd >\"$RECORD/cwd\"\n"
               "/usr/bin/env >\"$RECORD/env\"\n"
               "[ \"$1\" = -conf ] && /bin/cp \"$2\" \"$RECORD/conf\"\n"
+              "if [ -n \"$FAKE_KILL\" ]; then\n"
+              "  trap '>\"$RECORD/ended\"; exit 1' TERM\n"
+              "  kill -TERM $PPID; /bin/sleep 5 & wait\n"
+              "fi\n"
               "exit ${FAKE_STATUS:-0}\n");
     std::filesystem::permissions(fake_ + "/dosbox", std::filesystem::perms::owner_all);
     std::filesystem::create_directories(record_);
@@ -112,6 +117,41 @@ TEST_F(DosboxTest, ABatchFileIsCalledSoThatDosboxEndsAfterIt) {
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C go", &output), 0) << output;
   EXPECT_NE(Conf().find("call C:\\HELLO\\GO.BAT\nexit\n"), std::string::npos) << Conf();
+}
+
+TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
+  struct Case {
+    const char* name;
+    std::string environment;
+    int status;
+  };
+  const Case cases[] = {
+      {"DOSBox ends", "", 0},
+      {"diskmenu-cmd is ended by SIGTERM while DOSBox runs", " FAKE_KILL=1", 128 + 15},
+  };
+  std::string tmp = temp_ / "tmp";
+  std::filesystem::create_directories(tmp);
+  for (const Case& c : cases) {
+    std::string output;
+    std::string out = temp_ / "out.txt";
+    std::string line = "cd '" + home_ + "/dos/HELLO' && env -i HOME='" + home_ + "' RECORD='" +
+                       record_ + "' TMPDIR='" + tmp + "' " + WithFake() + c.environment + " '" +
+                       binary_ + "' /C HELLO >'" + out + "' 2>&1 </dev/null; echo $? >>'" + out +
+                       "'";
+    std::system(line.c_str());
+    output = ReadFile(out).value_or("");
+    // The last line is the exit status (the shell may name the signal first).
+    std::size_t last = output.rfind('\n', output.size() >= 2 ? output.size() - 2 : 0);
+    std::string status = output.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(status, std::to_string(c.status) + "\n") << c.name << output;
+    EXPECT_FALSE(Conf().empty()) << c.name;  // the stand-in ran
+    // Ended with diskmenu-cmd, not left running on its own (the stand-in
+    // notes it in its own time: wait for it a little).
+    const bool killed = !c.environment.empty();
+    for (int i = 0; killed && i < 200 && !ReadFile(record_ + "/ended"); ++i) usleep(10000);
+    EXPECT_EQ(ReadFile(record_ + "/ended").has_value(), killed) << c.name;
+    EXPECT_TRUE(test::TreeOf(tmp).empty()) << c.name;
+  }
 }
 
 TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {

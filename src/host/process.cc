@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/exit_path.h"
+#include "host/unique_fd.h"
+
 namespace host {
 
 std::string FindExecutable(std::string_view name, std::string_view search_path) {
@@ -33,6 +36,14 @@ std::string FindExecutable(std::string_view name, std::string_view search_path) 
   }
   return "";
 }
+
+namespace {
+
+// Ends the child when the program is ended meanwhile, so that it does not
+// stay behind on its own (kill is async-signal-safe).
+void EndChild(void* pid) { kill(*static_cast<pid_t*>(pid), SIGTERM); }
+
+}  // namespace
 
 ProcessEnd RunProcess(const std::vector<std::string>& argv,
                       const std::vector<std::string>& environment,
@@ -84,6 +95,7 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
   if (pid < 0) {
     end.start_error = fork_error;
   } else {
+    const int cleanup = RegisterCleanup(&EndChild, &pid, kOnEndingSignal | kOnCrash);
     int err = 0;
     ssize_t n;
     do n = read(report[0], &err, sizeof err); while (n < 0 && errno == EINTR);
@@ -91,6 +103,7 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    UnregisterCleanup(cleanup);
     if (end.start_error == 0) {
       if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
       if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
@@ -148,30 +161,45 @@ ScratchFolder::ScratchFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
                         "/diskmenu-dosbox-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  dir_fd_ = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) {
+    rmdir(pattern.c_str());
+    return;
+  }
+  path_ = pattern;
+  cleanup_ = RegisterCleanup(&ScratchFolder::Remove, this, kOnEndingSignal | kOnCrash);
 }
 
 ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  UnregisterCleanup(cleanup_);
+  if (!path_.empty()) Remove(this);
+  if (dir_fd_ >= 0) close(dir_fd_);
+}
+
+std::string ScratchFolder::File(std::string_view name) {
+  if (path_.empty() || count_ == kMaxFiles || name.empty() || name.size() > kMaxName ||
+      name.find('/') != std::string_view::npos) {
+    return "";
+  }
+  name.copy(names_[count_], name.size());
+  names_[count_][name.size()] = '\0';
+  ++count_;
+  return path_ + "/" + std::string(name);
+}
+
+// Async-signal-safe: unlinkat and rmdir on what was set up beforehand.
+void ScratchFolder::Remove(void* self) {
+  auto* folder = static_cast<ScratchFolder*>(self);
+  for (int i = 0; i < folder->count_; ++i) unlinkat(folder->dir_fd_, folder->names_[i], 0);
+  rmdir(folder->path_.c_str());
 }
 
 int WriteNewFile(const std::string& path, std::string_view bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      close(fd);
-      return err;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return close(fd) == 0 ? 0 : errno;
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return errno;
+  if (int err = WriteFully(fd.get(), bytes.data(), bytes.size()); err != 0) return err;
+  return close(fd.release()) == 0 ? 0 : errno;
 }
 
 int CopyToNewFile(const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 #ifndef DISKMENU_HOST_PROCESS_H_
 #define DISKMENU_HOST_PROCESS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct ProcessEnd {
 // standard input inherited, standard output and error written to
 // `output_file` (created or emptied), and waits until it ends. While it
 // runs, SIGINT and SIGQUIT from the terminal go to it alone, as system(3)
-// has it.
+// has it; a signal that ends this program meanwhile ends it too (SIGTERM).
 ProcessEnd RunProcess(const std::vector<std::string>& argv,
                       const std::vector<std::string>& environment,
                       const std::string& directory, const std::string& output_file);
@@ -43,18 +44,32 @@ std::string TakeWaitingInput(int fd);
 // followed); nullopt when there is none.
 std::optional<std::string> LinkLeadingOut(const std::string& root);
 
-// A fresh folder of its own under $TMPDIR (or /tmp), removed with all it
-// holds when the object goes; path() is empty when it could not be made.
+// A fresh folder of its own under $TMPDIR (or /tmp) for a few files named
+// through File(), removed with them when the object goes, and also when a
+// signal or a crash ends the program meanwhile (an exit-path clean-up).
+// path() is empty when the folder could not be made.
 class ScratchFolder {
  public:
+  static constexpr int kMaxFiles = 32;
+  static constexpr std::size_t kMaxName = 15;
+
   ScratchFolder();
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   const std::string& path() const { return path_; }
+  // The path of the file `name` (at most kMaxName bytes, no '/') in the
+  // folder, remembered for removal; "" when no more names can be kept.
+  std::string File(std::string_view name);
 
  private:
+  static void Remove(void* self);
+
   std::string path_;
+  int dir_fd_ = -1;
+  int cleanup_ = -1;
+  int count_ = 0;
+  char names_[kMaxFiles][kMaxName + 1] = {};
 };
 
 // Writes `bytes` to a file that must not exist yet: 0 or errno.
