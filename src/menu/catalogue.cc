@@ -1,5 +1,7 @@
 #include "menu/catalogue.h"
 
+#include "menu/collection.h"
+
 namespace menu {
 
 Flow LoadCatalogue(MenuState& state, Services& services) {
@@ -17,6 +19,8 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
   console.ClearScreen();
 
   if (dos.FindFirst(kCatalogueName).empty()) {
+    // Folders below that hold catalogues make this a collection of disks.
+    if (!FindDiskFolders(dos.drives(), state.diskDirectory).empty()) return Flow::kOpen;
     console.PrintText("-DIRLIST is not on the drive ");
     console.PrintLine(state.commandTail);
     return Flow::kEnd;

@@ -14,7 +14,9 @@ inline constexpr std::string_view kCatalogueName = "-dirlist";
 // drive (and its current directory as the disk's directory), clears the
 // screen and loads the catalogue: at most 500 lines, at least one.
 // Returns kEnd after printing "-DIRLIST is not on the drive <tail>" when
-// the catalogue is missing; kContinue with the table loaded otherwise.
+// the catalogue is missing; kOpen, printing nothing, when it is missing but
+// folders below hold catalogues (a collection: see collection.h);
+// kContinue with the table loaded otherwise.
 Flow LoadCatalogue(MenuState& state, Services& services);
 
 }  // namespace menu

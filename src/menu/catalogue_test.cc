@@ -12,6 +12,16 @@ namespace {
 using testing::Layout;
 using testing::World;
 
+// A disk folder that holds disk folders instead of a catalogue is a
+// collection: no message, the chooser takes over.
+TEST(CatalogueTest, CollectionInsteadOfCatalogue) {
+  Layout layout;
+  World world(layout);
+  World::WriteFile(world.disk() + "/DISK01/-dirlist", "First\r\n");
+  EXPECT_EQ(LoadCatalogue(world.state(), world.services()), Flow::kOpen);
+  EXPECT_EQ(world.Line(1), "");
+}
+
 TEST(CatalogueTest, MissingCatalogueMessage) {
   struct Case {
     const char* name;

@@ -7,12 +7,15 @@
 namespace menu {
 
 void Run(MenuState& state, Services& services) {
-  if (LoadCatalogue(state, services) == Flow::kEnd) {
-    // No catalogue of its own: a collection of disks, when folders below
-    // hold catalogues.
-    std::vector<DiskFolder> disks = FindDiskFolders(services.dos.drives(), state.diskDirectory);
-    if (!disks.empty()) RunChooser(state, services, disks);
-    return;
+  switch (LoadCatalogue(state, services)) {
+    case Flow::kContinue:
+      break;
+    case Flow::kOpen:
+      RunChooser(state, services,
+                 FindDiskFolders(services.dos.drives(), state.diskDirectory));
+      return;
+    default:
+      return;
   }
   state.topLine = 1;
   DrawPage(state, services.console);
