@@ -27,7 +27,7 @@ function(diskmenu_library name)
   target_link_libraries(${name} PUBLIC ${ARGN})
   if(DISKMENU_UNIT_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name} test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       DISKMENU_CORPUS_DIR="${DISKMENU_CORPUS_DIR}"
       DISKMENU_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/error_code.h"
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "fuzz/fuzz_world.h"

@@ -16,7 +16,7 @@
 
 #include "base/error_code.h"
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 #include "console/key_buffer.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_world.h"

@@ -157,10 +157,10 @@ TEST(ArcOldMethods, CraftedMembersDecodeAsTheArcProgramDecodesThem) {
   if (arc_test::HaveArcProgram()) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    WriteFile(dir.File("old.arc"), image);
+    WriteFile((dir / "old.arc"), image);
     ASSERT_TRUE(arc_test::RunArc(dir, "x old.arc"));
     for (const auto& [name, bytes] : expected) {
-      EXPECT_EQ(ReadFile(dir.File(name)), bytes) << "the arc program on " << name;
+      EXPECT_EQ(ReadFile((dir / name)), bytes) << "the arc program on " << name;
     }
   }
   std::string error;

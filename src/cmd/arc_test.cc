@@ -69,14 +69,14 @@ TEST(ArcArchiver, MembersOfEveryMethodDecodeToTheirInputs) {
   std::map<std::string, std::string> by_name;
   std::string names;
   for (const Input& input : inputs) {
-    WriteFile(dir.File(input.file), input.bytes);
+    WriteFile((dir / input.file), input.bytes);
     by_name[input.file] = input.bytes;
     names += std::string(" ") + input.file;
   }
   for (const char* command : {"a", "aq"}) {
     const std::string archive = std::string(command) + ".arc";
     ASSERT_TRUE(arc_test::RunArc(dir, std::string(command) + " " + archive + names));
-    const std::string image = ReadFile(dir.File(archive));
+    const std::string image = ReadFile((dir / archive));
     std::string error = "unset";
     const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
     EXPECT_EQ(error, "");

@@ -12,31 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "test_support/archivers.h"
+#include "test_support/scoped_temp_dir.h"
+
 namespace cmd::arc_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "arc_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = test_support::ScopedTempDir;
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -49,15 +30,12 @@ inline std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-inline bool HaveArcProgram() {
-  return std::system("command -v arc >/dev/null 2>&1") == 0;
-}
+inline bool HaveArcProgram() { return test_support::HaveProgram("arc"); }
 
 // Runs `arc <arguments>` in dir (names chosen by the tests, no quoting
 // needed); true when it exits with status 0.
 inline bool RunArc(const TempDir& dir, const std::string& arguments) {
-  const std::string line = "cd '" + dir.path() + "' && arc " + arguments + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
+  return test_support::RunQuietlyIn(dir.path(), "arc " + arguments);
 }
 
 // The archive CRC-16 computed bit by bit, independently of the reader's

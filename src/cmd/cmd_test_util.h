@@ -19,23 +19,13 @@
 #include "cmd/interpreter.h"
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
+#include "test_support/archivers.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace cmd::test {
 
-// A folder made with mkdtemp, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/diskmenu-cmd-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = test_support::ScopedTempDir;
+using test_support::HaveProgram;
 
 inline void WriteFile(const std::string& path, const std::string& data) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -52,13 +42,10 @@ inline std::optional<std::string> ReadFile(const std::string& path) {
 
 // Runs a shell command in `dir`; true when it exits 0.
 inline bool Shell(const std::string& dir, const std::string& command) {
-  std::string line = "cd '" + dir + "' && " + command + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
+  return test_support::RunQuietlyIn(dir, command);
 }
 
-inline bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool HaveTool(const std::string& tool) { return HaveProgram(tool); }
 
 // Every entry below root (files, folders and links), as relative paths.
 inline std::set<std::string> TreeOf(const std::string& root) {

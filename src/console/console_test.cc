@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 #include "console/screen_test_util.h"
 
 namespace console {

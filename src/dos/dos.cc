@@ -127,7 +127,7 @@ base::Text Dos::CurrentDirectory() {
 
 base::Text Dos::FindFirst(std::string_view pattern) {
   error_.Clear();
-  if (pattern.empty()) {
+  if (pattern == kFindNext) {
     if (search_->next >= search_->names.size()) return base::Text();
     return search_->names[search_->next++];
   }

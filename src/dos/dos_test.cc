@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 #include "dos/temp_tree.h"
 #include "gtest/gtest.h"
 

@@ -12,23 +12,13 @@
 #include <fstream>
 #include <string>
 
+#include "test_support/scoped_temp_dir.h"
+
 namespace dos {
 
-class TempTree {
+class TempTree : public test_support::ScopedTempDir {
  public:
-  TempTree() {
-    char tmpl[] = "/tmp/diskmenu_dos_XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  TempTree() : ScopedTempDir("diskmenu_dos") {}
 
   // Writes a file (and the directories above it) holding exactly bytes.
   void File(const std::string& relative, const std::string& bytes = "") const {
@@ -45,9 +35,6 @@ class TempTree {
   bool IsDir(const std::string& relative) const {
     return std::filesystem::is_directory(*this / relative);
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace host {
 namespace {
@@ -30,9 +31,8 @@ namespace fs = std::filesystem;
 class FsBeneathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/fs_beneath_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    ASSERT_TRUE(temp_.ok());
+    base_ = temp_.path();
     root_ = base_ + "/root";
     std::string outside = base_ + "/outside";
     fs::create_directories(root_ + "/GAMES/sub");
@@ -55,7 +55,6 @@ class FsBeneathTest : public ::testing::Test {
   }
   void TearDown() override {
     ForceOpenatWalk(false);
-    fs::remove_all(base_);
   }
   static void Write(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
@@ -73,6 +72,7 @@ class FsBeneathTest : public ::testing::Test {
     return !n.ok() ? "read error" : std::string(buf, *n);
   }
 
+  test_support::ScopedTempDir temp_{"fs_beneath"};
   std::string base_;
   std::string root_;
 };

@@ -8,7 +8,7 @@
 
 #include "host/cp437.h"
 #include "host/terminal_codes.h"
-#include "host/test_vt_screen.h"
+#include "test_support/test_vt_screen.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,5 @@
 #include "host/standard_stream.h"
+#include "test_support/scoped_temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,17 +13,9 @@ namespace {
 
 class StandardStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/diskmenu-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    unlink((dir_ + "/file").c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Path() const { return dir_ + "/file"; }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  std::string Path() const { return dir_ / "file"; }
+  test_support::ScopedTempDir dir_{"diskmenu-stream"};
 };
 
 TEST_F(StandardStreamTest, WritesToFilesAndReportsFailures) {

@@ -18,7 +18,7 @@
 
 #include "base/error_code.h"
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 #include "console/key_buffer.h"
 #include "console/screen.h"
 #include "dos/dos.h"
@@ -26,6 +26,7 @@
 #include "dos/launcher.h"
 #include "menu/menu.h"
 #include "menu/menu_state.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace menu::testing {
 
@@ -124,9 +125,7 @@ inline std::ostream& operator<<(std::ostream& out, const Call& call) {
 class World {
  public:
   explicit World(const Layout& layout) {
-    char pattern[] = "/tmp/diskmenu-menu-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    root_ = made != nullptr ? std::filesystem::canonical(made).string() : "";
+    root_ = temp_.path();
     drive_a_ = root_ + "/a";
     drive_c_ = root_ + "/c";
     std::filesystem::create_directories(drive_a_);
@@ -167,11 +166,6 @@ class World {
         std::vector<std::string>{"PATH=/usr/bin:/bin", "COMSPEC=" + script});
     services_ =
         std::make_unique<Services>(Services{*console_, *dos_, *launcher_});
-  }
-
-  ~World() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
   World(const World&) = delete;
@@ -254,6 +248,7 @@ class World {
   int interrupts() const { return interrupts_; }
 
  private:
+  test_support::ScopedTempDir temp_{"diskmenu-menu"};
   std::string root_;
   std::string drive_a_;
   std::string drive_c_;

@@ -9,6 +9,8 @@ Flow RunViewer(Services& services) {
   console::Console& console = services.console;
   for (;;) {
     console.ClearScreen();
+    // ListFiles does not clear the error code first: a failure recorded by
+    // the step before leaves the listing empty (only its blank line).
     services.dos.ListFiles("");
     console.PrintLine("");
     for (std::string_view line : kAdviceLines) console.PrintLine(line);

@@ -13,37 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "test_support/archivers.h"
+#include "test_support/scoped_temp_dir.h"
 #include "volume/volume.h"
 
 namespace volume {
 
-class Scratch {
- public:
-  Scratch() {
-    char tmpl[] = "/tmp/diskmenu_volume_XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
+using Scratch = test_support::ScopedTempDir;
 
- private:
-  std::string path_;
-};
-
-inline bool HaveProgram(const std::string& name) {
-  return system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command line quietly: true when it succeeded.
-inline bool RunQuietly(const std::string& command) {
-  return system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test_support::HaveProgram;
+using test_support::RunQuietly;
 
 inline std::string Quote(const std::string& s) {
   std::string q = "'";

@@ -14,7 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace dos {
 namespace {
@@ -39,9 +40,8 @@ std::vector<std::uint16_t> Words(const console::KeyBuffer& keys) {
 class LauncherTest : public ::testing::Test {
  protected:
   LauncherTest() {
-    std::string pattern = (fs::temp_directory_path() / "launcher.XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern).string();
+    EXPECT_TRUE(temp_.ok());
+    root_ = temp_.path();
     fs::create_directories(root_ + "/a");
     fs::create_directories(root_ + "/c/GAMES");
     drives_ = Drives::FromEnvironment(
@@ -50,7 +50,6 @@ class LauncherTest : public ::testing::Test {
     drives_.Select('C');
     drives_.SetCurrentDirectory('C', "\\GAMES");
   }
-  ~LauncherTest() override { fs::remove_all(root_); }
 
   // The environment the menu would hand over: the stand-in's settings, a
   // stale drive table from the menu's own parent, and the given strings.
@@ -75,6 +74,7 @@ class LauncherTest : public ::testing::Test {
   std::string record() const { return root_ + "/record"; }
   bool Ran() const { return fs::exists(record()); }
 
+  test_support::ScopedTempDir temp_{"launcher"};
   std::string root_;
   Drives drives_;
   base::ErrorCode error_;

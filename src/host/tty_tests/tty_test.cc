@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/tty_tests/pty_pair.h"
+#include "test_support/pty_pair.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,7 @@
 // Stand-ins for the user's terminal and for redirected standard input, for tests of the console services and of everything built on them.
 // They keep what they were asked to do so that a test can look at it.
-#ifndef DISKMENU_CONSOLE_FAKE_TERMINAL_H_
-#define DISKMENU_CONSOLE_FAKE_TERMINAL_H_
+#ifndef DISKMENU_TEST_SUPPORT_FAKE_TERMINAL_H_
+#define DISKMENU_TEST_SUPPORT_FAKE_TERMINAL_H_
 
 #include <cstdint>
 #include <deque>
@@ -90,4 +90,4 @@ class FakeInput : public StandardInput {
 
 }  // namespace console
 
-#endif  // DISKMENU_CONSOLE_FAKE_TERMINAL_H_
+#endif  // DISKMENU_TEST_SUPPORT_FAKE_TERMINAL_H_

@@ -1,4 +1,4 @@
-#include "console/fake_terminal.h"
+#include "test_support/fake_terminal.h"
 
 namespace console {
 

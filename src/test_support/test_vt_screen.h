@@ -4,8 +4,8 @@
 // the deferred wrap, scrolling at the bottom, the scroll region with index,
 // reverse index, scrolling and deleting and inserting lines, saving and
 // restoring the cursor) and to look at the result.
-#ifndef DISKMENU_HOST_TEST_VT_SCREEN_H_
-#define DISKMENU_HOST_TEST_VT_SCREEN_H_
+#ifndef DISKMENU_TEST_SUPPORT_TEST_VT_SCREEN_H_
+#define DISKMENU_TEST_SUPPORT_TEST_VT_SCREEN_H_
 
 #include <algorithm>
 #include <string>
@@ -303,4 +303,4 @@ class VtScreen {
 
 }  // namespace host::testing
 
-#endif  // DISKMENU_HOST_TEST_VT_SCREEN_H_
+#endif  // DISKMENU_TEST_SUPPORT_TEST_VT_SCREEN_H_

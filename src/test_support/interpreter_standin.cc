@@ -1,5 +1,6 @@
-// A command interpreter stand-in for the launcher's tests. It writes what it
-// was given into the file named by STANDIN_RECORD, one item a line:
+// A command interpreter stand-in for the launcher's and the pseudo-terminal
+// child's tests. It writes what it was given into the file named by
+// STANDIN_RECORD, one item a line:
 //   argc=<n>, arg<i>=<argument>, cwd=<directory>, env <NAME=value> for each
 //   DISKMENU_* variable (in environment order), input=<hex of bytes read>
 // then prints STANDIN_PRINT (default "standin ran\n") and exits 0.

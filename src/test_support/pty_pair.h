@@ -1,8 +1,8 @@
 // For the terminal tests: a pseudo-terminal pair whose slave side stands in
 // for the user's terminal and whose master side is what the user sees and
 // types.
-#ifndef DISKMENU_HOST_TTY_TESTS_PTY_PAIR_H_
-#define DISKMENU_HOST_TTY_TESTS_PTY_PAIR_H_
+#ifndef DISKMENU_TEST_SUPPORT_PTY_PAIR_H_
+#define DISKMENU_TEST_SUPPORT_PTY_PAIR_H_
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,4 +95,4 @@ inline bool SameSettings(const termios& a, const termios& b) {
 
 }  // namespace host::testing
 
-#endif  // DISKMENU_HOST_TTY_TESTS_PTY_PAIR_H_
+#endif  // DISKMENU_TEST_SUPPORT_PTY_PAIR_H_

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/cp437.h"
-#include "host/test_vt_screen.h"
-#include "host/tty_tests/pty_pair.h"
+#include "test_support/test_vt_screen.h"
+#include "test_support/pty_pair.h"
 
 namespace console {
 namespace {
