@@ -1,10 +1,14 @@
 #include "dos/launcher.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <optional>
 #include <utility>
 
 #include "console/child_output.h"
 #include "host/errors.h"
+#include "host/fs_beneath.h"
 #include "host/pty_child.h"
 
 namespace dos {
@@ -27,6 +31,21 @@ bool IsDriveTableEntry(std::string_view entry) {
   std::string_view name = entry.substr(0, entry.find('='));
   return name.starts_with("DISKMENU_DRIVE_") || name.starts_with("DISKMENU_DIR_") ||
          name == "DISKMENU_CURRENT";
+}
+
+// The current drive's current folder, opened by descriptor through the
+// drive's root (host/fs_beneath.h); -1 when it is not there as a folder. A
+// drive held in a volume file has no host folders: its child runs in the
+// folder that holds the file.
+int OpenWorkingFolder(const Drives& drives) {
+  const char letter = drives.current();
+  if (drives.ReadOnly(letter)) {
+    return open(drives.HostDirectory(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  Resolved place = drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter));
+  if (place.error != 0 || !place.exists || !place.is_directory) return -1;
+  const int fd = host::OpenDirectoryBeneath(drives.Root(letter), place.relative);
+  return fd >= 0 ? fd : -1;
 }
 
 // A keystroke as the bytes a program reading its terminal receives: the
@@ -127,7 +146,14 @@ void Launcher::RunCommand(std::string_view command) {
   for (std::string& entry : drives_.EnvironmentEntries()) {
     options.environment.push_back(std::move(entry));
   }
-  options.directory = drives_.HostDirectory(drives_.current());
+  // The child starts in its folder by descriptor: the folder as it
+  // resolves now, never the drive's root in its place.
+  const int directory = OpenWorkingFolder(drives_);
+  if (directory < 0) {
+    error_.Record(base::kPathNotFound);
+    return;
+  }
+  options.directory_fd = directory;
   // The keys waiting in the keyboard buffer (those StuffKeys put there) are
   // the first the program finds; they leave the buffer only once it runs.
   for (console::Keystroke key : console_.keys().keys()) {
@@ -136,6 +162,7 @@ void Launcher::RunCommand(std::string_view command) {
 
   host::PtyChild child;
   int err = child.Start(options);
+  close(directory);
   if (err != 0) {
     error_.Record(host::DosErrorFromErrno(err));
     return;

@@ -116,7 +116,7 @@ int OpenPidfd(pid_t pid) {
 }
 
 // Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void BecomeChild(int slave, int report, const char* directory,
+[[noreturn]] void BecomeChild(int slave, int report, const char* directory, int directory_fd,
                               const char* program, char* const argv[],
                               char* const envp[]) {
   sigset_t none;
@@ -133,7 +133,7 @@ int OpenPidfd(pid_t pid) {
   dup2(slave, 2);
   if (slave > 2) close(slave);
   ChildReport r{Step::kChdir, 0};
-  if (chdir(directory) == 0) {
+  if ((directory_fd >= 0 ? fchdir(directory_fd) : chdir(directory)) == 0) {
     execve(program, argv, envp);
     r.step = Step::kExec;
   }
@@ -226,7 +226,7 @@ int PtyChild::Start(const PtyStartOptions& options) {
   if (pid == 0) {
     close(master);
     close(report[0]);
-    BecomeChild(slave, report[1], options.directory.c_str(), program.c_str(),
+    BecomeChild(slave, report[1], options.directory.c_str(), options.directory_fd, program.c_str(),
                 argv.data(), envp.data());
   }
   int fork_err = errno;

@@ -26,8 +26,11 @@ struct PtyStartOptions {
   std::vector<std::string> argv;
   // "NAME=value" strings, the child's whole environment.
   std::vector<std::string> environment;
-  // The directory the child starts in.
+  // The directory the child starts in: directory_fd when it is a descriptor
+  // (fchdir, so the folder opened is the one it runs in, whatever takes its
+  // name meanwhile), otherwise the path directory.
   std::string directory;
+  int directory_fd = -1;
   // Bytes that wait in the terminal's input, unechoed, when the program
   // starts: it finds them first, in whatever mode it reads its terminal.
   std::string preloaded_input;

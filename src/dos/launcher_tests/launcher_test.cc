@@ -110,6 +110,33 @@ TEST_F(LauncherTest, InterpreterGetsTheCommandDirectoryAndDriveTable) {
   }
 }
 
+TEST_F(LauncherTest, AFolderThatCannotBeOpenedStartsNothing) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& games, const std::string& outside);
+  } cases[] = {
+      {"removed", [](const std::string& games, const std::string&) { fs::remove(games); }},
+      {"replaced by a link to the outside",
+       [](const std::string& games, const std::string& outside) {
+         fs::remove(games);
+         fs::create_directory_symlink(outside, games);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string games = root_ + "/c/GAMES";
+    const std::string outside = root_ + "/outside";
+    fs::remove_all(games);
+    fs::remove_all(outside);
+    fs::create_directories(games);
+    fs::create_directories(outside);
+    c.change(games, outside);
+    fs::remove(record());
+    Run(Environment({"COMSPEC=" COMSPEC_STANDIN}), "PKUNZIP A:GAME.ZIP");
+    EXPECT_EQ(error_.value(), 3) << c.name;
+    EXPECT_FALSE(Ran()) << c.name;  // not in the root, nor anywhere else
+  }
+}
+
 TEST_F(LauncherTest, InterpreterLookupAndStartFailures) {
   const std::string missing = "COMSPEC=" + root_ + "/a/NOCMD.EXE";
   struct Case {
