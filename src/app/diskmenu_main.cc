@@ -31,6 +31,7 @@
 #include "dos/drives.h"
 #include "dos/launcher.h"
 #include "host/cwd_file.h"
+#include "host/cp437.h"
 #include "menu/menu.h"
 #include "menu/menu_state.h"
 
@@ -112,22 +113,32 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
 }
 
 // The program's environment, with COMSPEC naming the diskmenu-cmd beside
-// this executable when it names nothing yet.
+// this executable when it names nothing yet. A COMSPEC that is not an
+// absolute path is taken from beside this executable too, never from the
+// folder the menu runs in: that is the disk, and a COMMAND.COM on it must
+// not run as the user.
 std::vector<std::string> Environment() {
+  std::string beside;  // the folder of this executable, with its '/'
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    beside.assign(self, static_cast<std::size_t>(length));
+    beside.erase(beside.rfind('/') + 1);
+  }
   std::vector<std::string> environment;
   bool has_comspec = false;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     environment.emplace_back(*entry);
-    if (environment.back().starts_with("COMSPEC=")) has_comspec = true;
-  }
-  if (!has_comspec) {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-      std::string path(self, static_cast<std::size_t>(length));
-      path.erase(path.rfind('/') + 1);
-      environment.push_back("COMSPEC=" + path + "diskmenu-cmd");
+    std::string& added = environment.back();
+    if (has_comspec || !added.starts_with("COMSPEC=")) continue;
+    has_comspec = true;
+    const std::string value = added.substr(std::strlen("COMSPEC="));
+    if (!value.empty() && value[0] != '/' && !beside.empty()) {
+      added = "COMSPEC=" + beside + value;
     }
+  }
+  if (!has_comspec && !beside.empty()) {
+    environment.push_back("COMSPEC=" + beside + "diskmenu-cmd");
   }
   return environment;
 }
@@ -152,7 +163,7 @@ int main(int argc, char** argv) {
   dos::DiskArgument disk =
       dos::ReadDiskArgument(options.command_tail, environment, start);
   if (!disk.error.empty()) {
-    std::fprintf(stderr, "%s\n", disk.error.c_str());
+    std::fprintf(stderr, "%s\n", host::PrintableText(disk.error).c_str());
     return 1;
   }
   options.command_tail = disk.command_tail;
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
       console::TtyTerminal::Open(&error);
   if (tty == nullptr) {
     // The message names the program already.
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", host::PrintableText(error).c_str());
     return 1;
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "cmd/arc_test_support.h"
 #include "cmd/cmd_test_util.h"
 
 namespace cmd {
@@ -283,6 +284,44 @@ TEST(DiskmenuCmdBinaryTest, ExitStatuses) {
     std::string output = ReadFile(out).value_or("");
     EXPECT_NE(output.find(c.output_has), std::string::npos) << c.name << "\n" << output;
     EXPECT_EQ(ReadFile(disks.dest + "/HELLO.TXT").has_value(), c.extracted) << c.name;
+  }
+}
+
+// Names from a disk or an archive, printed at a shell prompt: no byte a
+// terminal acts on gets through (ESC shows as a left arrow, BEL as a bullet).
+TEST(DiskmenuCmdBinaryTest, EscapeSequencesNeverReachTheTerminal) {
+  std::string binary = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
+  if (!std::filesystem::exists(binary)) GTEST_SKIP() << "diskmenu-cmd is not built";
+  const std::string title = "\x1b]2;PWNED\x07";
+  const std::string member = arc_test::Member(title, 2, "data", "data");
+  struct Case {
+    const char* name;
+    std::string archive;  // A:EVIL.ARC
+    std::string command;  // printf format of the command line
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"member name", member + arc_test::kEndMarker, "ARCE A:EVIL.ARC",
+       "Skipped: \u2190]2;PWNED\u2022 (control characters in the name)"},
+      {"member that runs past the end", member.substr(0, member.size() - 2),
+       "ARCE A:EVIL.ARC", "\u2190]2;PWNED\u2022 runs past the end"},
+      {"archive name typed", "", "PKUNZIP A:\\033]2;X\\007.ZIP",
+       "File not found - A:\u2190]2;X\u2022.ZIP"},
+      {"file name typed to COPY", "", "COPY A:\\033[2J.TXT",
+       "File not found - A:\u2190[2J.TXT"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    if (!c.archive.empty()) WriteFile(disks.disk + "/EVIL.ARC", c.archive);
+    std::string out = disks.temp / "out.txt";
+    std::string line = "cd '" + disks.dest + "' && env -i DISKMENU_DRIVE_A='" + disks.disk +
+                       "' DISKMENU_DRIVE_C='" + disks.dest + "' DISKMENU_CURRENT=C '" +
+                       binary + "' /C \"$(printf '" + c.command + "')\" >'" + out +
+                       "' 2>&1 </dev/null";
+    std::system(line.c_str());
+    std::string output = ReadFile(out).value_or("");
+    EXPECT_EQ(output.find_first_of("\x1b\x07"), std::string::npos) << c.name << "\n" << output;
+    EXPECT_NE(output.find(c.shown), std::string::npos) << c.name << "\n" << output;
   }
 }
 

@@ -34,3 +34,31 @@ TEST(Cp437Test, Utf8OfNames) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(PrintableTextTest, NothingATerminalActsOnGetsThrough) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text stays", "README.TXT \xC3\xA4", "README.TXT \xC3\xA4"},
+      {"window title sequence", "\x1b]2;PWNED\x07", "\u2190]2;PWNED\u2022"},
+      {"every control as its glyph", std::string("\x01\x0a\x0d\x7f", 4),
+       "\u263A\u25D9\u266A\u2302"},
+      {"code 0 as a blank", std::string("A\0B", 3), "A B"},
+      {"C1 control (CSI) in UTF-8", "\xC2\x9B" "2J", "?2J"},
+      {"bidirectional overrides", "\xE2\x80\xAE" "txt.exe\xE2\x81\xA6", "?txt.exe?"},
+      {"a byte that is not UTF-8 as its CP437 glyph", "\x9B" "2J", "\u00A2" "2J"},
+      {"a cut sequence", "A\xE2\x80", "A\u0393\u00C7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintableText(c.text), c.shown) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace host

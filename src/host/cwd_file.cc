@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "host/cp437.h"
 #include "host/exit_path.h"
 #include "host/unique_fd.h"
 
@@ -20,6 +23,8 @@ struct Snapshot {
   std::size_t length;
 };
 char g_file[PATH_MAX + 1];
+// The line for a file that is a symbolic link, made in advance.
+char g_link_message[PATH_MAX * 3 + 64];
 Snapshot g_snapshots[2];
 volatile sig_atomic_t g_current = -1;
 
@@ -30,6 +35,9 @@ void WriteOnSignal(void*) { WriteCwdFile(); }
 void SetCwdFile(const std::string& path) {
   if (path.empty() || path.size() >= PATH_MAX) return;
   std::memcpy(g_file, path.c_str(), path.size() + 1);
+  std::snprintf(g_link_message, sizeof g_link_message,
+                "diskmenu: %s is a symbolic link; it was left untouched\n",
+                PrintableText(path).c_str());
   RegisterCleanup(WriteOnSignal, nullptr, kOnEndingSignal);
 }
 
@@ -45,8 +53,13 @@ void UpdateCwdFile(const std::string& directory) {
 void WriteCwdFile() {
   const int current = g_current;
   if (g_file[0] == '\0' || current < 0) return;
-  const int fd = open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+  // A link there is never followed: it could name any file of the user's.
+  const int fd =
+      open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (errno == ELOOP) WriteFully(2, g_link_message, std::strlen(g_link_message));
+    return;
+  }
   const Snapshot& snapshot = g_snapshots[current];
   WriteFully(fd, snapshot.directory, snapshot.length);
   close(fd);

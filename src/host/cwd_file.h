@@ -21,7 +21,9 @@ void SetCwdFile(const std::string& path);
 void UpdateCwdFile(const std::string& directory);
 
 // Writes the folder last given into the file (created with mode 0600 or
-// truncated). Does nothing without a file or a folder. Async-signal-safe.
+// truncated). Does nothing without a file or a folder. A symbolic link at
+// the file's name is never followed: it is left as it is, and one line on
+// standard error says so. Async-signal-safe.
 void WriteCwdFile();
 
 }  // namespace host

@@ -112,6 +112,46 @@ TEST_F(FsBeneathTest, OpenFollowsOnlyLinksThatStayInside) {
   }
 }
 
+TEST_F(FsBeneathTest, ARootOfSlashHoldsEveryAbsoluteLink) {
+  // With "/" as the root every link leads inside it, absolute ones too.
+  const std::string below = root_.substr(1);
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    int fd = OpenReadOnly("/", below + "/out_abs");
+    ASSERT_GE(fd, 0) << (walk ? "openat walk" : "openat2");
+    char buf[16];
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(ReadFile(fd, buf, sizeof buf))), "secret");
+    CloseFile(fd);
+  }
+}
+
+TEST_F(FsBeneathTest, DirectoriesOpenByDescriptorOnlyInsideTheRoot) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool opens;
+  } cases[] = {
+      {"the root", "", true},
+      {"a folder", "GAMES/sub", true},
+      {"a link to a folder inside", "in_dir", true},
+      {"a link to a folder outside", "out_dir", false},
+      {"a file", "top.txt", false},
+      {"absent", "NOPE", false},
+  };
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    for (const Case& c : cases) {
+      int fd = OpenDirectoryBeneath(root_, c.path);
+      EXPECT_EQ(fd >= 0, c.opens) << c.name;
+      if (fd >= 0) {
+        EXPECT_EQ(close(fd), 0);
+      } else {
+        EXPECT_EQ(fd, -3) << c.name;
+      }
+    }
+  }
+}
+
 TEST_F(FsBeneathTest, ListShowsKindsAndDropsLinksLeavingTheRoot) {
   std::vector<DirEntry> entries;
   ASSERT_EQ(ListDirectory(root_, "", entries).error(), 0);

@@ -441,6 +441,49 @@ class DiskFolderFaultTest(FaultTest):
                 self.leave(s, "e")
 
 
+class HostileDiskTest(FaultTest):
+    """What a disk's own files cannot make the menu do."""
+
+    def test_a_relative_comspec_never_runs_a_program_from_the_disk(self):
+        marker = os.path.join(self.outside, "ran")
+        make_zip(os.path.join(self.disk, "GAME.ZIP"), {"GAME.EXE": b"MZ game"})
+        write_catalogue(self.disk, ["GAME     a game"])
+        for name in ("COMMAND.COM", "diskmenu-cmd"):
+            path = os.path.join(self.disk, name)
+            write(path, f"#!/bin/sh\necho ran >{marker}\n".encode())
+            os.chmod(path, 0o755)
+        # COMSPEC, the destination, whether the game is installed: the name
+        # is taken from beside diskmenu, where only diskmenu-cmd is.
+        for comspec, dest, installed in [("COMMAND.COM", "A", False),
+                                          ("diskmenu-cmd", "B", True)]:
+            with self.subTest(comspec):
+                s = self.menu(env={"COMSPEC": comspec})
+                self.choose(s, 1, "C:\\" + dest)
+                s.wait_text(VIEW_PROMPT)
+                self.assertFalse(os.path.exists(marker), "the disk's program ran")
+                self.assertEqual(os.path.exists(os.path.join(self.c, dest, "GAME.EXE")),
+                                 installed)
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                self.leave(s, "e")
+
+    def test_a_cwd_file_that_is_a_link_is_left_untouched(self):
+        victim = os.path.join(self.outside, "victim")
+        write(victim, b"the user's file\n")
+        os.symlink(victim, self.cwd_file)
+        write(os.path.join(self.disk, "NOTES.TXT"), b"notes\r\n")
+        write_catalogue(self.disk, ["NOTES.TXT notes"])
+        s = self.menu()
+        self.choose(s, 1, "C:\\")
+        s.wait_text(CLOSING)
+        s.type("e")
+        self.assertEqual(s.exit_status(), 0)
+        s.wait_text("is a symbolic link; it was left untouched")
+        s.close()
+        self.assertEqual(read(victim), b"the user's file\n")
+        self.assertTrue(os.path.islink(self.cwd_file))
+
+
 def mount_tmpfs(test, path, size):
     """A small file system of its own at path, removed after the test."""
     if os.geteuid() != 0:
