@@ -148,10 +148,6 @@ void PendingFile::Discard() {
 
 namespace {
 
-// A writer ended by SIGKILL (or a power cut) cannot remove its temporary
-// file. The next extraction into the same folder removes those whose
-// writer is gone: ".diskmenu-<pid>-<n>.tmp", a regular file, no process
-// <pid>. A live process's files are left alone.
 // ".diskmenu-<pid>-<n>.tmp": *pid receives <pid>.
 bool ParsePendingName(const char* name, long* pid) {
   unsigned n = 0;
@@ -165,6 +161,10 @@ bool IsPendingName(const std::string& name) {
   return ParsePendingName(name.c_str(), &pid);
 }
 
+// A writer ended by SIGKILL (or a power cut) cannot remove its temporary
+// file. The next extraction into the same folder removes those whose
+// writer is gone: ".diskmenu-<pid>-<n>.tmp", a regular file, no process
+// <pid>. A live process's files are left alone.
 void RemoveOrphanedTemporaries(int dir_fd) {
   int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
