@@ -44,8 +44,8 @@ int OpenWorkingFolder(const Drives& drives) {
   }
   Resolved place = drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter));
   if (place.error != 0 || !place.exists || !place.is_directory) return -1;
-  const int fd = host::OpenDirectoryBeneath(drives.Root(letter), place.relative);
-  return fd >= 0 ? fd : -1;
+  const base::Result<int> fd = host::OpenDirectoryBeneath(drives.Root(letter), place.relative);
+  return fd.ok() ? *fd : -1;
 }
 
 // A keystroke as the bytes a program reading its terminal receives: the

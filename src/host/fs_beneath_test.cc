@@ -117,11 +117,13 @@ TEST_F(FsBeneathTest, ARootOfSlashHoldsEveryAbsoluteLink) {
   const std::string below = root_.substr(1);
   for (bool walk : {false, true}) {
     ForceOpenatWalk(walk);
-    int fd = OpenReadOnly("/", below + "/out_abs");
-    ASSERT_GE(fd, 0) << (walk ? "openat walk" : "openat2");
+    base::Result<int> fd = OpenReadOnly("/", below + "/out_abs");
+    ASSERT_TRUE(fd.ok()) << (walk ? "openat walk" : "openat2");
     char buf[16];
-    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(ReadFile(fd, buf, sizeof buf))), "secret");
-    CloseFile(fd);
+    base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(std::string(buf, *n), "secret");
+    EXPECT_TRUE(CloseFile(*fd).ok());
   }
 }
 
@@ -141,12 +143,12 @@ TEST_F(FsBeneathTest, DirectoriesOpenByDescriptorOnlyInsideTheRoot) {
   for (bool walk : {false, true}) {
     ForceOpenatWalk(walk);
     for (const Case& c : cases) {
-      int fd = OpenDirectoryBeneath(root_, c.path);
-      EXPECT_EQ(fd >= 0, c.opens) << c.name;
-      if (fd >= 0) {
-        EXPECT_EQ(close(fd), 0);
+      base::Result<int> fd = OpenDirectoryBeneath(root_, c.path);
+      EXPECT_EQ(fd.ok(), c.opens) << c.name;
+      if (fd.ok()) {
+        EXPECT_EQ(close(*fd), 0);
       } else {
-        EXPECT_EQ(fd, -3) << c.name;
+        EXPECT_EQ(fd.error(), 3) << c.name;
       }
     }
   }
