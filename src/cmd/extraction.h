@@ -43,6 +43,11 @@ class Extraction {
   // An error that ends the run (unreadable archive): reported as a line.
   void Fatal(const std::string& message);
 
+  // The archive's file name for messages about the whole archive
+  // ("GAME.ZIP spans several disks."), UTF-8.
+  void set_archive_name(std::string name) { archive_name_ = std::move(name); }
+  const std::string& archive_name() const { return archive_name_; }
+
   bool stopped() const { return stopped_; }
   int written() const { return written_; }
   int failed() const { return failed_; }
@@ -66,6 +71,7 @@ class Extraction {
   int kept_ = 0;
   int failed_ = 0;
   int not_extracted_ = 0;  // after a write failure ended the run
+  std::string archive_name_;
   bool stopped_ = false;
   bool fatal_ = false;
 };

@@ -113,6 +113,9 @@ int Extract(ArchiveKind kind, const Found& found, base::ArchiveInput& archive,
   SafeWriter writer(*dir, out, answers);
   Extraction run(writer, out, kind == ArchiveKind::kLzh || kind == ArchiveKind::kArj);
   Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+  const std::size_t cut = found.typed.find_last_of(":\\/");
+  run.set_archive_name(host::Cp437ToUtf8(
+      cut == std::string::npos ? found.typed : found.typed.substr(cut + 1)));
   switch (kind) {
     case ArchiveKind::kZip: ExtractZip(archive, run); break;
     case ArchiveKind::kLzh: ExtractLzh(archive, run); break;

@@ -50,6 +50,7 @@ struct Raw {
   std::uint16_t flags = 0;
   std::uint16_t made_by = 20;
   std::uint32_t attributes = 0;
+  std::string extra = "";  // the central entry's extra field
 };
 
 Raw Stored(const std::string& name, const std::string& data) {
@@ -77,8 +78,8 @@ std::string BuildZip(const std::vector<Raw>& members, bool alias = false) {
     central += Le32(0x02014b50) + Le16(m.made_by) + Le16(20) + Le16(m.flags) +
                Le16(m.method) + Le16(0) + Le16(0x5A21) + Le32(m.crc) +
                Le32(m.packed.size()) + Le32(m.size) + Le16(name.size()) +
-               Le16(0) + Le16(0) + Le16(0) + Le16(0) + Le32(m.attributes) +
-               Le32(offset) + name;
+               Le16(m.extra.size()) + Le16(0) + Le16(0) + Le16(0) + Le32(m.attributes) +
+               Le32(offset) + name + m.extra;
   };
   for (std::size_t i = 0; i < members.size(); ++i) entry(members[i], offsets[i], members[i].name);
   std::size_t count = members.size();
@@ -270,6 +271,139 @@ TEST_F(ZipTest, OverwritePromptAnswers) {
     EXPECT_EQ(answers.asked(), c.asked) << c.name;
     EXPECT_NE(output.find("README.TXT exists. Overwrite (y/n/a)? "), std::string::npos)
         << c.name;
+  }
+}
+
+// The directory at the end of the archive, as damaged archives and other
+// archivers leave it. Each image is hand-built (or made by zip), with the
+// end record patched after.
+TEST_F(ZipTest, DirectoryEdgeCases) {
+  // The end record's fields, at their offsets from its start.
+  auto patch16 = [](std::string& image, std::size_t field, unsigned value) {
+    image.replace(image.size() - 22 + field, 2, Le16(value));
+  };
+  auto patch32 = [](std::string& image, std::size_t field, std::uint32_t value) {
+    image.replace(image.size() - 22 + field, 4, Le32(value));
+  };
+  const std::vector<Raw> two = {Stored("GOOD.TXT", kText1), Deflated("BIG.TXT", kText2)};
+  const std::string plain = BuildZip(two);
+  std::string src = MakeSources();
+  // A member read from standard input, of a size zip cannot know before:
+  // a data descriptor and a ZIP64 end record; its name is "-".
+  ASSERT_TRUE(test::Shell(src, "(zip -q - - < README.TXT > STREAM.ZIP)"));
+  ASSERT_TRUE(test::Shell(src, "zip -q -fz FZ.ZIP README.TXT BIG.TXT"));
+  Raw folder_by_attribute = Stored("DATA", "");
+  folder_by_attribute.attributes = 0x10;
+  Raw unix_folder = Stored("SAVES", "");
+  unix_folder.made_by = 3 << 8;
+  unix_folder.attributes = 040755u << 16;
+
+  struct Case {
+    const char* name;
+    std::string image;
+    int status;
+    std::vector<std::string> messages;
+    std::set<std::string> tree;
+  };
+  std::vector<Case> cases;
+  auto with = [&](const char* name, auto change, int status, std::vector<std::string> messages,
+                  std::set<std::string> tree) {
+    std::string image = plain;
+    change(image);
+    cases.push_back({name, image, status, messages, tree});
+  };
+  const std::string damaged = "The archive's directory is damaged.";
+  with("directory of size 0 with entries", [&](std::string& i) { patch32(i, 12, 0); }, 1,
+       {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"});
+  with("directory offset past the end", [&](std::string& i) { patch32(i, 16, 0x70000000); }, 1,
+       {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"});
+  with("entry count above the directory's", [&](std::string& i) {
+         patch16(i, 8, 3);
+         patch16(i, 10, 3);
+       }, 1, {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"});
+  with("entry count below the directory's", [&](std::string& i) {
+         patch16(i, 8, 1);
+         patch16(i, 10, 1);
+       }, 1, {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"});
+  with("ZIP64 field without a ZIP64 record", [&](std::string& i) { patch32(i, 16, 0xFFFFFFFF); },
+       1, {"Extracting: GOOD.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"});
+  with("end record naming disk 1", [&](std::string& i) { patch16(i, 4, 1); }, 1,
+       {"EVIL.ZIP spans several disks."}, {});
+  with("directory on disk 1", [&](std::string& i) { patch16(i, 6, 1); }, 1,
+       {"EVIL.ZIP spans several disks."}, {});
+  with("an end record inside the comment", [&](std::string& i) {
+         const std::string fake = "PK\x05\x06" + std::string(6, '\0') + Le16(1) + Le32(46) +
+                                  Le32(0) + Le16(0);
+         const std::string comment = "Call our board! " + fake + " 300-2400 baud";
+         patch16(i, 20, comment.size());
+         i += comment;
+       }, 0, {"2 file(s) extracted."}, {"GOOD.TXT", "BIG.TXT"});
+  cases.push_back({"ZIP64 end record of streaming zip", *ReadFile(src + "/STREAM.ZIP"), 0,
+                   {"1 file(s) extracted."}, {"-"}});
+  cases.push_back({"ZIP64 end record of zip -fz", *ReadFile(src + "/FZ.ZIP"), 0,
+                   {"2 file(s) extracted."}, {"README.TXT", "BIG.TXT"}});
+  cases.push_back({"folders by their attributes",
+                   BuildZip({folder_by_attribute, unix_folder, Stored("GOOD.TXT", kText1)}), 0,
+                   {"1 file(s) extracted."}, {"GOOD.TXT"}});
+  cases.push_back({"a folder entry that holds data",
+                   BuildZip({Stored("DOCS/", "not empty"), Stored("GOOD.TXT", kText1)}), 1,
+                   {"Skipped: DOCS/ (a folder entry that holds data)", "1 file(s) extracted, 1 failed."},
+                   {"GOOD.TXT"}});
+  cases.push_back({"no directory left at all", plain.substr(0, plain.find("PK\x01\x02")), 1,
+                   {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"}});
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/EVIL.ZIP", c.image);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:EVIL.ZIP", &output), c.status) << c.name << "\n" << output;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(output.find(message), std::string::npos) << c.name << ": " << message << "\n" << output;
+    }
+    EXPECT_EQ(output.find("0 file(s) extracted."), std::string::npos) << c.name << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.name << "\n" << output;
+    for (const std::string& file : c.tree) {
+      const std::string want = file == "BIG.TXT" ? kText2 : kText1;
+      EXPECT_TRUE(ReadFile(disks.dest + "/" + file) == want) << c.name << " " << file;
+    }
+  }
+}
+
+// Names stored as UTF-8: flag bit 11, or a Unicode Path extra field whose
+// CRC-32 matches the stored name. Host names are UTF-8; DOS sees CP437.
+TEST_F(ZipTest, Utf8Names) {
+  auto unicode_path = [](const std::string& stored, const std::string& utf8, std::uint32_t crc) {
+    (void)stored;
+    std::string data = std::string(1, '\x01') + Le32(crc) + utf8;
+    return Le16(0x7075) + Le16(data.size()) + data;
+  };
+  Raw flagged = Stored("CAF\xC3\x89.TXT", kText1);
+  flagged.flags = 1 << 11;
+  Raw not_utf8 = Stored("CAF\x90.TXT", kText1);  // 90h is É in CP437
+  not_utf8.flags = 1 << 11;
+  Raw with_path = Stored("CAFE.TXT", kText1);
+  with_path.extra = unicode_path("CAFE.TXT", "CAF\xC3\x89.TXT", Crc("CAFE.TXT"));
+  Raw stale_path = Stored("CAFE.TXT", kText1);
+  stale_path.extra = unicode_path("CAFE.TXT", "OTHER.TXT", Crc("CAFE.TXT") ^ 1);
+  Raw outside_cp437 = Stored("\xE6\x97\xA5\xE6\x9C\xAC.TXT", kText1);  // two CJK characters
+  outside_cp437.flags = 1 << 11;
+  struct Case {
+    const char* name;
+    Raw member;
+    std::string host_name;
+  };
+  const Case cases[] = {
+      {"flag bit 11", flagged, "CAF\xC3\x89.TXT"},
+      {"flagged but not UTF-8: CP437", not_utf8, "CAF\xC3\x89.TXT"},
+      {"Unicode Path extra field", with_path, "CAF\xC3\x89.TXT"},
+      {"Unicode Path of another name", stale_path, "CAFE.TXT"},
+      {"characters DOS cannot show", outside_cp437, "__.TXT"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/NAMES.ZIP", BuildZip({c.member}));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:NAMES.ZIP", &output), 0) << c.name << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{c.host_name}) << c.name << "\n" << output;
   }
 }
 

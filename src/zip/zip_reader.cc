@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "base/error_code.h"
 #include "base/little_endian.h"
@@ -23,21 +24,6 @@ constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kChunk = 64 * 1024;
 const char kMissingLocalHeader[] = "its local header is missing";
-
-// The end record nearest the end of the image whose comment fits.
-bool FindEndRecord(std::string_view image, std::size_t* at) {
-  if (image.size() < kEndSize) return false;
-  std::size_t last = image.size() - kEndSize;
-  std::size_t first = last > 0xFFFF ? last - 0xFFFF : 0;
-  for (std::size_t pos = last + 1; pos-- > first;) {
-    if (base::LoadLe32(image, pos) != kEndSignature) continue;
-    if (pos + kEndSize + base::LoadLe16(image, pos + 20) <= image.size()) {
-      *at = pos;
-      return true;
-    }
-  }
-  return false;
-}
 
 // Marks the members whose [local header, end of data) ranges overlap.
 void MarkOverlaps(std::vector<ZipMember>& members,
@@ -126,7 +112,10 @@ std::string Inflate(base::InputReader& in, const ZipMember& member,
 }  // namespace
 
 bool ZipMember::is_folder() const {
-  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;
+  // The attributes say so too: the DOS directory bit, or a Unix directory.
+  if ((external_attributes & 0x10) != 0) return true;
+  return (version_made_by >> 8) == 3 && ((external_attributes >> 16) & 0170000) == 0040000;
 }
 
 bool ZipMember::is_special() const {
@@ -135,93 +124,218 @@ bool ZipMember::is_special() const {
   return type != 0 && type != 0100000 && type != 0040000;
 }
 
-bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
-                      std::string* error) {
-  members.clear();
-  // The end record lies in the last 22 bytes plus the longest comment.
-  const std::uint64_t total = archive.size();
-  const std::size_t tail_size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF));
-  const std::uint64_t tail_start = total - tail_size;
-  std::string tail;
-  if (int e = base::ReadExactAt(archive, tail_start, tail_size, tail); e != 0) {
-    *error = ReadFailure(e);
-    return false;
-  }
-  std::size_t in_tail = 0;
-  if (!FindEndRecord(tail, &in_tail)) {
-    *error = "not a ZIP archive (no central directory)";
-    return false;
-  }
-  const std::uint64_t end = tail_start + in_tail;
-  if (base::LoadLe16(tail, in_tail + 4) != 0 || base::LoadLe16(tail, in_tail + 6) != 0) {
-    *error = "split ZIP archives are not supported";
-    return false;
-  }
-  std::uint32_t cd_size = base::LoadLe32(tail, in_tail + 12);
-  std::uint32_t cd_offset = base::LoadLe32(tail, in_tail + 16);
-  bool zip64_locator = false;
-  if (end >= 20) {
+namespace {
+
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint16_t kZip64Extra = 0x0001;
+constexpr std::uint16_t kUnicodePathExtra = 0x7075;
+constexpr std::uint16_t kUtf8Flag = 1 << 11;
+
+std::uint64_t Le64(std::string_view s, std::size_t at) {
+  return base::LoadLe32(s, at) | static_cast<std::uint64_t>(base::LoadLe32(s, at + 4)) << 32;
+}
+
+// What an end record says about the directory.
+struct EndRecord {
+  std::uint64_t this_disk = 0, directory_disk = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t cd_size = 0, cd_offset = 0;
+  std::uint64_t cd_end = 0;  // where the directory ends
+};
+
+// Reads the end record at `end` (its 22 bytes in `record`). A ZIP64 end
+// record and its locator just before it (streaming zip output, zip -fz)
+// move where the directory ends; their values count only where an ordinary
+// field holds FFFFh or FFFFFFFFh.
+ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
+                                 std::string_view record, EndRecord* out,
+                                 std::string* error) {
+  out->this_disk = base::LoadLe16(record, 4);
+  out->directory_disk = base::LoadLe16(record, 6);
+  const std::uint64_t entries_here = base::LoadLe16(record, 8);
+  out->entries = base::LoadLe16(record, 10);
+  out->cd_size = base::LoadLe32(record, 12);
+  out->cd_offset = base::LoadLe32(record, 16);
+  out->cd_end = end;
+  const bool wide = out->this_disk == 0xFFFF || out->directory_disk == 0xFFFF ||
+                    entries_here == 0xFFFF || out->entries == 0xFFFF ||
+                    out->cd_size == 0xFFFFFFFF || out->cd_offset == 0xFFFFFFFF;
+  std::string zip64;
+  if (end >= kZip64LocatorSize + kZip64EndSize) {
     std::string locator;
-    if (int e = base::ReadExactAt(archive, end - 20, 4, locator); e != 0) {
+    if (int e = base::ReadExactAt(archive, end - kZip64LocatorSize, kZip64LocatorSize, locator)) {
       *error = ReadFailure(e);
-      return false;
+      return ZipDirectoryStatus::kReadError;
     }
-    zip64_locator = base::LoadLe32(locator, 0) == kZip64LocatorSignature;
+    if (base::LoadLe32(locator, 0) == kZip64LocatorSignature) {
+      // Right before its locator, or where the locator says.
+      const std::uint64_t candidates[] = {end - kZip64LocatorSize - kZip64EndSize,
+                                          Le64(locator, 8)};
+      for (std::uint64_t at : candidates) {
+        if (at > end - kZip64LocatorSize - kZip64EndSize) continue;
+        if (base::ReadExactAt(archive, at, kZip64EndSize, zip64) == 0 &&
+            base::LoadLe32(zip64, 0) == kZip64EndSignature) {
+          out->cd_end = at;
+          break;
+        }
+        zip64.clear();
+      }
+    }
   }
-  if (cd_offset == 0xFFFFFFFF || cd_size == 0xFFFFFFFF || zip64_locator) {
-    *error = "ZIP64 archives are not supported";
-    return false;
+  if (wide) {
+    if (zip64.empty()) {
+      *error = "the ZIP64 end record is missing";
+      return ZipDirectoryStatus::kDamaged;
+    }
+    out->this_disk = base::LoadLe32(zip64, 16);
+    out->directory_disk = base::LoadLe32(zip64, 20);
+    out->entries = Le64(zip64, 32);
+    out->cd_size = Le64(zip64, 40);
+    out->cd_offset = Le64(zip64, 48);
   }
-  if (cd_size > end) {
-    *error = "the central directory is damaged";
-    return false;
+  return ZipDirectoryStatus::kRead;
+}
+
+// Whether `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(text[i + k]);
+      if ((d >> 6) != 2) return false;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The extra fields of a central entry that change what it says: ZIP64
+// sizes and offset where the ordinary fields hold FFFFFFFFh, and a Unicode
+// path whose CRC-32 matches the stored name. False when a ZIP64 value is
+// missing or does not fit.
+bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
+  bool need_size = m.size == 0xFFFFFFFF, need_packed = m.packed_size == 0xFFFFFFFF;
+  bool need_local = *local == 0xFFFFFFFF;
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const std::uint16_t id = base::LoadLe16(extra, at);
+    const std::size_t length = base::LoadLe16(extra, at + 2);
+    if (at + 4 + length > extra.size()) break;
+    std::string_view data = extra.substr(at + 4, length);
+    if (id == kZip64Extra) {
+      std::size_t pos = 0;
+      auto take = [&](std::uint64_t* value) {
+        if (pos + 8 > data.size()) return false;
+        *value = Le64(data, pos);
+        pos += 8;
+        return true;
+      };
+      std::uint64_t value = 0;
+      if (need_size) {
+        if (!take(&value) || value > 0xFFFFFFFE) return false;
+        m.size = static_cast<std::uint32_t>(value);
+        need_size = false;
+      }
+      if (need_packed) {
+        if (!take(&value) || value > 0xFFFFFFFE) return false;
+        m.packed_size = static_cast<std::uint32_t>(value);
+        need_packed = false;
+      }
+      if (need_local) {
+        if (!take(&value) || value > (std::uint64_t{1} << 62)) return false;
+        *local = value;
+        need_local = false;
+      }
+    } else if (id == kUnicodePathExtra && data.size() >= 5 && data[0] == 1) {
+      const std::uint32_t crc = static_cast<std::uint32_t>(
+          crc32(0, reinterpret_cast<const Bytef*>(m.name.data()), static_cast<uInt>(m.name.size())));
+      std::string_view utf8 = data.substr(5);
+      if (base::LoadLe32(data, 1) == crc && IsUtf8(utf8)) {
+        m.name = std::string(utf8);
+        m.utf8_name = true;
+      }
+    }
+    at += 4 + length;
+  }
+  return !need_size && !need_packed && !need_local;
+}
+
+// The members that the central directory found from the end record lists.
+ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& record,
+                               std::vector<ZipMember>& members, std::string* error) {
+  members.clear();
+  if (record.this_disk != 0 || record.directory_disk != 0) {
+    *error = "the archive spans several disks";
+    return ZipDirectoryStatus::kSpansDisks;
+  }
+  const std::string damaged = "the central directory is damaged";
+  *error = damaged;
+  if (record.cd_size > record.cd_end || record.cd_offset > (std::uint64_t{1} << 62)) {
+    return ZipDirectoryStatus::kDamaged;
+  }
+  if (record.cd_size == 0) {
+    return record.entries == 0 ? ZipDirectoryStatus::kRead : ZipDirectoryStatus::kDamaged;
   }
   // Where the directory really is against where the record says it is: the
   // length of a stub put in front without adjusting the offsets.
-  std::uint64_t cd_start = end - cd_size;
-  std::int64_t shift = static_cast<std::int64_t>(cd_start) -
-                       static_cast<std::int64_t>(cd_offset);
+  const std::uint64_t cd_start = record.cd_end - record.cd_size;
+  const std::int64_t shift = static_cast<std::int64_t>(cd_start) -
+                             static_cast<std::int64_t>(record.cd_offset);
 
   std::vector<std::uint64_t> ends;
-  base::InputReader directory(archive, cd_start, cd_size);
-  std::string record, local_header;
+  base::InputReader directory(archive, cd_start, record.cd_size);
+  std::string entry, extra, local_header;
+  auto fail = [&]() {
+    if (directory.error() != 0 && directory.error() != base::kEndOfData) {
+      *error = ReadFailure(directory.error());
+      return ZipDirectoryStatus::kReadError;
+    }
+    return ZipDirectoryStatus::kDamaged;
+  };
   while (directory.remaining() > 0) {
-    if (!directory.Take(kCentralSize, record) || base::LoadLe32(record, 0) != kCentralSignature) {
-      *error = directory.error() != 0 && directory.error() != base::kEndOfData
-                   ? ReadFailure(directory.error())
-                   : "the central directory is damaged";
-      return false;
+    if (members.size() >= record.entries ||
+        !directory.Take(kCentralSize, entry) || base::LoadLe32(entry, 0) != kCentralSignature) {
+      return fail();
     }
     ZipMember m;
-    m.version_made_by = base::LoadLe16(record, 4);
-    m.flags = base::LoadLe16(record, 8);
-    m.method = base::LoadLe16(record, 10);
-    m.dos_time = base::LoadLe16(record, 12);
-    m.dos_date = base::LoadLe16(record, 14);
-    m.crc = base::LoadLe32(record, 16);
-    m.packed_size = base::LoadLe32(record, 20);
-    m.size = base::LoadLe32(record, 24);
-    std::size_t name_length = base::LoadLe16(record, 28);
-    std::size_t extra_length = base::LoadLe16(record, 30);
-    std::size_t comment_length = base::LoadLe16(record, 32);
-    m.external_attributes = base::LoadLe32(record, 38);
-    std::int64_t local = static_cast<std::int64_t>(base::LoadLe32(record, 42)) + shift;
-    if (!directory.Take(name_length, m.name) ||
-        !directory.Skip(extra_length + comment_length)) {
-      *error = directory.error() != 0 && directory.error() != base::kEndOfData
-                   ? ReadFailure(directory.error())
-                   : "the central directory is damaged";
-      return false;
+    m.version_made_by = base::LoadLe16(entry, 4);
+    m.flags = base::LoadLe16(entry, 8);
+    m.method = base::LoadLe16(entry, 10);
+    m.dos_time = base::LoadLe16(entry, 12);
+    m.dos_date = base::LoadLe16(entry, 14);
+    m.crc = base::LoadLe32(entry, 16);
+    m.packed_size = base::LoadLe32(entry, 20);
+    m.size = base::LoadLe32(entry, 24);
+    std::size_t name_length = base::LoadLe16(entry, 28);
+    std::size_t extra_length = base::LoadLe16(entry, 30);
+    std::size_t comment_length = base::LoadLe16(entry, 32);
+    m.external_attributes = base::LoadLe32(entry, 38);
+    std::uint64_t stored_local = base::LoadLe32(entry, 42);
+    if (!directory.Take(name_length, m.name) || !directory.Take(extra_length, extra) ||
+        !directory.Skip(comment_length)) {
+      return fail();
     }
+    // Bit 11: the name is UTF-8; a name that is not is read as CP437.
+    m.utf8_name = (m.flags & kUtf8Flag) != 0 && IsUtf8(m.name);
+    if (!ApplyExtra(extra, m, &stored_local)) {
+      *error = "ZIP64 members of 4 GiB or more are not supported";
+      return ZipDirectoryStatus::kUnsupported;
+    }
+    std::int64_t local = static_cast<std::int64_t>(stored_local) + shift;
     std::uint64_t data_end = 0;
-    int read_error = 0;
     if (local >= 0 && static_cast<std::uint64_t>(local) + kLocalSize <= cd_start) {
-      read_error = base::ReadExactAt(archive, static_cast<std::uint64_t>(local),
-                                     kLocalSize, local_header);
-      if (read_error != 0) {
-        *error = ReadFailure(read_error);
-        return false;
+      if (int e = base::ReadExactAt(archive, static_cast<std::uint64_t>(local), kLocalSize,
+                                    local_header)) {
+        *error = ReadFailure(e);
+        return ZipDirectoryStatus::kReadError;
       }
     }
     if (local < 0 || static_cast<std::uint64_t>(local) + kLocalSize > cd_start ||
@@ -237,9 +351,148 @@ bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     members.push_back(std::move(m));
     ends.push_back(data_end);
   }
+  // The end record's count must agree, and a directory none of whose
+  // members are where it says has offsets that point nowhere.
+  if (members.size() != record.entries ||
+      std::all_of(members.begin(), members.end(),
+                  [](const ZipMember& m) { return m.problem == kMissingLocalHeader; })) {
+    return ZipDirectoryStatus::kDamaged;
+  }
   MarkOverlaps(members, ends);
   error->clear();
-  return true;
+  return ZipDirectoryStatus::kRead;
+}
+
+// The members found by walking the local headers from the first one (at
+// the start, or behind a stub) for as long as they follow each other.
+void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& members) {
+  members.clear();
+  const std::uint64_t size = archive.size();
+  std::uint64_t pos = 0;
+  {
+    base::InputReader scan(archive, 0, size);
+    std::uint32_t last = 0;
+    std::uint64_t seen = 0;
+    bool found = false;
+    for (unsigned char byte; scan.Next(byte);) {
+      last = last >> 8 | static_cast<std::uint32_t>(byte) << 24;
+      if (++seen >= 4 && last == kLocalSignature) {
+        pos = seen - 4;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return;
+  }
+  std::string header, name, extra;
+  while (base::ReadExactAt(archive, pos, kLocalSize, header) == 0 &&
+         base::LoadLe32(header, 0) == kLocalSignature) {
+    ZipMember m;
+    m.flags = base::LoadLe16(header, 6);
+    m.method = base::LoadLe16(header, 8);
+    m.dos_time = base::LoadLe16(header, 10);
+    m.dos_date = base::LoadLe16(header, 12);
+    m.crc = base::LoadLe32(header, 14);
+    m.packed_size = base::LoadLe32(header, 18);
+    m.size = base::LoadLe32(header, 22);
+    const std::size_t name_length = base::LoadLe16(header, 26);
+    const std::size_t extra_length = base::LoadLe16(header, 28);
+    if (base::ReadExactAt(archive, pos + kLocalSize, name_length, name) != 0 ||
+        base::ReadExactAt(archive, pos + kLocalSize + name_length, extra_length, extra) != 0) {
+      return;
+    }
+    m.name = name;
+    m.utf8_name = (m.flags & kUtf8Flag) != 0 && IsUtf8(m.name);
+    std::uint64_t no_local = 0;
+    // Sizes that only a data descriptor after the data gives cannot be
+    // walked past.
+    if ((m.flags & 8) != 0 && m.packed_size == 0) return;
+    if (!ApplyExtra(extra, m, &no_local)) return;
+    m.local_offset = pos;
+    m.data_offset = pos + kLocalSize + name_length + extra_length;
+    const std::uint64_t end = m.data_offset + m.packed_size;
+    if (end > size) {
+      m.problem = "data is truncated";
+      members.push_back(std::move(m));
+      return;
+    }
+    members.push_back(std::move(m));
+    pos = end;
+    if ((members.back().flags & 8) != 0) {
+      std::string descriptor;
+      if (base::ReadExactAt(archive, pos, 4, descriptor) != 0) return;
+      pos += base::LoadLe32(descriptor, 0) == kDescriptorSignature ? 16 : 12;
+    }
+  }
+}
+
+}  // namespace
+
+ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
+                                  std::string* error) {
+  members.clear();
+  // The end record lies in the last 22 bytes plus the longest comment.
+  const std::uint64_t total = archive.size();
+  const std::size_t tail_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF));
+  const std::uint64_t tail_start = total - tail_size;
+  std::string tail;
+  if (int e = base::ReadExactAt(archive, tail_start, tail_size, tail); e != 0) {
+    *error = ReadFailure(e);
+    return ZipDirectoryStatus::kReadError;
+  }
+  // Every end record whose comment fits, from the end back: one inside the
+  // archive comment parses no directory, or an empty one; the record whose
+  // directory lists members wins, then one whose directory is empty.
+  std::optional<ZipDirectoryStatus> first;
+  std::string first_error;
+  bool empty_directory = false;
+  for (std::size_t pos = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; pos-- > 0;) {
+    if (base::LoadLe32(tail, pos) != kEndSignature ||
+        pos + kEndSize + base::LoadLe16(tail, pos + 20) > tail.size()) {
+      continue;
+    }
+    EndRecord record;
+    std::vector<ZipMember> found;
+    ZipDirectoryStatus status = ReadEndRecord(
+        archive, tail_start + pos, std::string_view(tail).substr(pos, kEndSize), &record, error);
+    if (status == ZipDirectoryStatus::kRead) status = ReadCentral(archive, record, found, error);
+    if (status == ZipDirectoryStatus::kRead) {
+      if (!found.empty()) {
+        members = std::move(found);
+        return status;
+      }
+      empty_directory = true;
+    } else if (!first) {
+      first = status;
+      first_error = *error;
+    }
+  }
+  if (empty_directory) {
+    error->clear();
+    return ZipDirectoryStatus::kRead;
+  }
+  if (first && *first != ZipDirectoryStatus::kDamaged) {
+    *error = first_error;
+    return *first;
+  }
+  // No directory that reads: what the local headers still hold. Without
+  // an end record, only an archive that starts with a local header counts.
+  WalkLocalHeaders(archive, members);
+  if (!first && (members.empty() || members.front().local_offset != 0)) {
+    members.clear();
+    *error = "not a ZIP archive (no central directory)";
+    return ZipDirectoryStatus::kNotZip;
+  }
+  *error = "the central directory is damaged";
+  return ZipDirectoryStatus::kDamaged;
+}
+
+bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
+                      std::string* error) {
+  if (ReadZipMembers(archive, members, error) == ZipDirectoryStatus::kRead) return true;
+  members.clear();
+  return false;
 }
 
 std::optional<std::uint64_t> FindZipStart(base::ArchiveInput& archive) {

@@ -7,8 +7,10 @@
 //
 // Members whose local header and data overlap another member's (a known
 // decompression-bomb trick), whose data lies outside the archive, or whose
-// local header is missing carry a problem and are not decoded. ZIP64 and
-// split archives, which no DOS archiver made, are refused.
+// local header is missing carry a problem and are not decoded. Archives
+// split over several disks are refused; the ZIP64 records that today's zip
+// writes are read where an ordinary field asks for them (members of 4 GiB
+// or more, which no DOS archiver made, are refused).
 #ifndef DISKMENU_ZIP_ZIP_READER_H_
 #define DISKMENU_ZIP_ZIP_READER_H_
 
@@ -24,7 +26,7 @@
 namespace cmd {
 
 struct ZipMember {
-  std::string name;  // stored name, CP437 bytes
+  std::string name;  // stored name: CP437 bytes, or UTF-8 when utf8_name
   std::uint16_t version_made_by = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
@@ -35,13 +37,34 @@ struct ZipMember {
   std::uint64_t local_offset = 0;  // in the archive, stub shift applied
   std::uint64_t data_offset = 0;   // first byte of the packed data
   std::string problem;             // why the member cannot be decoded, or ""
+  bool utf8_name = false;          // name is UTF-8 (flag bit 11, or a Unicode path)
 
   bool encrypted() const { return (flags & 1) != 0; }
-  // A folder entry: the name ends with '/' or '\'.
+  // A folder entry: the name ends with '/' or '\', or the attributes say
+  // directory.
   bool is_folder() const;
   // A symbolic link, device or other non-file entry made on Unix.
   bool is_special() const;
 };
+
+enum class ZipDirectoryStatus {
+  kRead,         // the central directory, as the end record describes it
+  kDamaged,      // no directory that reads or agrees: the local headers' members
+  kSpansDisks,   // the end record names a disk other than the first
+  kUnsupported,  // ZIP64 members too large for this reader
+  kNotZip,       // no end record, and no local header at the start
+  kReadError,
+};
+
+// The members of a ZIP archive for extraction: those of its central
+// directory, in its order (an end record inside the archive comment is
+// passed over for the one whose directory reads). When no directory reads
+// (entries but size 0, offsets that point nowhere, a count that disagrees
+// with the end record's), kDamaged with the members that the local headers
+// still hold, walked from the first one; their CRCs are checked as usual.
+// *error holds a one-line reason for anything but kRead.
+ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
+                                  std::string* error);
 
 // The members of a ZIP archive in central-directory order, read through
 // bounded buffers. False with a one-line reason when the archive holds no
