@@ -118,11 +118,6 @@ void ForceLinkPlacement(bool on);
 // SIGXFSZ.
 void RemovePendingFileOnSignals();
 
-// Reads one line (without its line end) from the user's terminal: standard
-// input when it is a terminal, otherwise /dev/tty. nullopt at the end of the
-// input or when there is no terminal.
-std::optional<std::string> ReadTerminalLine();
-
 }  // namespace host
 
 #endif  // DISKMENU_HOST_OUTPUT_DIR_H_

@@ -26,6 +26,11 @@ long WriteAll(int fd, std::string_view bytes);
 // on a read error.
 std::optional<std::string> ReadLineFrom(int fd, std::size_t max_length);
 
+// Reads one line (without its line end) from the user's terminal: standard
+// input when it is a terminal, otherwise /dev/tty. nullopt at the end of the
+// input or when there is no terminal.
+std::optional<std::string> ReadTerminalLine();
+
 }  // namespace host
 
 #endif  // DISKMENU_HOST_STANDARD_STREAM_H_

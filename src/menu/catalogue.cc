@@ -4,6 +4,13 @@
 
 namespace menu {
 
+void ReturnToDisk(const MenuState& state, dos::Dos& dos) {
+  dos.SelectDrive(state.homeDrive);
+  if (!state.diskDirectory.empty() && dos.CurrentDirectory() != state.diskDirectory) {
+    dos.ChangeDirectory(state.diskDirectory);
+  }
+}
+
 Flow LoadCatalogue(MenuState& state, Services& services) {
   console::Console& console = services.console;
   dos::Dos& dos = services.dos;

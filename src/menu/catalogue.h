@@ -19,6 +19,11 @@ inline constexpr std::string_view kCatalogueName = "-dirlist";
 // kContinue with the table loaded otherwise.
 Flow LoadCatalogue(MenuState& state, Services& services);
 
+// Makes the home drive current again and, when an installation onto it left
+// a destination current there, the disk's directory: where the disk's files
+// are looked up and where a later exit starts from.
+void ReturnToDisk(const MenuState& state, dos::Dos& dos);
+
 }  // namespace menu
 
 #endif  // DISKMENU_MENU_CATALOGUE_H_

@@ -1,5 +1,7 @@
 #include "menu/entry.h"
 
+#include "menu/catalogue.h"
+
 namespace menu {
 namespace {
 
@@ -64,13 +66,9 @@ bool ResolveEntry(MenuState& state, Services& services) {
   }
   if (!parse.name && !parse.leading_name) return false;
 
-  dos.SelectDrive(state.homeDrive);
   // An installation onto the home drive leaves the destination current
   // there; the disk's files are still in the disk's own directory.
-  if (!state.diskDirectory.empty() &&
-      dos.CurrentDirectory() != state.diskDirectory) {
-    dos.ChangeDirectory(state.diskDirectory);
-  }
+  ReturnToDisk(state, dos);
 
   base::Text found;
   if (parse.name) {

@@ -1,5 +1,7 @@
 #include "menu/viewer.h"
 
+#include "menu/catalogue.h"
+
 namespace menu {
 namespace {
 
@@ -45,13 +47,9 @@ Flow ClosingPrompt(MenuState& state, Services& services) {
     const base::Text key = WaitForKey(console);
     if (key.empty() || key == "e") return Flow::kEnd;
     if (key != "m") continue;
-    dos.SelectDrive(state.homeDrive);
     // The next search and a later exit start from the disk's directory,
     // not from a destination made on the home drive.
-    if (!state.diskDirectory.empty() &&
-        dos.CurrentDirectory() != state.diskDirectory) {
-      dos.ChangeDirectory(state.diskDirectory);
-    }
+    ReturnToDisk(state, dos);
     state.targetDrive.clear();
     return Flow::kContinue;
   }

@@ -15,7 +15,6 @@ namespace {
 using base::LoadLe16;
 using base::LoadLe32;
 
-constexpr int kNotAVolume = 11;
 constexpr std::size_t kEntryBytes = 32;
 // DOS keeps at most this many entries in one folder; a damaged chain that
 // runs on is not read further.

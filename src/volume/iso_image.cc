@@ -15,7 +15,6 @@ namespace {
 using base::LoadLe16;
 using base::LoadLe32;
 
-constexpr int kNotAVolume = 11;
 constexpr std::uint64_t kSector = 2048;
 constexpr std::uint64_t kFirstDescriptor = 16;
 constexpr int kMaxDescriptors = 64;

@@ -29,6 +29,8 @@ namespace volume {
 
 using base::kReadFault;
 using base::kWriteProtected;
+// A file that holds none of the volume kinds.
+inline constexpr int kNotAVolume = base::kBadFormat;
 
 // An open file of a volume: its size and reads at any offset, so the
 // extractors read archives inside a disk image as they read host files.

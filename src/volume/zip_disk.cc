@@ -14,7 +14,6 @@ namespace volume {
 namespace {
 
 constexpr std::size_t kWindow = 1u << 20;
-constexpr int kNotAVolume = base::kBadFormat;
 
 // One folder or file of the archive's tree; node 0 is the top level.
 struct Node {
