@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "cmd/arj.h"
@@ -230,6 +231,28 @@ TEST_F(ArjTest, ASelfExtractorIsUnpackedWhenRun) {
     EXPECT_EQ(TreeOf(disks.dest), c.unpacked) << c.name << output;
     EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), "read me\n") << c.name << output;
   }
+}
+
+TEST_F(ArjTest, AnArchiveInsideADiskImageIsReadInPlace) {
+  if (!test::HaveTool("mformat")) GTEST_SKIP() << "mtools is not installed";
+  test::TempDir dir;
+  WriteFile(dir / "src/MANUAL.TXT", Manual());
+  WriteFile(dir / "src/DATA/LEVEL1.DAT", Noise(20000));
+  MakeArj(dir / "src", dir / "GAME.ARJ", "-m2", "MANUAL.TXT DATA/LEVEL1.DAT");
+  ASSERT_TRUE(Shell(dir.path(), "mformat -C -i DISK1.IMG -f 1440 :: && mmd -i DISK1.IMG ::GAMES && "
+                                "mcopy -i DISK1.IMG GAME.ARJ ::GAMES/GAME.ARJ"));
+  const std::string before = *ReadFile(dir / "DISK1.IMG");
+  std::filesystem::create_directories(dir / "c");
+  dos::Drives drives = dos::Drives::FromEnvironment(
+      {"DISKMENU_DRIVE_A=" + (dir / "DISK1.IMG"), "DISKMENU_DRIVE_C=" + (dir / "c"),
+       "DISKMENU_CURRENT=C"},
+      dir.path());
+  test::ScriptedAnswers answers;
+  std::ostringstream out;
+  EXPECT_EQ(RunCommandLine("ARJ x A:\\GAMES\\GAME.ARJ", drives, out, answers), 0) << out.str();
+  EXPECT_EQ(ReadFile(dir / "c/MANUAL.TXT"), Manual());
+  EXPECT_EQ(ReadFile(dir / "c/DATA/LEVEL1.DAT"), Noise(20000));
+  EXPECT_TRUE(*ReadFile(dir / "DISK1.IMG") == before) << "the image changed";
 }
 
 // Headers written out by hand the way DOS arj wrote them: the 30-byte
