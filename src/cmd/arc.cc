@@ -199,30 +199,34 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* erro
 }
 
 bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    std::string& out, std::string* error) {
-  out.clear();
+                    const DecodeSink& sink, std::string* error, std::size_t read_buffer) {
   if (entry.data_offset > archive.size() ||
       entry.packed_size > archive.size() - entry.data_offset) {
     SetError(error, "packed data lies outside the archive");
     return false;
   }
-  std::string packed;
-  if (base::ReadExactAt(archive, entry.data_offset, entry.packed_size, packed) != 0) {
-    SetError(error, "the archive cannot be read");
-    return false;
-  }
-  const std::string_view data = packed;
+  base::InputReader data(archive, entry.data_offset, entry.packed_size, read_buffer);
   std::string why;
-  ArcBoundedOutput output(out, entry.size, why);
+  ArcBoundedOutput output(entry.size, sink, why);
   ArcRunExpander expander(output, why);
+  // Stored and packed data go down the chain as the reader's buffer holds it.
+  const auto pass = [&data](ArcSink& next) {
+    for (std::string_view piece = data.Peek(); !piece.empty(); piece = data.Peek()) {
+      data.Consume(piece.size());
+      if (!next.Put(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())) {
+        return false;
+      }
+    }
+    return true;
+  };
   bool ok = false;
   switch (entry.method) {
     case 1:
     case 2:
-      ok = output.Put(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+      ok = pass(output);
       break;
     case 3:
-      ok = expander.Put(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+      ok = pass(expander);
       break;
     case 4:
       ok = ArcUnsqueeze(data, expander, why);
@@ -238,12 +242,14 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
       break;
     case 8: {
       // The first byte gives the largest code size, 12 in practice.
-      const int bits = data.empty() ? 0 : static_cast<std::uint8_t>(data[0]);
+      unsigned char first = 0;
+      const bool any = data.Next(first);
+      const int bits = first;
       if (bits < 9 || bits > 12) {
-        why = data.empty() ? "crunched data is empty"
-                           : "crunched data uses codes of " + std::to_string(bits) + " bits";
+        why = !any ? "crunched data is empty"
+                   : "crunched data uses codes of " + std::to_string(bits) + " bits";
       } else {
-        ok = ArcUncrunchDynamic(data.substr(1), bits, expander, why);
+        ok = ArcUncrunchDynamic(data, bits, expander, why);
       }
       break;
     }
@@ -254,17 +260,21 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
       why = "unsupported compression method " + std::to_string(entry.method);
       break;
   }
-  if (ok && out.size() != entry.size) {
+  if (ok) ok = output.Flush();
+  if (ok && data.error() != 0) {
     ok = false;
-    why = "data ends after " + std::to_string(out.size()) + " of " +
+    why = "the archive cannot be read";
+  }
+  if (ok && output.count() != entry.size) {
+    ok = false;
+    why = "data ends after " + std::to_string(output.count()) + " of " +
           std::to_string(entry.size) + " bytes";
   }
-  if (ok && Crc16(0, out) != entry.crc) {
+  if (ok && output.crc() != entry.crc) {
     ok = false;
     why = "CRC mismatch";
   }
   if (!ok) {
-    out.clear();
     SetError(error, why);
     return false;
   }
@@ -274,8 +284,17 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
 
 bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
                     std::string& out, std::string* error) {
+  out.clear();
   base::MemoryInput archive(image);
-  return DecodeArcEntry(archive, entry, out, error);
+  const bool ok = DecodeArcEntry(
+      archive, entry,
+      [&out](std::string_view piece) {
+        out.append(piece);
+        return true;
+      },
+      error);
+  if (!ok) out.clear();
+  return ok;
 }
 
 }  // namespace cmd

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/archive_input.h"
+#include "zip/decode_status.h"
 
 namespace cmd {
 
@@ -62,14 +63,23 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* erro
 std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
                                           std::uint64_t limit);
 
-// Decodes one member and checks its CRC-16; false with a one-line reason.
+// Decodes one member, handing its bytes to `sink` in pieces of at most
+// 64 KB as they come (memory is the method's tables and fixed buffers,
+// whatever the member's size), and checks its CRC-16; false with a one-line
+// reason.
 //
-// On success out holds exactly entry.size bytes whose CRC-16 is entry.crc.
-// On failure (packed data outside the image, an unknown method, malformed or
-// truncated data, data that decodes to another size, a CRC mismatch) out must
-// not be used. error may be null.
+// On success the sink took exactly entry.size bytes whose CRC-16 is
+// entry.crc. On failure (packed data outside the archive or unreadable, an
+// unknown method, malformed or truncated data, data that decodes to another
+// size, a CRC mismatch, the sink refusing) what the sink took must not be
+// kept. error may be null.
+// The packed data is read through a buffer of `read_buffer` bytes.
 bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    std::string& out, std::string* error);
+                    const DecodeSink& sink, std::string* error,
+                    std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+
+// The same over an archive in memory, collecting the member into `out`
+// (empty on failure).
 bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
                     std::string& out, std::string* error);
 

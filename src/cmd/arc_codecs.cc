@@ -4,31 +4,45 @@
 #include <algorithm>
 #include <array>
 
-#include "base/little_endian.h"
+#include "cmd/crc16.h"
 
 namespace cmd {
 namespace {
 
 constexpr std::uint8_t kRunMarker = 0x90;
-constexpr std::size_t kMaxReserve = std::size_t{1} << 20;
 
 }  // namespace
 
-ArcBoundedOutput::ArcBoundedOutput(std::string& out, std::uint32_t limit,
+ArcBoundedOutput::ArcBoundedOutput(std::uint32_t limit, const DecodeSink& sink,
                                    std::string& why)
-    : out_(out), limit_(limit), why_(why) {
-  out_.clear();
-  out_.reserve(std::min<std::size_t>(limit_, kMaxReserve));
+    : limit_(limit), sink_(sink), why_(why) {
+  buffer_.reserve(kBuffer);
 }
 
 bool ArcBoundedOutput::Put(const std::uint8_t* bytes, std::size_t n) {
-  if (n > limit_ - out_.size()) {
+  if (n > limit_ - count_) {
     why_ = "data decodes to more than the member's " + std::to_string(limit_) +
            " bytes";
     return false;
   }
-  out_.append(reinterpret_cast<const char*>(bytes), n);
+  count_ += static_cast<std::uint32_t>(n);
+  while (n > 0) {
+    const std::size_t k = std::min(n, kBuffer - buffer_.size());
+    buffer_.append(reinterpret_cast<const char*>(bytes), k);
+    bytes += k;
+    n -= k;
+    if (buffer_.size() == kBuffer && !Flush()) return false;
+  }
   return true;
+}
+
+bool ArcBoundedOutput::Flush() {
+  if (buffer_.empty()) return true;
+  crc_ = Crc16(crc_, buffer_);
+  const bool taken = sink_(buffer_);
+  buffer_.clear();
+  if (!taken) why_ = "write failed";
+  return taken;
 }
 
 ArcRunExpander::ArcRunExpander(ArcSink& next, std::string& why)
@@ -67,35 +81,38 @@ bool ArcRunExpander::Put(const std::uint8_t* bytes, std::size_t n) {
   return true;
 }
 
-bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why) {
+bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why) {
   constexpr int kEndValue = 256;
   constexpr int kMaxNodes = 256;
-  const auto byte_at = [&data](std::size_t i) {
-    return static_cast<std::uint8_t>(data[i]);
+  const auto word = [&data](int& value) {
+    unsigned char low, high;
+    if (!data.Next(low) || !data.Next(high)) return false;
+    value = static_cast<std::int16_t>(low | high << 8);
+    return true;
   };
-  const auto word_at = [&](std::size_t i) {
-    return static_cast<std::int16_t>(base::LoadLe16(data, i));
-  };
-  if (data.size() < 2) {
+  int nodes;
+  if (!word(nodes)) {
     why = "squeezed data ends inside its code tree";
     return false;
   }
-  const int nodes = word_at(0);
   if (nodes < 0 || nodes > kMaxNodes) {
     why = "squeezed data has a code tree of " + std::to_string(nodes) +
           " nodes";
     return false;
   }
   if (nodes == 0) return true;  // only the end code, which takes no bits
-  const std::size_t codes_at = 2 + 4 * static_cast<std::size_t>(nodes);
-  if (data.size() < codes_at) {
+  if (data.remaining() < 4 * static_cast<std::uint64_t>(nodes)) {
     why = "squeezed data ends inside its code tree";
     return false;
   }
   std::array<std::array<int, 2>, kMaxNodes> child;
   for (int i = 0; i < nodes; ++i) {
     for (int side = 0; side < 2; ++side) {
-      const int c = word_at(2 + 4 * static_cast<std::size_t>(i) + 2 * side);
+      int c;
+      if (!word(c)) {
+        why = "squeezed data ends inside its code tree";
+        return false;
+      }
       if (c >= nodes || c < -(kEndValue + 1)) {
         why = "squeezed data has a code tree that points outside itself";
         return false;
@@ -108,8 +125,9 @@ bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why) {
   std::array<std::uint8_t, 4096> block;
   std::size_t filled = 0;
   int node = 0;
-  for (std::size_t i = codes_at; i < data.size(); ++i) {
-    unsigned bits = byte_at(i);
+  unsigned char byte;
+  while (data.Next(byte)) {
+    unsigned bits = byte;
     for (int b = 0; b < 8; ++b, bits >>= 1) {
       node = child[node][bits & 1];
       if (node >= 0) continue;

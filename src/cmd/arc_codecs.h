@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/archive_input.h"
+#include "zip/decode_status.h"
+
 namespace cmd {
 
 // Where decoded bytes go. Put is false when the bytes cannot be taken; the
@@ -20,18 +23,28 @@ class ArcSink {
   virtual bool Put(const std::uint8_t* bytes, std::size_t n) = 0;
 };
 
-// Appends to a string, refusing to let it grow past `limit` bytes. Storage is
-// reserved only for a modest part of the limit, since the limit comes from
-// the archive and may be a lie.
+// The end of the chain: counts the bytes and takes their CRC-16, refuses
+// to go past `limit` bytes, and hands them to `sink` through a buffer of
+// fixed size (the limit comes from the archive and may be a lie). Flush
+// hands over what is still buffered.
 class ArcBoundedOutput : public ArcSink {
  public:
-  ArcBoundedOutput(std::string& out, std::uint32_t limit, std::string& why);
+  ArcBoundedOutput(std::uint32_t limit, const DecodeSink& sink, std::string& why);
   bool Put(const std::uint8_t* bytes, std::size_t n) override;
+  bool Flush();
+  std::uint32_t count() const { return count_; }
+  // The CRC-16 of the bytes flushed so far.
+  std::uint16_t crc() const { return crc_; }
 
  private:
-  std::string& out_;
+  static constexpr std::size_t kBuffer = 64 * 1024;
+
   std::uint32_t limit_;
+  const DecodeSink& sink_;
   std::string& why_;
+  std::string buffer_;
+  std::uint32_t count_ = 0;
+  std::uint16_t crc_ = 0;
 };
 
 // Expands the packed form: the byte 90h followed by a count n repeats the
@@ -56,7 +69,7 @@ class ArcRunExpander : public ArcSink {
 // -child-1, where 256 ends the data), then the codes, bits taken from the
 // low end of each byte first. The data may also simply end, in or before
 // the end code.
-bool ArcUnsqueeze(std::string_view data, ArcSink& sink, std::string& why);
+bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why);
 
 // Which slot the fixed-size LZW of methods 5 to 7 gives a new string.
 enum class ArcSlotHash {
@@ -66,13 +79,13 @@ enum class ArcSlotHash {
 
 // Fixed 12-bit LZW whose codes are slots of a 4096-slot hash table; two
 // codes fill three bytes, high bits first. The data simply ends.
-bool ArcUncrunchFixed(std::string_view data, ArcSlotHash hash, ArcSink& sink,
+bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
                       std::string& why);
 
 // Dynamic LZW in the manner of Unix compress: codes of 9 bits growing to
 // max_bits, low bits first in groups of code-size bytes, 256 clears the
 // table, 257 is the first free code. The data simply ends.
-bool ArcUncrunchDynamic(std::string_view data, int max_bits, ArcSink& sink,
+bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
                         std::string& why);
 
 }  // namespace cmd

@@ -17,13 +17,17 @@ void ExtractArc(base::ArchiveInput& archive, Extraction& run) {
   }
   for (const ArcEntry& entry : entries) {
     if (!run.StartMember(entry.name, false)) continue;
-    std::string data;
     std::string failure;
-    if (!DecodeArcEntry(archive, entry, data, &failure)) {
-      if (failure.empty()) failure = "data is corrupt";
-    } else if (!run.Write(data)) {
-      continue;  // reported by the run
-    }
+    bool write_failed = false;
+    const bool ok = DecodeArcEntry(
+        archive, entry,
+        [&](std::string_view piece) {
+          write_failed = !run.Write(piece);
+          return !write_failed;
+        },
+        &failure);
+    if (write_failed) continue;  // reported by the run
+    if (!ok && failure.empty()) failure = "data is corrupt";
     run.EndMember(failure, entry.method <= 2 ? "Extracting" : "Unpacking",
                   UnixTimeFromDos(entry.dos_date, entry.dos_time));
   }

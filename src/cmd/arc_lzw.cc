@@ -73,26 +73,20 @@ class SlotTable {
 
 }  // namespace
 
-bool ArcUncrunchFixed(std::string_view data, ArcSlotHash hash, ArcSink& sink,
+bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
                       std::string& why) {
   auto table = std::make_unique<SlotTable>(hash);
-  std::size_t pos = 0;
   bool half = false;     // a code's low nibble is waiting in `held`
-  unsigned held = 0;
+  unsigned char held = 0;
   const auto next_code = [&](int& code) {
-    const auto byte = [&](std::size_t i) {
-      return static_cast<unsigned>(static_cast<std::uint8_t>(data[i]));
-    };
+    unsigned char byte = 0;
     if (!half) {
-      if (data.size() - pos < 2) return false;
-      held = byte(pos + 1);
-      code = static_cast<int>(byte(pos) << 4 | held >> 4);
-      pos += 2;
+      if (data.remaining() < 2 || !data.Next(byte) || !data.Next(held)) return false;
+      code = static_cast<int>(unsigned{byte} << 4 | held >> 4);
       half = true;
     } else {
-      if (pos >= data.size()) return false;
-      code = static_cast<int>((held & 0x0F) << 8 | byte(pos));
-      pos += 1;
+      if (!data.Next(byte)) return false;
+      code = static_cast<int>((held & 0x0F) << 8 | byte);
       half = false;
     }
     return true;
@@ -156,7 +150,7 @@ constexpr int kInitialBits = 9;
 // same. A group that the data cuts short yields the codes it holds whole.
 class DynamicCodeReader {
  public:
-  DynamicCodeReader(std::string_view data, int max_bits)
+  DynamicCodeReader(base::InputReader& data, int max_bits)
       : data_(data), max_bits_(max_bits), max_code_((1 << kInitialBits) - 1) {}
 
   // The next code, read with the width the table size calls for, or -1
@@ -172,10 +166,8 @@ class DynamicCodeReader {
         width_ = kInitialBits;
         max_code_ = (1 << kInitialBits) - 1;
       }
-      const std::size_t take =
-          std::min<std::size_t>(static_cast<std::size_t>(width_), data_.size() - pos_);
-      group_ = pos_;
-      pos_ += take;
+      std::size_t take = 0;
+      while (take < static_cast<std::size_t>(width_) && data_.Next(group_[take])) ++take;
       group_bits_ = take * 8;
       bit_ = 0;
       if (static_cast<std::size_t>(width_) > group_bits_) return -1;
@@ -183,7 +175,7 @@ class DynamicCodeReader {
     unsigned code = 0;
     for (int i = 0; i < width_;) {
       const std::size_t at = bit_ + static_cast<std::size_t>(i);
-      const unsigned byte = static_cast<std::uint8_t>(data_[group_ + at / 8]);
+      const unsigned byte = group_[at / 8];
       const int shift = static_cast<int>(at % 8);
       const int count = std::min(8 - shift, width_ - i);
       code |= ((byte >> shift) & ((1u << count) - 1)) << i;
@@ -194,19 +186,18 @@ class DynamicCodeReader {
   }
 
  private:
-  std::string_view data_;
+  base::InputReader& data_;
   int max_bits_;
   int width_ = kInitialBits;
   int max_code_;
-  std::size_t pos_ = 0;         // where the next group starts
-  std::size_t group_ = 0;       // where the current group starts
+  std::array<unsigned char, 16> group_{};  // the current group's bytes
   std::size_t group_bits_ = 0;  // bits in the current group
   std::size_t bit_ = 0;         // bits of the current group used
 };
 
 }  // namespace
 
-bool ArcUncrunchDynamic(std::string_view data, int max_bits, ArcSink& sink,
+bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
                         std::string& why) {
   if (max_bits < kInitialBits || max_bits > 13) {
     why = "crunched data uses codes of " + std::to_string(max_bits) + " bits";

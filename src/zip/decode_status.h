@@ -1,13 +1,20 @@
 // The outcome of one member decoder (shrink, reduce, implode): the member
-// came out whole, its data is malformed, or the data ended before the
-// member's declared size was produced. On kOk the decoder's output holds
-// exactly the member's declared size; otherwise the output must not be kept.
+// came out whole, its data is malformed, the data ended before the member's
+// declared size was produced, or the sink that takes the output refused it
+// (a write failed). On kOk the sink was handed exactly the member's declared
+// size; otherwise what it was handed must not be kept.
 #ifndef DISKMENU_ZIP_DECODE_STATUS_H_
 #define DISKMENU_ZIP_DECODE_STATUS_H_
 
+#include <functional>
+#include <string_view>
+
 namespace cmd {
 
-enum class DecodeStatus { kOk, kCorrupt, kTruncated };
+enum class DecodeStatus { kOk, kCorrupt, kTruncated, kStopped };
+
+// Takes a decoder's output in pieces; false to stop the decoder.
+using DecodeSink = std::function<bool(std::string_view)>;
 
 }  // namespace cmd
 

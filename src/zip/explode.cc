@@ -26,15 +26,17 @@ constexpr std::uint32_t kLongLength = 63;
 // of one length are consecutive, so each length is decoded as a range.
 class ShannonFanoTree {
  public:
-  // Reads a tree of `symbols` symbols from the byte string at `pos`.
-  DecodeStatus Read(std::string_view in, std::size_t& pos, int symbols) {
-    if (pos == in.size()) return DecodeStatus::kTruncated;
-    const std::size_t bytes = static_cast<unsigned char>(in[pos++]) + std::size_t{1};
-    if (in.size() - pos < bytes) return DecodeStatus::kTruncated;
+  // Reads a tree of `symbols` symbols from the next bytes of `in`.
+  DecodeStatus Read(base::InputReader& in, int symbols) {
+    unsigned char count;
+    if (!in.Next(count)) return DecodeStatus::kTruncated;
+    const std::size_t bytes = count + std::size_t{1};
+    if (in.remaining() < bytes) return DecodeStatus::kTruncated;
     std::array<std::uint8_t, kLiteralSymbols> lengths{};
     int filled = 0;
     for (std::size_t i = 0; i < bytes; ++i) {
-      const auto byte = static_cast<unsigned char>(in[pos++]);
+      unsigned char byte;
+      if (!in.Next(byte)) return DecodeStatus::kTruncated;
       const int run = (byte >> 4) + 1;
       if (run > symbols - filled) return DecodeStatus::kCorrupt;
       std::fill_n(lengths.begin() + filled, run, static_cast<std::uint8_t>((byte & 0x0F) + 1));
@@ -138,9 +140,9 @@ class ShannonFanoTree {
 
 }  // namespace
 
-DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
-                     std::string& out) {
-  StartOutput(out, size);
+DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
+                     const DecodeSink& sink) {
+  WindowOutput out(size, sink);
   const bool literal_tree = (general_flags & kImplodeLiteralTree) != 0;
   const int low_distance_bits = (general_flags & kImplode8kDictionary) != 0 ? 7 : 6;
   const std::uint32_t min_length = literal_tree ? 3 : 2;
@@ -148,42 +150,52 @@ DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint
   ShannonFanoTree literals;
   ShannonFanoTree lengths;
   ShannonFanoTree distances;
-  std::size_t pos = 0;
   DecodeStatus status = DecodeStatus::kOk;
-  if (literal_tree) status = literals.Read(in, pos, kLiteralSymbols);
-  if (status == DecodeStatus::kOk) status = lengths.Read(in, pos, kLengthSymbols);
-  if (status == DecodeStatus::kOk) status = distances.Read(in, pos, kDistanceSymbols);
-  if (status != DecodeStatus::kOk) return status;
+  if (literal_tree) status = literals.Read(in, kLiteralSymbols);
+  if (status == DecodeStatus::kOk) status = lengths.Read(in, kLengthSymbols);
+  if (status == DecodeStatus::kOk) status = distances.Read(in, kDistanceSymbols);
+  if (status != DecodeStatus::kOk) return out.Finish(status);
 
-  LsbBitReader bits(in.substr(pos));
-  while (out.size() < size) {
+  LsbBitReader bits(in);
+  while (!out.done()) {
     std::uint32_t is_literal;
-    if (!bits.ReadBit(is_literal)) return DecodeStatus::kTruncated;
+    if (!bits.ReadBit(is_literal)) return out.Finish(DecodeStatus::kTruncated);
     if (is_literal) {
       std::uint32_t byte;
       if (literal_tree) {
-        if ((status = literals.Decode(bits, byte)) != DecodeStatus::kOk) return status;
+        if ((status = literals.Decode(bits, byte)) != DecodeStatus::kOk) return out.Finish(status);
       } else if (!bits.Read(8, byte)) {
-        return DecodeStatus::kTruncated;
+        return out.Finish(DecodeStatus::kTruncated);
       }
-      out.push_back(static_cast<char>(byte));
+      out.Put(static_cast<unsigned char>(byte));
       continue;
     }
     std::uint32_t low;
     std::uint32_t high;
     std::uint32_t length;
-    if (!bits.Read(low_distance_bits, low)) return DecodeStatus::kTruncated;
-    if ((status = distances.Decode(bits, high)) != DecodeStatus::kOk) return status;
-    if ((status = lengths.Decode(bits, length)) != DecodeStatus::kOk) return status;
+    if (!bits.Read(low_distance_bits, low)) return out.Finish(DecodeStatus::kTruncated);
+    if ((status = distances.Decode(bits, high)) != DecodeStatus::kOk) return out.Finish(status);
+    if ((status = lengths.Decode(bits, length)) != DecodeStatus::kOk) return out.Finish(status);
     if (length == kLongLength) {
       std::uint32_t extra;
-      if (!bits.Read(8, extra)) return DecodeStatus::kTruncated;
+      if (!bits.Read(8, extra)) return out.Finish(DecodeStatus::kTruncated);
       length += extra;
     }
     const std::uint64_t distance = ((high << low_distance_bits) | low) + 1;
-    AppendRepeat(out, distance, length + min_length, size);
+    out.Repeat(distance, length + min_length);
   }
-  return DecodeStatus::kOk;
+  return out.Finish(DecodeStatus::kOk);
+}
+
+DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
+                     std::string& out) {
+  out.clear();
+  base::MemoryInput input(in);
+  base::InputReader reader(input, 0, in.size());
+  return Explode(reader, general_flags, size, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
 }
 
 }  // namespace cmd

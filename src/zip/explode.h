@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/archive_input.h"
 #include "zip/decode_status.h"
 
 namespace cmd {
@@ -24,14 +25,21 @@ namespace cmd {
 inline constexpr std::uint16_t kImplode8kDictionary = 1u << 1;
 inline constexpr std::uint16_t kImplodeLiteralTree = 1u << 2;
 
-// Replaces `out` with the first `size` bytes that the imploded data `in`
-// expands to; `general_flags` is the member's general purpose bit flag, of
-// which bits 1 (8 KB dictionary) and 2 (three trees) count. kOk: `out` holds
-// exactly `size` bytes (the caller checks the CRC); a match that reaches back
-// before the first byte copies zeros there. kTruncated: `in` ended first.
-// kCorrupt: a tree description that does not give its tree exactly its
-// number of symbols, code lengths that overfill the code space, or bits that
-// match no code of a tree.
+// Hands `sink` the first `size` bytes that the imploded data read from `in`
+// expands to, in pieces of at most 64 KB; memory is the trees and the
+// output window whatever the size. `general_flags` is the member's general
+// purpose bit flag, of which bits 1 (8 KB dictionary) and 2 (three trees)
+// count. kOk: the sink took exactly `size` bytes (the caller checks the
+// CRC); a match that reaches back before the first byte copies zeros there.
+// kTruncated: `in` ended first (in.error() tells a read failure). kCorrupt: a
+// tree description that does not give its tree exactly its number of
+// symbols, code lengths that overfill the code space, or bits that match no
+// code of a tree. kStopped: the sink refused.
+DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
+                     const DecodeSink& sink);
+
+// The same over data in memory: replaces `out` with what the data expands
+// to (on failure, what was expanded before it).
 DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
                      std::string& out);
 

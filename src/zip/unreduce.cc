@@ -46,14 +46,14 @@ DecodeStatus ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 256>& 
 
 }  // namespace
 
-DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out) {
-  out.clear();
+DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
+                      const DecodeSink& sink) {
   if (factor < 1 || factor > 4) return DecodeStatus::kCorrupt;
-  StartOutput(out, size);
+  WindowOutput out(size, sink);
   LsbBitReader bits(in);
   std::array<FollowerSet, 256> sets;
   if (DecodeStatus status = ReadFollowerSets(bits, sets); status != DecodeStatus::kOk) {
-    return status;
+    return out.Finish(status);
   }
 
   // The first pair byte V holds the length in its low 8 - factor bits (all
@@ -64,20 +64,22 @@ DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::
   std::uint64_t length = 0;
   unsigned char last = 0;
 
-  while (out.size() < size) {
+  while (!out.done()) {
     const FollowerSet& set = sets[last];
     std::uint32_t value;
     if (set.count == 0) {
-      if (!bits.Read(8, value)) return DecodeStatus::kTruncated;
+      if (!bits.Read(8, value)) return out.Finish(DecodeStatus::kTruncated);
     } else {
       std::uint32_t literal;
-      if (!bits.ReadBit(literal)) return DecodeStatus::kTruncated;
+      if (!bits.ReadBit(literal)) return out.Finish(DecodeStatus::kTruncated);
       if (literal) {
-        if (!bits.Read(8, value)) return DecodeStatus::kTruncated;
+        if (!bits.Read(8, value)) return out.Finish(DecodeStatus::kTruncated);
       } else {
         std::uint32_t index;
-        if (!bits.Read(set.index_bits, index)) return DecodeStatus::kTruncated;
-        if (index >= static_cast<std::uint32_t>(set.count)) return DecodeStatus::kCorrupt;
+        if (!bits.Read(set.index_bits, index)) return out.Finish(DecodeStatus::kTruncated);
+        if (index >= static_cast<std::uint32_t>(set.count)) {
+          return out.Finish(DecodeStatus::kCorrupt);
+        }
         value = set.bytes[index];
       }
     }
@@ -89,12 +91,12 @@ DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::
         if (c == kRepeatMark) {
           state = State::kAfterMark;
         } else {
-          out.push_back(static_cast<char>(c));
+          out.Put(c);
         }
         break;
       case State::kAfterMark:
         if (c == 0) {
-          out.push_back(static_cast<char>(kRepeatMark));
+          out.Put(kRepeatMark);
           state = State::kByte;
         } else {
           pair_byte = c;
@@ -108,13 +110,23 @@ DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::
         break;
       case State::kDistanceByte: {
         const std::uint64_t distance = (pair_byte >> (8 - factor)) * 256u + c + 1;
-        AppendRepeat(out, distance, length + 3, size);
+        out.Repeat(distance, length + 3);
         state = State::kByte;
         break;
       }
     }
   }
-  return DecodeStatus::kOk;
+  return out.Finish(DecodeStatus::kOk);
+}
+
+DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out) {
+  out.clear();
+  base::MemoryInput input(in);
+  base::InputReader reader(input, 0, in.size());
+  return Unreduce(reader, factor, size, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
 }
 
 }  // namespace cmd

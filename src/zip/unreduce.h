@@ -15,16 +15,24 @@
 #include <string>
 #include <string_view>
 
+#include "base/archive_input.h"
 #include "zip/decode_status.h"
 
 namespace cmd {
 
-// Replaces `out` with the first `size` bytes that the reduced data `in`
-// expands to. `factor` is the method number minus 1 (1..4). kOk: `out` holds
-// exactly `size` bytes (the caller checks the CRC); a repeat that reaches
-// back before the first byte repeats zeros there. kTruncated: `in` ended
-// first. kCorrupt: a factor outside 1..4, a follower set of more than 32
-// bytes, or an index past the end of its set.
+// Hands `sink` the first `size` bytes that the reduced data read from `in`
+// expands to, in pieces of at most 64 KB; memory is the follower sets and
+// the output window whatever the size. `factor` is the method number minus
+// 1 (1..4). kOk: the sink took exactly `size` bytes (the caller checks the
+// CRC); a repeat that reaches back before the first byte repeats zeros
+// there. kTruncated: `in` ended first (in.error() tells a read failure).
+// kCorrupt: a factor outside 1..4, a follower set of more than 32 bytes, or
+// an index past the end of its set. kStopped: the sink refused.
+DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
+                      const DecodeSink& sink);
+
+// The same over data in memory: replaces `out` with what the data expands
+// to (on failure, what was expanded before it).
 DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out);
 
 }  // namespace cmd

@@ -86,8 +86,8 @@ class StringTable {
 
 }  // namespace
 
-DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {
-  StartOutput(out, size);
+DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSink& sink) {
+  WindowOutput out(size, sink);
   LsbBitReader bits(in);
   StringTable table;
   std::array<char, kCodeCount + 1> scratch;
@@ -96,43 +96,53 @@ DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out)
   bool have_previous = false;
   std::uint32_t previous = 0;
 
-  while (out.size() < size) {
+  while (!out.done()) {
     std::uint32_t code;
-    if (!bits.Read(width, code)) return DecodeStatus::kTruncated;
+    if (!bits.Read(width, code)) return out.Finish(DecodeStatus::kTruncated);
     if (code == kControl) {
       std::uint32_t control;
-      if (!bits.Read(width, control)) return DecodeStatus::kTruncated;
+      if (!bits.Read(width, control)) return out.Finish(DecodeStatus::kTruncated);
       if (control == kWiden && width < kMaxWidth) {
         ++width;
       } else if (control == kPartialClear) {
         table.PartialClear();
       } else {
-        return DecodeStatus::kCorrupt;
+        return out.Finish(DecodeStatus::kCorrupt);
       }
       continue;
     }
 
     std::size_t begin;
     if (table.Defined(code)) {
-      if (!table.Spell(code, scratch, end, begin)) return DecodeStatus::kCorrupt;
+      if (!table.Spell(code, scratch, end, begin)) return out.Finish(DecodeStatus::kCorrupt);
       if (have_previous) table.Add(previous, scratch[begin]);
     } else if (have_previous && static_cast<int>(code) == table.next_free()) {
       // The string being defined right now: the previous one plus its own
       // first byte.
-      if (!table.Spell(previous, scratch, end - 1, begin)) return DecodeStatus::kCorrupt;
+      if (!table.Spell(previous, scratch, end - 1, begin)) {
+        return out.Finish(DecodeStatus::kCorrupt);
+      }
       scratch[end - 1] = scratch[begin];
       table.Add(previous, scratch[begin]);
     } else {
-      return DecodeStatus::kCorrupt;
+      return out.Finish(DecodeStatus::kCorrupt);
     }
 
-    std::size_t length = end - begin;
-    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - out.size()));
-    out.append(scratch.data() + begin, length);
+    out.Append(scratch.data() + begin, end - begin);
     previous = code;
     have_previous = true;
   }
-  return DecodeStatus::kOk;
+  return out.Finish(DecodeStatus::kOk);
+}
+
+DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {
+  out.clear();
+  base::MemoryInput input(in);
+  base::InputReader reader(input, 0, in.size());
+  return Unshrink(reader, size, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
 }
 
 }  // namespace cmd

@@ -11,17 +11,24 @@
 #include <string>
 #include <string_view>
 
+#include "base/archive_input.h"
 #include "zip/decode_status.h"
 
 namespace cmd {
 
-// Replaces `out` with the first `size` bytes that the shrunk data `in`
-// expands to. kOk: `out` holds exactly `size` bytes (bits left over after
-// them are ignored; the caller checks the CRC). kTruncated: `in` ended first.
-// kCorrupt: a code that is not defined at that point, an unknown control
-// code, widening past 13 bits, or a string whose chain of prefixes reaches a
-// freed code or loops (possible only after a partial clear). On failure
-// `out` holds what was expanded.
+// Hands `sink` the first `size` bytes that the shrunk data read from `in`
+// expands to, in pieces of at most 64 KB; memory is the code table and the
+// output window whatever the size. kOk: the sink took exactly `size` bytes
+// (bits left over after them are ignored; the caller checks the CRC).
+// kTruncated: `in` ended first (in.error() tells a read failure). kCorrupt:
+// a code that is not defined at that point, an unknown control code,
+// widening past 13 bits, or a string whose chain of prefixes reaches a freed
+// code or loops (possible only after a partial clear). kStopped: the sink
+// refused.
+DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSink& sink);
+
+// The same over data in memory: replaces `out` with what the data expands
+// to (on failure, what was expanded before it).
 DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
 
 }  // namespace cmd

@@ -522,10 +522,11 @@ std::string_view ZipMethodVerb(std::uint16_t method) {
 }
 
 std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
-                            const std::function<bool(std::string_view)>& sink) {
+                            const std::function<bool(std::string_view)>& sink,
+                            std::size_t read_buffer) {
   if (!member.problem.empty()) return member.problem;
   if (member.encrypted()) return "encrypted";
-  base::InputReader in(archive, member.data_offset, member.packed_size);
+  base::InputReader in(archive, member.data_offset, member.packed_size, read_buffer);
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
   std::string failure;
   if (member.method == 8) {
@@ -542,23 +543,24 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
       if (!sink(piece)) failure = "write failed";
     }
   } else if (member.method <= 6) {
-    std::string data;
-    if (!in.Take(member.packed_size, data)) return ReadFailure(in.error());
-    std::string out;
+    // The CRC is taken as the output goes to the sink, a window at a time.
+    const DecodeSink checked = [&](std::string_view piece) {
+      crc = static_cast<std::uint32_t>(
+          crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
+                static_cast<uInt>(piece.size())));
+      return sink(piece);
+    };
     DecodeStatus status;
     if (member.method == 1) {
-      status = Unshrink(data, member.size, out);
+      status = Unshrink(in, member.size, checked);
     } else if (member.method <= 5) {
-      status = Unreduce(data, member.method - 1, member.size, out);
+      status = Unreduce(in, member.method - 1, member.size, checked);
     } else {
-      status = Explode(data, member.flags, member.size, out);
+      status = Explode(in, member.flags, member.size, checked);
     }
+    if (status == DecodeStatus::kStopped) return "write failed";
+    if (status == DecodeStatus::kTruncated && in.error() != 0) return ReadFailure(in.error());
     if (status != DecodeStatus::kOk) return StatusReason(status);
-    if (out.size() != member.size) return "data is corrupt";
-    crc = static_cast<std::uint32_t>(
-        crc32(crc, reinterpret_cast<const Bytef*>(out.data()),
-              static_cast<uInt>(out.size())));
-    if (crc == member.crc && !sink(out)) failure = "write failed";
   } else {
     return "unsupported method " + std::to_string(member.method);
   }

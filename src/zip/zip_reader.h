@@ -85,8 +85,10 @@ std::string_view ZipMethodVerb(std::uint16_t method);
 // exactly its declared size with the right CRC-32, else the reason
 // ("CRC error", "data is truncated", ...). A member that decodes to more
 // than its declared size is stopped there and fails.
+// The packed data is read through a buffer of `read_buffer` bytes.
 std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
-                            const std::function<bool(std::string_view)>& sink);
+                            const std::function<bool(std::string_view)>& sink,
+                            std::size_t read_buffer = base::InputReader::kDefaultBuffer);
 
 }  // namespace cmd
 
