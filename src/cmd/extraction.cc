@@ -1,7 +1,20 @@
 #include "cmd/extraction.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+#include <utility>
+
 #include "base/error_code.h"
 #include "host/cp437.h"
+#include "host/errors.h"
+#include "host/unique_fd.h"
 
 namespace cmd {
 namespace {
@@ -11,10 +24,18 @@ bool EndsTheRun(int error) {
   return error == base::kDiskFull || error == base::kGeneralFailure;
 }
 
+// How many written members may wait for their flush at once.
+std::size_t MaxWaiting() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 500;
+  const rlim_t half = limit.rlim_cur / 2;
+  return static_cast<std::size_t>(std::clamp<rlim_t>(half > 16 ? half - 16 : 1, 1, 4096));
+}
+
 }  // namespace
 
 Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
-    : writer_(writer), out_(out), keep_folders_(keep_folders) {}
+    : writer_(writer), out_(out), keep_folders_(keep_folders), max_waiting_(MaxWaiting()) {}
 
 void Extraction::Line(const std::string& text) {
   out_ << host::PrintableText(text) << "\n" << std::flush;
@@ -91,40 +112,89 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
     ++failed_;
     return;
   }
-  if (int error = target_.file->Finish(mtime)) {
+  // The data is written and the file closed; it is flushed and named with
+  // the others of the run (PlaceWritten).
+  if (int error = target_.file->Finish(mtime, /*flush=*/false)) {
     WriteFailed(error);
     return;
   }
+  Line("  " + std::string(verb) + ": " + current_.shown);
+  ++written_;
+  waiting_.push_back({std::move(target_), current_.shown});
+  target_ = Target();
+  if (waiting_.size() >= max_waiting_) PlaceWritten();
+}
+
+void Extraction::PlaceWritten() {
+  if (waiting_.empty()) return;
+  std::vector<Waiting> waiting = std::move(waiting_);
+  waiting_.clear();
+  // One flush for each file system the files are on, then the names: a
+  // name appears only for data that has reached the disk.
+  std::set<dev_t> devices;
   int error = 0;
-  switch (writer_.Place(target_, current_.shown, &error)) {
-    case SafeWriter::Placed::kPlaced:
-      Line("  " + std::string(verb) + ": " + current_.shown);
-      ++written_;
-      return;
-    case SafeWriter::Placed::kKept:
-      Line("  Kept: " + current_.shown + " (not replaced)");
-      ++kept_;
-      return;
-    case SafeWriter::Placed::kFailed:
-      if (EndsTheRun(error)) {
-        WriteFailed(error);
-        return;
-      }
-      Line("  Failed: " + current_.shown + " (" + base::DosErrorText(error) +
-           "; not kept)");
+  for (const Waiting& w : waiting) {
+    struct stat st;
+    const int fd = w.target.file->folder_fd();
+    if (fstat(fd, &st) != 0 || !devices.insert(st.st_dev).second) continue;
+    if (syncfs(fd) != 0 && error == 0) error = host::DosErrorFromErrno(errno);
+  }
+  if (error != 0) {
+    for (Waiting& w : waiting) {
+      writer_.Abandon(w.target);
+      Line("  Failed: " + w.shown + " (" + base::DosErrorText(error) + "; not kept)");
+      --written_;
       ++failed_;
-      return;
+      ++not_extracted_;
+    }
+    stopped_ = true;
+    return;
+  }
+  // In archive order; each folder is flushed once, after its last rename.
+  std::map<std::pair<dev_t, ino_t>, host::UniqueFd> folders;
+  for (Waiting& w : waiting) {
+    struct stat st;
+    const int fd = w.target.file->folder_fd();
+    if (fstat(fd, &st) == 0 && !folders.count({st.st_dev, st.st_ino})) {
+      folders.emplace(std::make_pair(st.st_dev, st.st_ino),
+                      host::UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+    }
+    int failure = 0;
+    switch (writer_.Place(w.target, w.shown, &failure, /*flush_folder=*/false)) {
+      case SafeWriter::Placed::kPlaced:
+        break;
+      case SafeWriter::Placed::kKept:
+        Line("  Kept: " + w.shown + " (not replaced)");
+        --written_;
+        ++kept_;
+        break;
+      case SafeWriter::Placed::kFailed:
+        Line("  Failed: " + w.shown + " (" + base::DosErrorText(failure) + "; not kept)");
+        --written_;
+        ++failed_;
+        if (EndsTheRun(failure)) {
+          ++not_extracted_;
+          stopped_ = true;
+        }
+        break;
+    }
+  }
+  for (auto& [id, fd] : folders) {
+    if (fd.get() >= 0) fsync(fd.get());
   }
 }
 
 void Extraction::Fatal(const std::string& message) {
   writer_.Abandon(target_);
+  PlaceWritten();
   Line(message);
   fatal_ = true;
   stopped_ = true;
 }
 
 int Extraction::Finish() {
+  writer_.Abandon(target_);
+  PlaceWritten();
   // An archive that could not be read at all gets its one message only.
   if (fatal_ && written_ == 0 && kept_ == 0 && failed_ == 0) return 1;
   if (not_extracted_ > 0) {

@@ -3,7 +3,11 @@
 // summary at the end, and keeps the tally that decides the exit status.
 //
 // A member is started, fed its data and ended; only a member that ends
-// well (complete, CRC checked) is kept.
+// well (complete, CRC checked) is kept. Its line is printed when its data
+// is written; it is named with the others of the run, after one flush of
+// the file system (syncfs) at the end of the run (or when a full disk ends
+// it), in archive order, each folder flushed once after its renames. A
+// member that cannot be named then gets its "Failed:" line.
 #ifndef DISKMENU_CMD_EXTRACTION_H_
 #define DISKMENU_CMD_EXTRACTION_H_
 
@@ -12,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
@@ -58,7 +63,17 @@ class Extraction {
   int Finish();
 
  private:
+  // A member written and closed, not yet flushed and named.
+  struct Waiting {
+    Target target;
+    std::string shown;
+  };
+
   void Line(const std::string& text);
+  // The durability step of the members waiting: syncfs once per file
+  // system, then each renamed into place in archive order (a failure there
+  // is its "Failed:" line), then each folder flushed once.
+  void PlaceWritten();
   // A write on the destination failed: the member is gone, the run ends.
   void WriteFailed(int error);
 
@@ -67,6 +82,10 @@ class Extraction {
   bool keep_folders_;
   MemberName current_;
   Target target_;
+  std::vector<Waiting> waiting_;
+  // At most this many wait: each holds its folder open, and half of the
+  // descriptors the process may have is left for everything else.
+  std::size_t max_waiting_;
   int written_ = 0;
   int kept_ = 0;
   int failed_ = 0;

@@ -145,10 +145,10 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
 }
 
 SafeWriter::Placed SafeWriter::Place(Target& target, const std::string& shown,
-                                     int* error) {
+                                     int* error, bool flush_folder) {
   *error = 0;
   if (!target.file) return Placed::kFailed;
-  int result = target.file->Place(target.replace || overwrite_all_);
+  int result = target.file->Place(target.replace || overwrite_all_, flush_folder);
   if (result == host::kFileExists) {
     // Someone else's file took the name while the member was written.
     if (!overwrite_all_ && !AskOverwrite(shown)) {
@@ -156,7 +156,7 @@ SafeWriter::Placed SafeWriter::Place(Target& target, const std::string& shown,
       target.file.reset();
       return Placed::kKept;
     }
-    result = target.file->Place(true);
+    result = target.file->Place(true, flush_folder);
   }
   target.file.reset();
   if (result != 0) {

@@ -71,7 +71,9 @@ class SafeWriter {
   // took the name meanwhile is asked about now (no answer keeps it).
   // kKept: the user's file stays and the pending one is gone. kFailed:
   // *error is the DOS error number.
-  Placed Place(Target& target, const std::string& shown, int* error);
+  // flush_folder false: the caller flushes the folder (once for many).
+  Placed Place(Target& target, const std::string& shown, int* error,
+               bool flush_folder = true);
   // Drops a target that will not be placed (bad data, a write failure).
   void Abandon(Target& target);
   // Makes the folders of a folder entry (its dirs); "" or the reason.

@@ -81,10 +81,10 @@ int PendingFile::Write(std::string_view data) {
   return err == 0 ? 0 : DosError(err);
 }
 
-int PendingFile::Finish(std::int64_t mtime) {
+int PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || fd_ < 0) return base::kBadFileNumber;
   int result = 0;
-  if (fsync(fd_) != 0) result = DosError(errno);
+  if (flush && fsync(fd_) != 0) result = DosError(errno);
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
@@ -98,7 +98,7 @@ int PendingFile::Finish(std::int64_t mtime) {
   return result;
 }
 
-int PendingFile::Place(bool replace) {
+int PendingFile::Place(bool replace, bool flush_folder) {
   if (done_ || fd_ >= 0) return base::kBadFileNumber;
   int err = 0;
   if (replace) {
@@ -126,7 +126,7 @@ int PendingFile::Place(bool replace) {
     Discard();
     return DosError(err);
   }
-  fsync(dir_fd_);  // the new name itself reaches the disk
+  if (flush_folder) fsync(dir_fd_);  // the new name itself reaches the disk
   static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
   return 0;
