@@ -1,8 +1,11 @@
 """Prints the performance figures of diskmenu and diskmenu-cmd.
 
-    python3 bench/bench.py --build-dir BUILD [--corpus DIR] [--quick]
+    python3 bench/bench.py --build-dir BUILD [--corpus DIR] [--work-dir DIR] [--quick]
 
-Normally started by bench/run.sh, which builds first. The figures are
+Normally started by bench/run.sh, which builds first. Every figure comes
+with the same figure of the program people use for the job, measured in the
+same run (unzip, lhasa, nomarch, dialog), and a last table holds each
+target of the performance work against this run's figure. The figures are
 printed, never judged: nothing here fails because a number is large.
 """
 
@@ -10,6 +13,7 @@ import argparse
 import os
 import platform
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -37,6 +41,21 @@ def machine():
     return f"{os.cpu_count()} CPUs ({model}), Linux {platform.release()}, Python {platform.python_version()}"
 
 
+def file_system(path):
+    """The type of the file system that holds path, from /proc/mounts."""
+    best, kind = "", "unknown file system"
+    try:
+        with open("/proc/mounts") as f:
+            for line in f:
+                fields = line.split()
+                mount = fields[1]
+                if (path == mount or path.startswith(mount.rstrip("/") + "/")) and len(mount) >= len(best):
+                    best, kind = mount, fields[2]
+    except OSError:
+        pass
+    return kind
+
+
 def print_table(title, header, rows):
     widths = [max(len(str(cell)) for cell in column) for column in zip(header, *rows)]
     print(f"\n{title}\n")
@@ -46,19 +65,38 @@ def print_table(title, header, rows):
         print("| " + " | ".join(str(c).ljust(w) for c, w in zip(row, widths)) + " |")
 
 
-def terminal_section(build_dir, work, args):
+def ratio(ours, theirs):
+    return ours / theirs if theirs else None
+
+
+def show_ratio(value):
+    return "-" if value is None else f"{value:.2f}"
+
+
+def terminal_section(build_dir, work, args, found):
     bench = terminal_bench.TerminalBench(build_dir, work, log)
-    log(f"start-up, {args.startup_runs} runs")
+    log(f"start-up, {args.startup_runs} runs each of diskmenu and dialog, in turn")
     start = bench.startup(args.startup_runs)
     log("keys, idle CPU and memory")
     f = bench.session_figures(args.idle_seconds)
+    dialog_s = start["dialog_median_s"]
     rows = [
         ("start-up to the first complete frame, 500-line catalogue",
          f"{start['median_s'] * 1000:.1f} ms",
          f"median of {args.startup_runs}; {start['min_s'] * 1000:.1f}-{start['max_s'] * 1000:.1f} ms"),
+    ]
+    if dialog_s is not None:
+        rows.append(("dialog --menu with the same 500 lines, to its first complete frame",
+                     f"{dialog_s * 1000:.1f} ms",
+                     f"median of {args.startup_runs}, run in turn with ours; "
+                     f"ratio ours / dialog {start['median_s'] / dialog_s:.2f}"))
+    rows += [
         ("bytes of the first frame", f"{f['frame_bytes']}", "the whole screen drawn from blank"),
         ("bytes for Down within the page", f"{f['cursor_down_bytes']}", "the cursor moves"),
-        ("bytes for Down at row 23 (scroll one line)", f"{f['scroll_line_bytes']}", "rows 1-23 change"),
+        ("bytes for Down at row 23 (scroll one line)", f"{f['scroll_line_bytes']}",
+         f"the new line is {f['new_line_bytes']} bytes; "
+         f"{f['scroll_line_bytes'] - f['new_line_bytes']} more; "
+         f"{f['scrolled_off']} lines into the scrollback"),
         ("bytes for Page Down", f"{f['page_down_bytes']}", "a new page"),
         ("bytes for Page Up on the first page (page redrawn)", f"{f['redraw_same_page_bytes']}",
          "the same cells drawn again"),
@@ -69,56 +107,133 @@ def terminal_section(build_dir, work, args):
     ]
     print_table("diskmenu on an 80 x 25 pseudo-terminal (TERM=xterm-256color)",
                 ("figure", "value", "notes"), rows)
+    if dialog_s is None:
+        print("\nnote: dialog is not installed; start-up is not compared")
     if f["exit_status"] != 0:
         print(f"\nnote: diskmenu ended with status {f['exit_status']} after Esc")
+    found["startup_ratio"] = ratio(start["median_s"], dialog_s) if dialog_s else None
+    found["scroll_extra"] = f["scroll_line_bytes"] - f["new_line_bytes"]
+    found["scroll_bytes"] = f["scroll_line_bytes"]
+    found["new_line_bytes"] = f["new_line_bytes"]
 
 
-def extraction_section(build_dir, work, args):
+def extraction_section(build_dir, work, args, found):
     bench = extract_bench.ExtractBench(build_dir, args.corpus, work, log)
     cases, skipped = bench.cases()
     rows = []
     notes = []
-    largest = None
     for case in cases:
         if args.quick:
             case.runs = 1
         log(f"extracting {case.method}, {case.runs} runs each")
         r = bench.measure(case)
+        found[case.key] = r
         mb = r["output_bytes"] / 1e6
         theirs = case.theirs[0]
         rows.append((
             r["method"], f"{r['archive']} ({r['archive_bytes'] / 1e6:.1f} MB)", f"{mb:.1f}",
             f"{mb / r['ours_s']:.0f}", f"{theirs} {mb / r['theirs_s']:.0f}",
             f"{r['ours_s'] / r['theirs_s']:.2f}",
-            f"{r['ours_cpu_s'] / r['theirs_cpu_s']:.2f}" if r["theirs_cpu_s"] > 0 else "-",
+            show_ratio(ratio(r["ours_cpu_s"], r["theirs_cpu_s"])),
             f"{r['ours_peak']}", f"{r['theirs_peak']}",
             "yes" if r["same"] else "NO"))
         if r["status"] != 0 or r["their_status"] != 0:
             notes.append(f"{r['method']}: exit status ours {r['status']}, {theirs} {r['their_status']}")
         if not r["same"]:
             notes.append(f"{r['method']}: the two programs extracted different files")
-        if largest is None or r["archive_bytes"] > largest["archive_bytes"]:
-            largest = r
+        if case.key == "small300":
+            log("timing the flushes of the 300 small members under strace")
+            share = bench.flush_share(case)
+            if share is None:
+                notes.append("300 small members: strace is not installed; the flush's share is not measured")
+            else:
+                flush, wall, calls = share
+                found["flush_share"] = flush / wall if wall else None
+                notes.append(f"300 small members: {calls} flush calls (fsync, fdatasync, syncfs) "
+                             f"took {flush * 1000:.1f} ms of a {wall * 1000:.1f} ms run under strace "
+                             f"({100 * flush / wall:.0f}%)")
     print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output; "
                 "median wall time; time ratio = our time / theirs; CPU ratio = our user+system "
-                "time / theirs)",
+                "time / theirs; peak = VmHWM in KiB)",
                 ("method", "archive", "out MB", "ours MB/s", "theirs MB/s", "time ratio", "CPU ratio",
                  "ours peak KiB", "theirs peak KiB", "same files"), rows)
-    if largest is not None:
-        print(f"\npeak memory (VmHWM) of diskmenu-cmd extracting the largest archive, "
-              f"{largest['archive']}: {largest['ours_peak']} KiB")
     for line in skipped + notes:
         print(f"note: {line}")
+
+
+# The targets of the performance work, each as (what, how it is read from the
+# figures, the limit, a unit). A figure that was not measured shows "-".
+TARGETS = [
+    ("Down at row 23: bytes beyond the new line's own", lambda f: f.get("scroll_extra"), 60, "bytes"),
+    ("start-up to the first frame / dialog --menu", lambda f: f.get("startup_ratio"), 0.5, "ratio"),
+    ("300 small members: wall time / unzip",
+     lambda f: f["small300"]["ours_s"] / f["small300"]["theirs_s"] if "small300" in f else None, 1.5, "ratio"),
+    ("peak memory, 60 MB archive",
+     lambda f: f["big60"]["ours_peak"] / 1024 if "big60" in f and f["big60"]["ours_peak"] else None, 8, "MiB"),
+    ("peak memory, 200 MB shrunk member",
+     lambda f: f["shrink200"]["ours_peak"] / 1024 if "shrink200" in f and f["shrink200"]["ours_peak"] else None,
+     8, "MiB"),
+    ("implode: CPU / unzip", lambda f: _cpu(f, "implode"), 1.0, "ratio"),
+    ("implode: wall time / unzip", lambda f: _wall(f, "implode"), 1.1, "ratio"),
+    ("shrink: CPU / unzip", lambda f: _cpu(f, "shrink"), 1.0, "ratio"),
+    ("shrink: wall time / unzip", lambda f: _wall(f, "shrink"), 1.1, "ratio"),
+    ("-lh1-: wall time / lhasa", lambda f: _wall(f, "lh1"), 1.05, "ratio"),
+    ("-lz5-: wall time / lhasa", lambda f: _wall(f, "lz5"), 1.05, "ratio"),
+]
+
+
+def _cpu(found, key):
+    r = found.get(key)
+    return ratio(r["ours_cpu_s"], r["theirs_cpu_s"]) if r else None
+
+
+def _wall(found, key):
+    r = found.get(key)
+    return ratio(r["ours_s"], r["theirs_s"]) if r else None
+
+
+def targets_section(found):
+    rows = []
+    for what, read, limit, unit in TARGETS:
+        try:
+            value = read(found)
+        except (KeyError, TypeError, ZeroDivisionError):
+            value = None
+        shown = "-" if value is None else (f"{value:.0f}" if unit == "bytes" else
+                                           f"{value:.1f}" if unit == "MiB" else f"{value:.2f}")
+        met = "-" if value is None else ("yes" if value <= limit else "no")
+        rows.append((what, shown, f"at most {limit:g}" + ("" if unit == "ratio" else f" {unit}"), met))
+    print_table("targets (figures from this run; nothing fails on them)",
+                ("target", "this run", "limit", "met"), rows)
+    if found.get("flush_share") is not None:
+        print(f"\nthe flush's share of extracting the 300 small members (under strace): "
+              f"{100 * found['flush_share']:.0f}%")
+
+
+def extra_scripts(build_dir):
+    """The benchmark scripts that print figures of their own: short names in
+    large folders, ARJ against arj."""
+    for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
+                        ("arj_bench.py", "ARJ x against arj")):
+        path = os.path.join(HERE, name)
+        if not os.path.isfile(path):
+            continue
+        log(f"running {name}")
+        print(f"\n{title} (bench/{name})\n", flush=True)
+        subprocess.run([sys.executable, path, "--build-dir", build_dir], check=False)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--corpus", default=os.path.join(os.path.dirname(HERE), "..", "shared", "corpus"))
-    parser.add_argument("--startup-runs", type=int, default=15)
+    parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--quick", action="store_true", help="one extraction run per method")
     parser.add_argument("--only", choices=("terminal", "extract"))
+    parser.add_argument("--work-dir", default=None,
+                        help="where the archives are made and extracted (default: the temporary "
+                             "folder); the flushes cost what this file system makes them cost")
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     for program in ("diskmenu", "diskmenu-cmd"):
@@ -128,12 +243,17 @@ def main():
 
     print(f"machine: {machine()}")
     print(f"build: {build_dir}")
-    work = tempfile.mkdtemp(prefix="diskmenu-bench.")
+    work = tempfile.mkdtemp(prefix="diskmenu-bench.", dir=args.work_dir)
+    print(f"work folder: {work} ({file_system(work)})")
+    found = {}
     try:
         if args.only in (None, "terminal"):
-            terminal_section(build_dir, os.path.join(work, "terminal"), args)
+            terminal_section(build_dir, os.path.join(work, "terminal"), args, found)
         if args.only in (None, "extract"):
-            extraction_section(build_dir, os.path.join(work, "extract"), args)
+            extraction_section(build_dir, os.path.join(work, "extract"), args, found)
+        if args.only is None:
+            extra_scripts(build_dir)
+        targets_section(found)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -21,7 +21,8 @@ import sample_data
 
 
 class Case:
-    def __init__(self, method, archive, ours, theirs, runs, note=""):
+    def __init__(self, key, method, archive, ours, theirs, runs, note=""):
+        self.key = key            # a short name the summary of targets uses
         self.method = method      # the label in the table
         self.archive = archive    # host path of the archive
         self.ours = ours          # the DOS command line for diskmenu-cmd
@@ -36,8 +37,11 @@ def _tree(folder):
     for root, _, files in os.walk(folder):
         for name in files:
             path = os.path.join(root, name)
+            digest = hashlib.sha1()
             with open(path, "rb") as f:
-                digest = hashlib.sha1(f.read()).hexdigest()
+                while chunk := f.read(1 << 20):
+                    digest.update(chunk)
+            digest = digest.hexdigest()
             key = os.path.relpath(path, folder).upper()
             result[key] = (os.path.getsize(path), digest)
     return result
@@ -106,42 +110,61 @@ class ExtractBench:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return archive
 
-        def add(method, archive, ours, theirs, runs, note=""):
+        def add(key, method, archive, ours, theirs, runs, note=""):
             if not tool(theirs[0]):
                 skipped.append(f"{method}: skipped, {theirs[0]} is not installed")
             elif archive is None:
                 skipped.append(f"{method}: skipped, the corpus file is missing")
             else:
-                cases.append(Case(method, archive, ours, theirs, runs, note))
+                cases.append(Case(key, method, archive, ours, theirs, runs, note))
 
         unzip = ["unzip", "-o", "-qq"]
         lhasa = ["lhasa", "xfq"]
         if tool("zip"):
-            add("ZIP deflate (zip -9)", make(os.path.join(made, "BIG.ZIP"),
-                                             ["zip", "-9", "-q", "-j", os.path.join(made, "BIG.ZIP")] + names),
+            add("deflate", "ZIP deflate (zip -9)", make(os.path.join(made, "BIG.ZIP"),
+                                                        ["zip", "-9", "-q", "-j", os.path.join(made, "BIG.ZIP")] + names),
                 "PKUNZIP X:\\BIG.ZIP", unzip, 5)
+            small = os.path.join(self.work, "small")
+            os.makedirs(small, exist_ok=True)
+            small_names = sample_data.write_small_files(small)
+            self.log("making SMALL300.ZIP")
+            subprocess.run(["zip", "-9", "-q", "-j", os.path.join(made, "SMALL300.ZIP")]
+                           + small_names, cwd=small, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            add("small300", "ZIP 300 small members (zip -9)", os.path.join(made, "SMALL300.ZIP"),
+                "PKUNZIP X:\\SMALL300.ZIP", unzip, 11, "300 text files of 0.3-6 KB")
+            self.log("making about 48 MB of incompressible files for a 60 MB archive")
+            noise = sample_data.write_noise(data, 48_000_000)
+            add("big60", "ZIP 60 MB archive (zip -1)",
+                make(os.path.join(made, "BIG60.ZIP"),
+                     ["zip", "-1", "-q", "-j", os.path.join(made, "BIG60.ZIP")] + names + noise),
+                "PKUNZIP X:\\BIG60.ZIP", unzip, 3, "the mixed files and 48 MB of noise")
         else:
-            skipped.append("ZIP deflate: skipped, zip is not installed")
-        add("ZIP shrink", corpus("zip/PKZ80A1.ZIP"), "PKUNZIP X:\\PKZ80A1.ZIP", unzip, 9,
+            skipped.append("ZIP deflate, 300 small members, 60 MB archive: skipped, zip is not installed")
+        add("shrink", "ZIP shrink", corpus("zip/PKZ80A1.ZIP"), "PKUNZIP X:\\PKZ80A1.ZIP", unzip, 9,
             "DOS-made, read in place")
-        add("ZIP implode", corpus("zip/PKZ110EI.ZIP"), "PKUNZIP X:\\PKZ110EI.ZIP", unzip, 9,
+        self.log("making ZEROS.ZIP, a 200 MB member shrunk")
+        add("shrink200", "ZIP shrink, one 200 MB member",
+            sample_data.write_shrunk_zip(os.path.join(made, "ZEROS.ZIP")),
+            "PKUNZIP X:\\ZEROS.ZIP", unzip, 3, "200 MB of zeros shrunk into 84 KB")
+        add("implode", "ZIP implode", corpus("zip/PKZ110EI.ZIP"), "PKUNZIP X:\\PKZ110EI.ZIP", unzip, 9,
             "DOS-made, read in place")
         if tool("jlha"):
-            add("LZH -lh5- (jlha a)", make(os.path.join(made, "BIG.LZH"),
-                                           ["jlha", "a", os.path.join(made, "BIG.LZH")] + names),
+            add("lh5", "LZH -lh5- (jlha a)", make(os.path.join(made, "BIG.LZH"),
+                                                  ["jlha", "a", os.path.join(made, "BIG.LZH")] + names),
                 "LHA x X:\\BIG.LZH", lhasa, 5)
         else:
             skipped.append("LZH -lh5-: skipped, jlha is not installed")
-        add("LZH -lh1-", corpus("lzh/lharc113/long.lzh"), "LHA x X:\\LONG.LZH", lhasa, 9,
+        add("lh1", "LZH -lh1-", corpus("lzh/lharc113/long.lzh"), "LHA x X:\\LONG.LZH", lhasa, 9,
             "DOS-made, read in place")
-        add("LZH -lz5-", corpus("lzh/larc333/long.lzs"), "LHA x X:\\LONG.LZS", lhasa, 9,
+        add("lz5", "LZH -lz5-", corpus("lzh/larc333/long.lzs"), "LHA x X:\\LONG.LZS", lhasa, 9,
             "DOS-made, read in place")
         if tool("arc"):
-            add("ARC 8 crunch (arc a)", make(os.path.join(made, "MID8.ARC"),
-                                             ["arc", "a", os.path.join(made, "MID8.ARC")] + arc_names),
+            add("arc8", "ARC 8 crunch (arc a)", make(os.path.join(made, "MID8.ARC"),
+                                                     ["arc", "a", os.path.join(made, "MID8.ARC")] + arc_names),
                 "ARCE X:\\MID8.ARC", ["nomarch"], 7)
-            add("ARC 9 squash (arc aq)", make(os.path.join(made, "MID9.ARC"),
-                                              ["arc", "aq", os.path.join(made, "MID9.ARC")] + arc_names),
+            add("arc9", "ARC 9 squash (arc aq)", make(os.path.join(made, "MID9.ARC"),
+                                                      ["arc", "aq", os.path.join(made, "MID9.ARC")] + arc_names),
                 "ARCE X:\\MID9.ARC", ["nomarch"], 7)
         else:
             skipped.append("ARC 8/9: skipped, arc is not installed")
@@ -151,7 +174,7 @@ class ExtractBench:
         """One row of figures for case."""
         ours_argv, ours_env = self._ours(case)
         theirs_argv, theirs_env = self._theirs(case)
-        row = {"method": case.method, "note": case.note,
+        row = {"key": case.key, "method": case.method, "note": case.note,
                "archive": os.path.basename(case.archive),
                "archive_bytes": os.path.getsize(case.archive)}
 
@@ -186,3 +209,26 @@ class ExtractBench:
             [shutil.which(theirs_argv[0])] + theirs_argv[1:], self.scratch, theirs_env)
         shutil.rmtree(self.scratch, ignore_errors=True)
         return row
+
+    def flush_share(self, case):
+        """How much of a run of ours waits in the calls that flush to the
+        disk, timed by strace (which slows the run it watches, so this is a
+        share, not a speed): (flush seconds, wall seconds, calls), or None
+        when strace is missing."""
+        strace = shutil.which("strace")
+        if strace is None:
+            return None
+        ours_argv, ours_env = self._ours(case)
+        log = os.path.join(self.work, "flush.trace")
+        _fresh(self.scratch)
+        wall, _, _ = _run([strace, "-f", "--seccomp-bpf", "-T", "-o", log,
+                           "-e", "trace=fsync,fdatasync,syncfs,sync,sync_file_range"]
+                          + ours_argv, self.scratch, ours_env)
+        flush, calls = 0.0, 0
+        with open(log) as f:
+            for line in f:
+                if line.rstrip().endswith(">") and "<" in line:
+                    flush += float(line.rstrip()[line.rindex("<") + 1:-1])
+                    calls += 1
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        return flush, wall, calls

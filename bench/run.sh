@@ -6,8 +6,10 @@
 # Without --build-dir the programs are built in build-bench/ at the top of
 # the source tree (CMake and Ninja or make needed); with it, the programs
 # already built there are measured as they are. Needs python3 and, for the
-# comparisons, zip, unzip, jlha, lhasa, arc and nomarch; a comparison whose
-# tool or corpus file is missing is skipped with a line saying so.
+# comparisons, zip, unzip, jlha, lhasa, arc, nomarch and dialog (strace for
+# the share of the flushes); a comparison whose tool or corpus file is
+# missing is skipped with a line saying so. About three minutes, and about
+# 1 GB of scratch space in the temporary folder (--work-dir DIR elsewhere).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -10,6 +10,7 @@ so that every method meets both easy and hard input.
 import os
 import random
 import struct
+import zlib
 
 CATALOGUE_LINES = 500
 
@@ -120,3 +121,126 @@ def write_mixed_files(folder, total=20_000_000, seed=7):
             f.write(make(rng, size))
         names.append(name)
     return names
+
+
+def write_small_files(folder, count=300, seed=11):
+    """count small DOS text files (300 bytes to 6 KB, as the documentation
+    and batch files of a shareware disk); returns their names."""
+    rng = random.Random(seed)
+    names = []
+    for number in range(1, count + 1):
+        name = f"FILE{number:04d}.TXT"
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(_text(rng, rng.randint(300, 6000)))
+        names.append(name)
+    return names
+
+
+def write_noise(folder, total, seed=13, piece=10_000_000):
+    """Incompressible files of `total` bytes together; returns their names."""
+    rng = random.Random(seed)
+    names = []
+    number = 0
+    while total > 0:
+        number += 1
+        size = min(piece, total)
+        name = f"RAND{number:04d}.BIN"
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(rng.randbytes(size))
+        names.append(name)
+        total -= size
+    return names
+
+
+class _LsbBits:
+    """Codes packed least significant bit first, as shrink stores them."""
+
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.count = 0
+
+    def put(self, code, width):
+        self.acc |= code << self.count
+        self.count += width
+        while self.count >= 8:
+            self.out.append(self.acc & 0xFF)
+            self.acc >>= 8
+            self.count -= 8
+
+    def finish(self):
+        if self.count:
+            self.out.append(self.acc & 0xFF)
+        return bytes(self.out)
+
+
+def shrink_run(size, byte=0, longest=4000):
+    """`size` copies of one byte, shrunk (ZIP method 1). The codes first
+    build a chain of strings one byte longer each (the byte, then codes 257,
+    258, ... up to `longest` bytes), as an LZW encoder does; from then on the
+    longest string is sent again and again. Each code after the first adds a
+    string to the table (those of the repeats are never used again), so when
+    the table is full a partial clear (codes 256, 2) frees the added ones
+    and the chain stays. The code width grows from 9 to 13 bits, each step
+    announced by the codes 256, 1."""
+    bits = _LsbBits()
+    width = 9
+    next_free = 257
+    chain_end = 255 + longest  # the code of the longest string
+
+    def emit(code):
+        nonlocal width
+        while code >= (1 << width):
+            bits.put(256, width)
+            bits.put(1, width)
+            width += 1
+        bits.put(code, width)
+
+    def code_for(length):  # the code whose string is `length` bytes long
+        return byte if length == 1 else 255 + length
+
+    left = size
+    length = 1
+    first = True
+    while left > 0:
+        if not first and next_free == 8192:
+            bits.put(256, width)
+            bits.put(2, width)
+            next_free = chain_end + 1
+        take = min(length, left)
+        emit(code_for(take))
+        if not first:
+            next_free += 1
+        first = False
+        left -= take
+        if length < longest:
+            length += 1
+    return bits.finish()
+
+
+def write_shrunk_zip(path, size=200_000_000, name="ZEROS.DAT"):
+    """A ZIP archive of one member, `size` zero bytes shrunk into a few tens
+    of KB: the archive that makes a decoder that expands members in memory
+    ask for `size` bytes."""
+    packed = shrink_run(size)
+    crc = 0
+    chunk = bytes(1 << 20)
+    left = size
+    while left > 0:
+        n = min(left, len(chunk))
+        crc = zlib.crc32(chunk[:n], crc)
+        left -= n
+    encoded = name.encode("ascii")
+    dos_time, dos_date = 0x6000, 0x1A21  # 12:00, 1 January 1993
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 1, dos_time, dos_date,
+                        crc, len(packed), size, len(encoded), 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 10, 10, 0, 1, dos_time,
+                          dos_date, crc, len(packed), size, len(encoded), 0, 0, 0, 0,
+                          0x20, 0)
+    directory_offset = len(local) + len(encoded) + len(packed)
+    directory = central + encoded
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(directory),
+                      directory_offset, 0)
+    with open(path, "wb") as f:
+        f.write(local + encoded + packed + directory + end)
+    return path

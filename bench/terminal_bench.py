@@ -1,5 +1,6 @@
-"""diskmenu on a pseudo-terminal of 80 x 25: start-up time, bytes sent per
-key, CPU while waiting for a key, and its peak memory at the browser.
+"""diskmenu on a pseudo-terminal of 80 x 25: start-up time (against
+`dialog --menu` with the same 500 lines), bytes sent per key, CPU while
+waiting for a key, and its peak memory at the browser.
 
 The disk is a temporary folder holding a 500-line catalogue, drive C a
 temporary folder too. Every figure is taken only after the screen model
@@ -8,6 +9,7 @@ both hint lines), so a broken frame is reported, not measured.
 """
 
 import os
+import shutil
 import statistics
 
 import pty_session
@@ -46,6 +48,22 @@ class TerminalBench:
     def _start(self):
         return pty_session.PtySession([self.program], self.env, self.disk)
 
+    def _dialog_argv(self):
+        """dialog's menu of the same 500 lines on the same 80 x 25 screen, or
+        None without dialog."""
+        dialog = shutil.which("dialog")
+        if dialog is None:
+            return None
+        argv = [dialog, "--menu", "Catalogue", "25", "80", "18"]
+        for number, line in enumerate(self.lines, 1):
+            argv += [str(number), line]
+        return argv
+
+    def _dialog_complete(self, screen):
+        rows = [screen.text(r) for r in range(1, 26)]
+        return (any("<  OK  >" in row and "<Cancel>" in row for row in rows)
+                and any(self.lines[0][:40] in row for row in rows))
+
     def _shows(self, screen, top_line):
         """True when the page whose first line is top_line is on screen."""
         for row in range(1, 24):
@@ -63,8 +81,10 @@ class TerminalBench:
 
     def startup(self, runs):
         """Seconds from the start to the last byte of the first complete frame
-        (median, min, max) and the bytes of that frame."""
-        times, sizes = [], []
+        (median, min, max) and the bytes of that frame; the same for dialog,
+        run in turn with ours so that both meet the same machine."""
+        times, sizes, dialog_times = [], [], []
+        dialog = self._dialog_argv()
         for _ in range(runs):
             session = self._start()
             try:
@@ -74,8 +94,21 @@ class TerminalBench:
                 session.close(ESC)
             times.append(last - session.started)
             sizes.append(count)
-        return {"median_s": statistics.median(times), "min_s": min(times),
-                "max_s": max(times), "frame_bytes": statistics.median(sizes)}
+            if dialog is not None:
+                session = pty_session.PtySession(dialog, self.env, self.disk)
+                try:
+                    _, last = session.read(0.25, until=self._dialog_complete)
+                finally:
+                    session.close(ESC)
+                dialog_times.append(last - session.started)
+        figures = {"median_s": statistics.median(times), "min_s": min(times),
+                   "max_s": max(times), "frame_bytes": statistics.median(sizes),
+                   "dialog_median_s": None}
+        if dialog_times:
+            figures.update({"dialog_median_s": statistics.median(dialog_times),
+                            "dialog_min_s": min(dialog_times),
+                            "dialog_max_s": max(dialog_times)})
+        return figures
 
     def session_figures(self, idle_seconds):
         """Bytes per key, CPU and wake-ups while idle, peak memory."""
@@ -93,6 +126,10 @@ class TerminalBench:
                 raise RuntimeError(f"cursor on row {session.screen.row + 1}, not 23")
             figures["scroll_line_bytes"] = session.key(DOWN, KEY_QUIET)
             self._check(session, 2, "Down at row 23")
+            # The new line's own bytes: its glyphs to its last one that is not
+            # a blank, as UTF-8.
+            figures["new_line_bytes"] = len(session.screen.text(23).rstrip().encode("utf-8"))
+            figures["scrolled_off"] = session.screen.scrolled_off
             figures["page_down_bytes"] = session.key(PAGE_DOWN, KEY_QUIET)
             self._check(session, 25, "Page Down")
             session.key(PAGE_UP, KEY_QUIET)

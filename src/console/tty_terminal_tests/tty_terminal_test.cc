@@ -73,6 +73,36 @@ TEST(TtyTerminalTest, PresentSendsTheModelAndThenOnlyChanges) {
   EXPECT_EQ(bigger.Row(3).substr(0, 8), U"\u2554\u2550 HELLO");
 }
 
+TEST(TtyTerminalTest, TeletypeOutputThatScrollsIsSentAsTheTerminalsScroll) {
+  // A program's output running off the bottom scrolls the model; the
+  // terminal gets its own scroll and the new line, not the whole screen
+  // again, and nothing goes into its scrollback.
+  PtyPair pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  VtScreen vt(25, 80);
+  Screen screen;
+  for (int line = 1; line <= 25; ++line) {
+    screen.Teletype("output line " + std::to_string(line) + (line < 25 ? "\r\n" : ""));
+  }
+  terminal->Present(screen);
+  vt.Play(pty.ReadOutput());
+
+  screen.Teletype("\r\noutput line 26\r\noutput line 27");
+  terminal->Present(screen);
+  std::string bytes = pty.ReadOutput();
+  vt.Play(bytes);
+  EXPECT_LT(bytes.size(), 2u * 14 + 60) << "two new lines and the scroll";
+  for (int row = 1; row <= 25; ++row) {
+    std::string want = "output line " + std::to_string(row + 2);
+    std::u32string got = vt.Row(row).substr(0, want.size());
+    EXPECT_EQ(got, std::u32string(want.begin(), want.end())) << "row " << row;
+  }
+  EXPECT_GT(vt.band_moves(), 0);
+  EXPECT_EQ(vt.scrolls(), 0);
+}
+
 TEST(TtyTerminalTest, KeysFromTheTerminal) {
   struct Case {
     const char* name;
