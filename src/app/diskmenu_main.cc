@@ -23,7 +23,7 @@
 #include "console/console.h"
 #include "console/key_buffer.h"
 #include "console/screen.h"
-#include "console/standard_streams.h"
+#include "console/standard_input.h"
 #include "console/terminal.h"
 #include "console/tty_terminal.h"
 #include "dos/disk_argument.h"

@@ -4,7 +4,7 @@
 
 #include "base/error_code.h"
 #include "base/path.h"
-#include "host/standard_stream.h"
+#include "host/redirected_stream.h"
 
 namespace cmd {
 

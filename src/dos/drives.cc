@@ -62,6 +62,16 @@ std::optional<std::string> Value(const std::vector<std::string>& environment,
   return entry->substr(name.size() + 1);
 }
 
+// The DOS view of the folder host_parts below a volume's root; nullopt
+// when it cannot be listed. Resolve and the start directory's walk look
+// each component up in it.
+std::optional<std::vector<DosEntry>> DosViewOf(const volume::Volume& volume,
+                                               const std::vector<std::string>& host_parts) {
+  std::vector<host::DirEntry> entries;
+  if (volume.List(JoinHost(host_parts), entries) != 0) return std::nullopt;
+  return DosView(entries);
+}
+
 }  // namespace
 
 Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
@@ -69,29 +79,51 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
   Drives drives;
   std::string start = host::RealPath(start_directory);
   if (start.empty()) start = start_directory;
+  drives.MapDrives(environment, start);
+  char disk = drives.DiskHolding(start);
+  if (disk != 0) {
+    Drive& drive = drives.drives_[disk];
+    drive.directory = DosDirectoryOf(drive, start);
+  } else {
+    // The start directory lies on no drive: it becomes the first free one.
+    disk = 'A';
+    while (drives.drives_.count(disk) && disk < 'Z') ++disk;
+    if (!drives.drives_.count(disk)) {
+      drives.drives_[disk].root = start;
+      drives.drives_[disk].Attach();
+    }
+  }
+  drives.current_ = disk;
+  drives.TakeHandedDownState(environment);
+  return drives;
+}
+
+void Drives::MapDrives(const std::vector<std::string>& environment,
+                       const std::string& start) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = std::string("DISKMENU_DRIVE_") + letter;
     if (std::optional<std::string> value = Value(environment, name)) {
       if (value->empty()) continue;
-      Drive& drive = drives.drives_[letter];
+      Drive& drive = drives_[letter];
       drive.root = AbsoluteHostPath(*value, start);
       drive.Attach();
     }
   }
-  if (!drives.drives_.count('C')) {
+  if (!drives_.count('C')) {
     if (std::optional<std::string> home = Value(environment, "HOME");
         home && !home->empty() && (*home)[0] == '/') {
-      Drive& c = drives.drives_['C'];
+      Drive& c = drives_['C'];
       c.root = AbsoluteHostPath(*home + "/dos", start);
       c.create_on_select = !host::IsDirectory(c.root);
       c.Attach();
     }
   }
+}
 
-  // The disk: the deepest existing root that holds the start directory.
+char Drives::DiskHolding(const std::string& start) const {
   char disk = 0;
   std::size_t disk_length = 0;
-  for (const auto& [letter, drive] : drives.drives_) {
+  for (const auto& [letter, drive] : drives_) {
     if (!drive.volume || drive.volume->read_only()) continue;
     const std::string& root = drive.root;
     bool holds = start == root ||
@@ -102,41 +134,31 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
       disk_length = root.size();
     }
   }
-  if (disk != 0) {
-    Drive& drive = drives.drives_[disk];
-    std::string below = start.substr(std::min(start.size(), drive.root == "/" ? 1 : drive.root.size() + 1));
-    std::vector<std::string> host_parts;
-    std::vector<std::string> dos_parts;
-    std::size_t pos = 0;
-    while (pos < below.size()) {
-      std::size_t slash = below.find('/', pos);
-      if (slash == std::string::npos) slash = below.size();
-      std::string component = below.substr(pos, slash - pos);
-      pos = slash + 1;
-      if (component.empty()) continue;
-      std::vector<host::DirEntry> entries;
-      if (!host::ListDirectory(drive.root, JoinHost(host_parts), entries).ok()) break;
-      std::vector<DosEntry> view = DosView(entries);
-      auto it = std::find_if(view.begin(), view.end(), [&](const DosEntry& e) {
-        return e.host_name == component;
-      });
-      if (it == view.end()) break;
-      host_parts.push_back(component);
-      dos_parts.push_back(it->name);
-    }
-    drive.directory = JoinDos(dos_parts);
-  } else {
-    disk = 'A';
-    while (drives.drives_.count(disk) && disk < 'Z') ++disk;
-    if (!drives.drives_.count(disk)) {
-      drives.drives_[disk].root = start;
-      drives.drives_[disk].Attach();
-    }
-  }
-  drives.current_ = disk;
+  return disk;
+}
 
-  // A parent's state, handed down to a child (diskmenu-cmd).
-  for (auto& [letter, drive] : drives.drives_) {
+std::string Drives::DosDirectoryOf(const Drive& drive, const std::string& start) {
+  std::string below =
+      start.substr(std::min(start.size(), drive.root == "/" ? 1 : drive.root.size() + 1));
+  std::vector<std::string> host_parts;
+  std::vector<std::string> dos_parts;
+  // The start directory's own components are host names: each is found by
+  // that name in its folder's DOS view, which gives its DOS name.
+  for (const std::string& component : base::SplitPath(below, base::kHostSeparators)) {
+    std::optional<std::vector<DosEntry>> view = DosViewOf(*drive.volume, host_parts);
+    if (!view) break;
+    auto it = std::find_if(view->begin(), view->end(), [&](const DosEntry& e) {
+      return e.host_name == component;
+    });
+    if (it == view->end()) break;
+    host_parts.push_back(component);
+    dos_parts.push_back(it->name);
+  }
+  return JoinDos(dos_parts);
+}
+
+void Drives::TakeHandedDownState(const std::vector<std::string>& environment) {
+  for (auto& [letter, drive] : drives_) {
     std::optional<std::string> dir =
         Value(environment, std::string("DISKMENU_DIR_") + letter);
     if (dir && !dir->empty() && ((*dir)[0] == '\\' || (*dir)[0] == '/')) {
@@ -145,10 +167,9 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
   }
   if (std::optional<std::string> current = Value(environment, "DISKMENU_CURRENT");
       current && current->size() == 1 && base::IsAsciiLetter((*current)[0]) &&
-      drives.Exists(base::AsciiUpper((*current)[0]))) {
-    drives.current_ = base::AsciiUpper((*current)[0]);
+      Exists(base::AsciiUpper((*current)[0]))) {
+    current_ = base::AsciiUpper((*current)[0]);
   }
-  return drives;
 }
 
 void Drives::Drive::Attach() const {
@@ -287,12 +308,12 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
       }
       continue;
     }
-    std::vector<host::DirEntry> entries;
-    if (drive.volume->List(JoinHost(host_parts), entries) != 0) {
+    std::optional<std::vector<DosEntry>> folder = DosViewOf(*drive.volume, host_parts);
+    if (!folder) {
       result.error = base::kPathNotFound;
       return result;
     }
-    std::vector<DosEntry> view = DosView(entries);
+    const std::vector<DosEntry>& view = *folder;
     // A name longer than 8.3 stands for its cut form, as on DOS, unless
     // the host holds an entry of the full name.
     std::string name = component;

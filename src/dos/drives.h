@@ -98,6 +98,16 @@ class Drives {
     void Attach() const;
     int make_error = 0;  // errno of the last failed attempt to make root
   };
+  // The steps of FromEnvironment.
+  // DISKMENU_DRIVE_A ... _Z, and C: as $HOME/dos when it names none.
+  void MapDrives(const std::vector<std::string>& environment, const std::string& start);
+  // The drive whose root (a host folder) is the deepest one holding start; 0 for none.
+  char DiskHolding(const std::string& start) const;
+  // The DOS path of start on the drive whose root holds it.
+  static std::string DosDirectoryOf(const Drive& drive, const std::string& start);
+  // A parent's state handed down to a child: DISKMENU_DIR_x, DISKMENU_CURRENT.
+  void TakeHandedDownState(const std::vector<std::string>& environment);
+
   std::map<char, Drive> drives_;
   char current_ = 'A';
 };

@@ -184,80 +184,66 @@ int PtyChild::Start(const PtyStartOptions& options) {
   std::vector<char*> argv = CStrings(options.argv);
   std::vector<char*> envp = CStrings(options.environment);
 
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return errno;
+  // Every descriptor is owned until the child runs: a failure on the way
+  // closes what was opened so far.
+  UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master.valid()) return errno;
   char name[128];
-  if (grantpt(master) != 0 || unlockpt(master) != 0 ||
-      ptsname_r(master, name, sizeof name) != 0) {
-    int err = errno;
-    close(master);
-    return err;
+  if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0 ||
+      ptsname_r(master.get(), name, sizeof name) != 0) {
+    return errno;
   }
-  int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
-    int err = errno;
-    close(master);
-    return err;
-  }
+  UniqueFd slave(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave.valid()) return errno;
   // The PC keyboard's Backspace sends BS (8), not DEL: make it the erase
   // character, so that programs reading lines let the user correct them.
   termios settings;
-  if (tcgetattr(slave, &settings) == 0) {
+  if (tcgetattr(slave.get(), &settings) == 0) {
     settings.c_cc[VERASE] = '\b';
-    tcsetattr(slave, TCSANOW, &settings);
+    tcsetattr(slave.get(), TCSANOW, &settings);
   }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
-  ioctl(master, TIOCSWINSZ, &size);
+  ioctl(master.get(), TIOCSWINSZ, &size);
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    int err = errno;
-    close(slave);
-    close(master);
-    return err;
-  }
+  int report_fds[2];
+  if (pipe2(report_fds, O_CLOEXEC) != 0) return errno;
+  UniqueFd report(report_fds[0]);
+  UniqueFd report_write(report_fds[1]);
   // The keys go in before the program exists, so it cannot race them, and
   // their echo (which the user never typed) is not shown.
-  Preload(master, slave, options.preloaded_input);
+  Preload(master.get(), slave.get(), options.preloaded_input);
 
   pid_t pid = fork();
   if (pid == 0) {
-    close(master);
-    close(report[0]);
-    BecomeChild(slave, report[1], options.directory.c_str(), options.directory_fd, program.c_str(),
-                argv.data(), envp.data());
+    close(master.get());
+    close(report.get());
+    BecomeChild(slave.get(), report_write.get(), options.directory.c_str(),
+                options.directory_fd, program.c_str(), argv.data(), envp.data());
   }
   int fork_err = errno;
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    close(slave);
-    close(master);
-    return fork_err;
-  }
+  report_write.reset();
+  if (pid < 0) return fork_err;
 
   ChildReport r{};
   ssize_t n;
-  while ((n = read(report[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  while ((n = read(report.get(), &r, sizeof r)) < 0 && errno == EINTR) {
   }
-  close(report[0]);
+  report.reset();
   if (n == static_cast<ssize_t>(sizeof r)) {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    close(slave);
-    close(master);
     if (r.step == Step::kChdir) return r.err == ENOENT ? ENOTDIR : r.err;
     return RefineMissing(program, r.err);
   }
 
   pid_ = pid;
-  master_ = master;
+  master_ = master.release();
   // Kept open: what the child leaves unread in its terminal can be taken
   // back when it has ended.
-  slave_ = slave;
+  slave_ = slave.release();
   master_open_ = true;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pidfd_ = OpenPidfd(pid);

@@ -1,6 +1,6 @@
-#include "console/standard_streams.h"
+#include "console/standard_input.h"
 
-#include "host/standard_stream.h"
+#include "host/redirected_stream.h"
 
 namespace console {
 

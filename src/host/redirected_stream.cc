@@ -1,4 +1,4 @@
-#include "host/standard_stream.h"
+#include "host/redirected_stream.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,8 @@
-// Reading and writing the process's standard input and output (or any
-// descriptor) when they are not the user's terminal: a file or a pipe.
-#ifndef DISKMENU_HOST_STANDARD_STREAM_H_
-#define DISKMENU_HOST_STANDARD_STREAM_H_
+// Reading and writing descriptors that are not the user's terminal (a
+// redirected standard input or output: a file or a pipe), and a line read
+// from the user's terminal for a question asked on the way.
+#ifndef DISKMENU_HOST_REDIRECTED_STREAM_H_
+#define DISKMENU_HOST_REDIRECTED_STREAM_H_
 
 #include <optional>
 #include <string>
@@ -33,4 +34,4 @@ std::optional<std::string> ReadTerminalLine();
 
 }  // namespace host
 
-#endif  // DISKMENU_HOST_STANDARD_STREAM_H_
+#endif  // DISKMENU_HOST_REDIRECTED_STREAM_H_

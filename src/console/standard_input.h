@@ -1,7 +1,7 @@
 // The process's own standard input (descriptor 0) as the console services
 // see it: the terminal, or a redirected file or pipe that ReadLine reads.
-#ifndef DISKMENU_CONSOLE_STANDARD_STREAMS_H_
-#define DISKMENU_CONSOLE_STANDARD_STREAMS_H_
+#ifndef DISKMENU_CONSOLE_STANDARD_INPUT_H_
+#define DISKMENU_CONSOLE_STANDARD_INPUT_H_
 
 #include <optional>
 #include <string_view>
@@ -26,4 +26,4 @@ class FdStandardInput : public StandardInput {
 
 }  // namespace console
 
-#endif  // DISKMENU_CONSOLE_STANDARD_STREAMS_H_
+#endif  // DISKMENU_CONSOLE_STANDARD_INPUT_H_

@@ -1,4 +1,4 @@
-#include "host/standard_stream.h"
+#include "host/redirected_stream.h"
 #include "test_support/scoped_temp_dir.h"
 
 #include <fcntl.h>
