@@ -101,6 +101,13 @@ printf 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' >"$mad
   fi
 )
 
+# --- LZH archives through LHA x --------------------------------------------------
+make_dir lzh_walk_fuzz
+[[ -f $made/made.lzh ]] && cp "$made/made.lzh" "$seeds/lzh_walk_fuzz/"
+for f in "$corpus"/lzh/*.LZH "$corpus"/lzh/*/subdir.lzh "$corpus"/lzh/lharc113/sfx.com; do
+  [[ -f $f ]] && cp "$f" "$seeds/lzh_walk_fuzz/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+
 # --- the ZIP reader and its decoders -----------------------------------------
 make_dir zip_reader_fuzz
 for f in "$made"/*.zip "$made/sfx.exe"; do

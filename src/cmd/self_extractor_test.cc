@@ -28,6 +28,7 @@ struct Kind {
 const Kind kZip = {".ZIP", "zip -q -0 -X", "zip"};
 const Kind kLzh = {".LZH", "jlha az", "jlha"};
 const Kind kArc = {".ARC", "arc as", "arc"};
+const Kind kArj = {".ARJ", "arj a -m0 -y", "arj"};  // optional: rows skipped without it
 
 class SelfExtractorTest : public ::testing::Test {
  protected:
@@ -54,7 +55,8 @@ std::string Stub(std::size_t size, const std::string& text = "") {
 }
 
 TEST_F(SelfExtractorTest, TheArchiveThatStartsFirstIsUnpacked) {
-  const Kind* kinds[] = {&kZip, &kLzh, &kArc};
+  std::vector<const Kind*> kinds = {&kZip, &kLzh, &kArc};
+  if (test::HaveTool(kArj.needs)) kinds.push_back(&kArj);
   for (const Kind* outer : kinds) {
     for (const Kind* inner : kinds) {
       const std::string name = std::string(outer->ext) + " holding a stored " + inner->ext;
