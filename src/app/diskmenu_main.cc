@@ -4,9 +4,14 @@
 // after them, joined by single blanks, are the menu's argument as DOS would
 // have stored it. main() wires the screen, keyboard, terminal, DOS services
 // and launcher together, runs the menu and ends the program through
-// EndProgram, whose handler writes the --cwd-file (host/cwd_file.h), hands
-// the terminal back and exits with 0.
+// EndProgram, whose handler hands the terminal back, writes the --cwd-file
+// (host/cwd_file.h) when the user left with "e" (only then), says on
+// standard error why the menu could not run, and exits: 0 when the user left
+// the menu, 1 when it could not run (no catalogue). The interrupt key, a
+// signal and a terminal that is gone end it by that signal (status 128 + n),
+// with the --cwd-file left as it was.
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +148,41 @@ std::vector<std::string> Environment() {
   return environment;
 }
 
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The line on standard error when the disk has no catalogue: the folder
+// that was looked in, or, when the drive letter argument selected nothing,
+// why that drive could not be used.
+std::string NoCatalogueLine(const dos::Drives& drives,
+                            std::string_view command_tail) {
+  const char wanted = command_tail.empty() ? 0 : UpperLetter(command_tail[0]);
+  if (wanted >= 'A' && wanted <= 'Z' && drives.current() != wanted) {
+    const std::string drive = std::string(1, wanted) + ":";
+    if (!drives.Mapped(wanted)) {
+      return "diskmenu: drive " + drive + " is not mapped (set DISKMENU_DRIVE_" +
+             std::string(1, wanted) + ")";
+    }
+    if (const int err = drives.RootMakeError(wanted)) {
+      return "diskmenu: the folder " + drives.Root(wanted) + " of drive " + drive +
+             " cannot be made: " + std::strerror(err);
+    }
+    return "diskmenu: the folder " + drives.Root(wanted) + " of drive " + drive +
+           " does not exist";
+  }
+  const char current = drives.current();
+  // A disk image is named itself; a folder as the host folder looked in.
+  std::string where = drives.HostDirectory(current);
+  if (drives.ReadOnly(current)) {
+    where = drives.Root(current);
+    const std::string directory = drives.CurrentDirectory(current);
+    if (directory != "\\") where += " " + directory;
+  }
+  return "diskmenu: no -DIRLIST in " + where + " (drive " +
+         std::string(1, current) + ":)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +209,6 @@ int main(int argc, char** argv) {
   options.command_tail = disk.command_tail;
   dos::Drives drives =
       dos::Drives::FromEnvironment(disk.environment, disk.start_directory);
-  host::UpdateCwdFile(drives.HostDirectory(drives.current()));
 
   std::string error;
   std::unique_ptr<console::TtyTerminal> tty =
@@ -188,24 +227,30 @@ int main(int argc, char** argv) {
   dos::Dos dos(drives, error_code, console, options.command_tail);
   dos::Launcher launcher(drives, error_code, console, environment);
 
-  // Every way out: EndProgram, Ctrl-C while a line is typed, the terminal
-  // gone. The screen stays as the menu left it.
-  auto finish = [&drives, &tty, &console] {
-    host::UpdateCwdFile(drives.HostDirectory(drives.current()));
-    host::WriteCwdFile();
-    console.Refresh();
-    tty->Close();
-    std::exit(0);
-  };
-  dos.set_end_handler(finish);
-  // A signal that ends the program while a command runs finds the
-  // destination, made current just before.
-  dos.set_place_handler(
-      [&drives] { host::UpdateCwdFile(drives.HostDirectory(drives.current())); });
-  console.set_interrupt_handler(finish);
+  // The interrupt key and the terminal gone end the program by their
+  // signals: the exit path hands the terminal back first.
+  console.set_interrupt_handler([] { raise(SIGINT); });
+  console.set_hangup_handler([] { raise(SIGHUP); });
 
   auto state = std::make_unique<menu::MenuState>();
   menu::Services services{console, dos, launcher};
   menu::Run(*state, services);
-  dos.EndProgram();
+
+  // The screen stays as the menu left it.
+  std::string message;
+  if (state->ending == menu::Ending::kNoCatalogue) {
+    message = NoCatalogueLine(drives, options.command_tail);
+  }
+  const bool in_destination = state->ending == menu::Ending::kLeftInDestination;
+  dos.set_end_handler([&] {
+    console.Refresh();
+    tty->Close();
+    if (in_destination) {
+      host::UpdateCwdFile(drives.HostDirectory(drives.current()));
+      host::WriteCwdFile();
+    }
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(dos.exit_status());
+  });
+  dos.EndProgram(state->ending == menu::Ending::kNoCatalogue ? 1 : 0);
 }

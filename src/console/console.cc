@@ -29,6 +29,18 @@ void Console::set_interrupt_handler(std::function<void()> handler) {
   interrupt_handler_ = std::move(handler);
 }
 
+void Console::set_hangup_handler(std::function<void()> handler) {
+  hangup_handler_ = std::move(handler);
+}
+
+void Console::HangUp() {
+  if (hangup_handler_) {
+    hangup_handler_();
+  } else {
+    interrupt_handler_();
+  }
+}
+
 void Console::Refresh() { terminal_.Present(screen_); }
 
 void Console::ClearScreen() { screen_.Clear(); }
@@ -78,7 +90,7 @@ base::Text Console::ReadKey() {
   if (!terminal_.ReadKeys(keys_, 0) && keys_.empty()) {
     // The terminal is gone and nothing waits: no key can come any more, so
     // end the program rather than let the caller poll for ever.
-    interrupt_handler_();
+    HangUp();
     return {};
   }
   const std::optional<Keystroke> key = keys_.Pop();
@@ -93,7 +105,7 @@ bool Console::AwaitKey() {
     // drawn in 25 stores goes out as one frame, only its changes sent.
     Refresh();
     if (!terminal_.ReadKeys(keys_, -1) && keys_.empty()) {
-      interrupt_handler_();
+      HangUp();
       return false;
     }
   }

@@ -60,11 +60,16 @@ class Console {
   // DOS buffered line input with echo; at most 127 characters.
   base::Text ReadLine();
 
-  // Called by ReadLine on Ctrl-C / Ctrl-Break, and by the key reads when the
-  // terminal is gone and no key waits: ends the program (the terminal
+  // Called by ReadLine on a Ctrl-C or Ctrl-Break keystroke (one preloaded,
+  // or left unread by a command: the terminal's own interrupt key never
+  // reaches the keyboard buffer), and by the key reads when the terminal is
+  // gone and no key waits, unless a hang-up handler is set: ends the program (the terminal
   // restored by the caller's handler). Default: std::exit(0). Should the
   // handler return, the read gives the empty text.
   void set_interrupt_handler(std::function<void()> handler);
+  // Called instead by the key reads when the terminal is gone and no key
+  // waits, when set.
+  void set_hangup_handler(std::function<void()> handler);
 
   Screen& screen() { return screen_; }
   KeyBuffer& keys() { return keys_; }
@@ -77,6 +82,8 @@ class Console {
   void Refresh();
 
  private:
+  // The terminal is gone: the hang-up handler, or the interrupt handler.
+  void HangUp();
   // Makes sure a keystroke waits, blocking on the terminal; false when the
   // terminal is gone (the interrupt handler has been called then).
   bool AwaitKey();
@@ -92,6 +99,7 @@ class Console {
   base::ErrorCode& error_;
   StandardInput* in_;
   std::function<void()> interrupt_handler_;
+  std::function<void()> hangup_handler_;
 };
 
 }  // namespace console

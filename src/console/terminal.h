@@ -33,6 +33,13 @@ class Terminal {
   // buffer (typed ahead beyond the buffer's 15 keys, the rest of a paste),
   // for the places that discard waiting keys.
   virtual void DiscardInput() = 0;
+
+  // A command runs, in the given process group, and takes the keys while it
+  // runs: the interrupt key goes to it as a keystroke (it interrupts the
+  // command, not the menu), and the suspend key stops the menu and the
+  // command together. CommandEnded gives the keys back to the menu.
+  virtual void CommandStarted(int process_group) { (void)process_group; }
+  virtual void CommandEnded() {}
 };
 
 }  // namespace console

@@ -55,7 +55,55 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string* error, const char* d
   return std::unique_ptr<TtyTerminal>(new TtyTerminal(std::move(tty), std::move(renderer)));
 }
 
+TtyTerminal::TtyTerminal(std::unique_ptr<host::Tty> tty, host::Renderer renderer)
+    : tty_(std::move(tty)),
+      renderer_(std::move(renderer)),
+      interrupt_char_(tty_->interrupt_char()),
+      suspend_char_(tty_->suspend_char()),
+      signal_key_handler_([](SignalKey key) {
+        if (key == SignalKey::kInterrupt) {
+          host::Tty::SendInterrupt();
+        } else {
+          host::Tty::SendSuspend();
+        }
+      }) {}
+
 TtyTerminal::~TtyTerminal() { Close(); }
+
+void TtyTerminal::CommandStarted(int process_group) {
+  command_running_ = true;
+  host::Tty::SetCompanionGroup(process_group);
+}
+
+void TtyTerminal::CommandEnded() {
+  command_running_ = false;
+  host::Tty::SetCompanionGroup(0);
+}
+
+void TtyTerminal::Take(const std::vector<host::BiosKey>& keys) {
+  for (const host::BiosKey& key : keys) {
+    // A signal key is its control character alone (an Alt- form has no
+    // character code).
+    if (key.ch != 0 && key.ch == suspend_char_) {
+      signal_key_handler_(SignalKey::kSuspend);
+      AfterSuspend();
+      continue;
+    }
+    if (key.ch != 0 && key.ch == interrupt_char_ && !command_running_) {
+      signal_key_handler_(SignalKey::kInterrupt);
+      continue;  // only when the handler returns (tests)
+    }
+    decoded_.push_back(key);
+  }
+}
+
+void TtyTerminal::AfterSuspend() {
+  const host::Tty::Events events = tty_->Wait(0);
+  if (events.resumed || events.resized) {
+    renderer_.Invalidate();
+    if (have_frame_ && !closed_) Draw(0);
+  }
+}
 
 void TtyTerminal::Close() {
   if (closed_) return;
@@ -91,7 +139,7 @@ bool TtyTerminal::Fill() {
     if (n <= 0) break;
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
     last_input_ = Clock::now();
-    decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+    Take(keys);
     keys.clear();
   }
   // Bytes that may begin a sequence are keys once nothing followed them in
@@ -100,7 +148,7 @@ bool TtyTerminal::Fill() {
       (gone || MillisecondsBetween(last_input_, Clock::now()) >=
                    host::KeyDecoder::kEscapeTimeoutMs)) {
     decoder_.Flush(keys);
-    decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+    Take(keys);
   }
   return !gone;
 }

@@ -8,12 +8,20 @@
 // take keys. The terminal is read only once the keys decoded from its last
 // read have all gone into the buffer, so a long paste stays in the
 // terminal's queue, where DiscardInput can drop it.
+//
+// The terminal's interrupt and suspend keys (Ctrl-C and Ctrl-Z, or what stty
+// set) keep their meaning in raw mode: the interrupt key ends the program
+// (SIGINT, status 130) wherever the menu reads keys, and the suspend key
+// stops it (SIGTSTP, the terminal handed back first), after which the
+// screen is drawn again. While a command runs, the interrupt key is the
+// command's, as a keystroke.
 #ifndef DISKMENU_CONSOLE_TTY_TERMINAL_H_
 #define DISKMENU_CONSOLE_TTY_TERMINAL_H_
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +50,16 @@ class TtyTerminal : public Terminal {
   int input_fd() const override { return tty_->fd(); }
   void Invalidate() override { renderer_.Invalidate(); }
   void DiscardInput() override;
+  void CommandStarted(int process_group) override;
+  void CommandEnded() override;
+
+  enum class SignalKey { kInterrupt, kSuspend };
+  // What the interrupt and suspend keys do; by default what the terminal
+  // would do with them (host::Tty::SendInterrupt, SendSuspend). Tests
+  // record them instead.
+  void set_signal_key_handler(std::function<void(SignalKey)> handler) {
+    signal_key_handler_ = std::move(handler);
+  }
 
   // Hands the terminal back to the shell: attributes reset, the cursor
   // shown where the model has it, the saved settings in force. The screen's
@@ -49,20 +67,28 @@ class TtyTerminal : public Terminal {
   void Close();
 
  private:
-  TtyTerminal(std::unique_ptr<host::Tty> tty, host::Renderer renderer)
-      : tty_(std::move(tty)), renderer_(std::move(renderer)) {}
+  TtyTerminal(std::unique_ptr<host::Tty> tty, host::Renderer renderer);
 
   // Sends the frame last presented, as the terminal's size now needs it.
   void Draw(int bells);
   // Reads and decodes the terminal's input while no decoded key waits;
   // false when the terminal is gone.
   bool Fill();
+  // Takes decoded keys into decoded_, acting on the signal keys among them.
+  void Take(const std::vector<host::BiosKey>& keys);
+  // After the suspend key: the program was stopped and has been continued
+  // (or was not stopped at all): raw mode back and the screen redrawn.
+  void AfterSuspend();
 
   std::unique_ptr<host::Tty> tty_;
   host::Renderer renderer_;
   host::KeyDecoder decoder_;
   // Keys decoded from the last read, not yet in the keyboard buffer.
   std::deque<host::BiosKey> decoded_;
+  int interrupt_char_ = -1;
+  int suspend_char_ = -1;
+  bool command_running_ = false;
+  std::function<void(SignalKey)> signal_key_handler_;
   host::Frame frame_;
   bool have_frame_ = false;
   std::uint64_t bells_seen_ = 0;

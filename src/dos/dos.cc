@@ -88,21 +88,19 @@ Dos::Dos(Drives& drives, base::ErrorCode& error, console::Console& console,
       console_(console),
       command_tail_(command_tail.substr(0, kMaxTail)),
       search_(std::make_unique<Search>()),
-      end_handler_([] { std::exit(0); }) {}
+      end_handler_([this] { std::exit(exit_status_); }) {}
 
 Dos::~Dos() = default;
 
-void Dos::set_place_handler(std::function<void()> handler) {
-  place_handler_ = std::move(handler);
-}
 
 void Dos::set_end_handler(std::function<void()> handler) {
   end_handler_ = std::move(handler);
 }
 
-void Dos::EndProgram() {
+void Dos::EndProgram(int exit_status) {
+  exit_status_ = exit_status;
   end_handler_();
-  std::exit(0);  // the handler is not meant to return
+  std::exit(exit_status_);  // the handler is not meant to return
 }
 
 base::Text Dos::CommandTail() const {
@@ -116,7 +114,6 @@ void Dos::SelectDrive(std::string_view text) {
   if (code >= 97) code -= 32;
   int drive = (code - 65) & 0xFF;
   if (drive < 26) drives_.Select(static_cast<char>('A' + drive));
-  if (place_handler_) place_handler_();
 }
 
 base::Text Dos::CurrentDirectory() {
@@ -315,7 +312,6 @@ void Dos::ChangeDirectory(std::string_view path) {
     return;
   }
   drives_.SetCurrentDirectory(place.drive, place.dos_path);
-  if (place_handler_) place_handler_();
 }
 
 void Dos::MakeDirectory(std::string_view path) {

@@ -86,8 +86,12 @@ class Dos {
   // Closes every open file. Clears; records nothing.
   void CloseAll();
 
-  // Ends the program with exit code 0 through the end handler.
-  [[noreturn]] void EndProgram();
+  // Ends the program through the end handler, with exit code 0 unless told
+  // otherwise (1 when the menu could not run: a failure is never reported
+  // as success).
+  [[noreturn]] void EndProgram(int exit_status = 0);
+  // The exit code EndProgram was given, for the end handler.
+  int exit_status() const { return exit_status_; }
 
   // Makes the folder `path` current on its drive (the drive itself stays
   // current). Clears; records 3 for an empty path, a path that does not
@@ -106,13 +110,8 @@ class Dos {
   void ListFiles(std::string_view pattern);
 
   // Called by EndProgram; must not return (it restores the terminal and
-  // exits). Default: std::exit(0).
+  // exits with exit_status()). Default: std::exit(exit_status()).
   void set_end_handler(std::function<void()> handler);
-  // Called after every SelectDrive and successful ChangeDirectory, once the
-  // drive table shows the new place: the owner can note where the program
-  // stands (diskmenu keeps it for the folder it leaves the user in, even
-  // when a signal ends it while a command runs). Default: nothing.
-  void set_place_handler(std::function<void()> handler);
 
   Drives& drives() { return drives_; }
   base::ErrorCode& error() { return error_; }
@@ -145,7 +144,7 @@ class Dos {
   std::array<OpenFile, kFiles> files_;
   std::unique_ptr<Search> search_;  // FindFirst's own search record
   std::function<void()> end_handler_;
-  std::function<void()> place_handler_;
+  int exit_status_ = 0;
 };
 
 }  // namespace dos

@@ -365,35 +365,6 @@ TEST_F(DosTest, ListFilesOnTheScreenWrapsFiveNamesARow) {
   EXPECT_EQ(screen_.cursor_column(), 1);
 }
 
-TEST_F(DosTest, PlaceHandlerSeesEveryChangeOfPlace) {
-  tree_.Dir("b/SUB");
-  std::vector<std::string> seen;
-  dos_.set_place_handler(
-      [this, &seen] { seen.push_back(drives_.HostDirectory(drives_.current())); });
-  struct Case {
-    const char* op;  // "SD" SelectDrive, "CD" ChangeDirectory
-    const char* text;
-    std::string noted;  // what the handler saw; "" when it was not called
-  } steps[] = {
-      {"SD", "b:", tree_ / "b"},
-      {"CD", "\\SUB", tree_ / "b/SUB"},
-      {"CD", "\\MISSING", ""},
-      {"SD", "", ""},
-      {"SD", "a", tree_ / "a"},
-  };
-  for (const Case& c : steps) {
-    seen.clear();
-    if (std::string(c.op) == "SD") {
-      dos_.SelectDrive(c.text);
-    } else {
-      dos_.ChangeDirectory(c.text);
-    }
-    EXPECT_EQ(seen, c.noted.empty() ? std::vector<std::string>{}
-                                    : std::vector<std::string>{c.noted})
-        << c.op << " " << c.text;
-  }
-}
-
 TEST_F(DosTest, EndProgramRunsTheEndHandler) {
   EXPECT_EXIT(dos_.EndProgram(), ::testing::ExitedWithCode(0), "");
   Dos dos(drives_, error_, console_, "");
@@ -401,6 +372,10 @@ TEST_F(DosTest, EndProgramRunsTheEndHandler) {
   EXPECT_EXIT(dos.EndProgram(), ::testing::ExitedWithCode(0), "");
   dos.set_end_handler([] {});  // a handler that returns still ends with 0
   EXPECT_EXIT(dos.EndProgram(), ::testing::ExitedWithCode(0), "");
+  // A menu that could not run ends with 1, and the handler is told.
+  EXPECT_EXIT(dos_.EndProgram(1), ::testing::ExitedWithCode(1), "");
+  dos.set_end_handler([&dos] { std::_Exit(dos.exit_status() + 10); });
+  EXPECT_EXIT(dos.EndProgram(1), ::testing::ExitedWithCode(11), "");
 }
 
 }  // namespace

@@ -170,7 +170,10 @@ void Launcher::RunCommand(std::string_view command) {
   console_.keys().Replace({});
 
   Session session(console_);
+  // The child is the leader of its own session and process group.
+  console_.terminal().CommandStarted(child.pid());
   const int status = child.Run(console_.terminal().input_fd(), session);
+  console_.terminal().CommandEnded();
   session.End();
   last_failure_ = host::DescribeFailure(status);
 }

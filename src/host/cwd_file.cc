@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "host/cp437.h"
-#include "host/exit_path.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -28,8 +27,6 @@ char g_link_message[PATH_MAX * 3 + 64];
 Snapshot g_snapshots[2];
 volatile sig_atomic_t g_current = -1;
 
-void WriteOnSignal(void*) { WriteCwdFile(); }
-
 }  // namespace
 
 void SetCwdFile(const std::string& path) {
@@ -38,7 +35,6 @@ void SetCwdFile(const std::string& path) {
   std::snprintf(g_link_message, sizeof g_link_message,
                 "diskmenu: %s is a symbolic link; it was left untouched\n",
                 PrintableText(path).c_str());
-  RegisterCleanup(WriteOnSignal, nullptr, kOnEndingSignal);
 }
 
 void UpdateCwdFile(const std::string& directory) {

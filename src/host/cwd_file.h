@@ -1,8 +1,9 @@
-// The --cwd-file: the folder the program leaves the user in, written on the
-// way out into a file named at start, for the shell function that started
-// the program to change into. The folder is kept where a signal handler can
-// reach it, so that a signal that ends the program (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) still leaves the file written; a crash does not write it.
+// The --cwd-file: the folder the program leaves the user in, written into a
+// file named at start for the shell function that started the program to
+// change into. It is written only when the user leaves with "e", the one way
+// out that leaves the user in the destination: Esc, errors, signals and a
+// crash leave the file as it was (empty, as the shell function makes it), so
+// the shell stays where it was.
 //
 // There is one per process.
 #ifndef DISKMENU_HOST_CWD_FILE_H_
@@ -12,8 +13,8 @@
 
 namespace host {
 
-// Names the file (at most PATH_MAX - 1 bytes) and registers the writing for
-// the ending signals (host/exit_path.h). Call once, before UpdateCwdFile.
+// Names the file (at most PATH_MAX - 1 bytes). Call once, before
+// UpdateCwdFile.
 void SetCwdFile(const std::string& path);
 
 // The host folder to write; does nothing without a file or for a folder of

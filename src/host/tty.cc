@@ -29,6 +29,7 @@ volatile sig_atomic_t g_reset_length = 0;
 int g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
 int g_cleanup = -1;  // the terminal's clean-up on the way out
+volatile sig_atomic_t g_companion = 0;  // process group stopped with us
 
 constexpr char kResized = 'W';
 constexpr char kContinued = 'C';
@@ -84,8 +85,11 @@ void OnEvent(int sig) {
   } else if (sig == SIGCONT) {
     Wake(kContinued);
   } else if (sig == SIGTSTP) {
-    // Stop with the terminal as the shell expects it; raw mode comes back
-    // through the continued wake-up (Tty::Wait).
+    // Stop with the terminal as the shell expects it, and the command that
+    // runs on a terminal of its own with us; raw mode comes back through
+    // the continued wake-up (Tty::Wait).
+    const pid_t companion = static_cast<pid_t>(g_companion);
+    if (companion > 0) kill(-companion, SIGSTOP);
     RestoreTerminalSafe();
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
@@ -96,6 +100,7 @@ void OnEvent(int sig) {
     raise(SIGTSTP);
     // Continued here.
     sigaction(SIGTSTP, &mine, nullptr);
+    if (companion > 0) kill(-companion, SIGCONT);
     Wake(kContinued);
   }
   errno = saved_errno;
@@ -245,6 +250,26 @@ long Tty::Read(char* buffer, unsigned long size) {
   if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
   if (n == 0) return -1;
   return static_cast<long>(n);
+}
+
+namespace {
+
+int SignalChar(int which) {
+  if (g_fd < 0 || !(g_saved.c_lflag & ISIG)) return -1;
+  const cc_t c = g_saved.c_cc[which];
+  return c == _POSIX_VDISABLE ? -1 : c;
+}
+
+}  // namespace
+
+int Tty::interrupt_char() const { return SignalChar(VINTR); }
+int Tty::suspend_char() const { return SignalChar(VSUSP); }
+
+void Tty::SendInterrupt() { kill(0, SIGINT); }
+void Tty::SendSuspend() { kill(0, SIGTSTP); }
+
+void Tty::SetCompanionGroup(int process_group) {
+  g_companion = process_group > 0 ? process_group : 0;
 }
 
 void Tty::DiscardInput() { tcflush(fd_, TCIFLUSH); }

@@ -8,9 +8,11 @@
 // destructor, and through the exit path (host/exit_path.h) exit(), a signal
 // that ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and a crash
 // (SIGSEGV, SIGBUS, SIGABRT, SIGFPE), each of which then takes its course
-// with the action it had before. SIGTSTP from outside
-// puts the terminal back before the program stops and raw mode returns when
-// it is continued.
+// with the action it had before. SIGTSTP (the terminal's suspend key, or
+// kill -TSTP) puts the terminal back before the program stops, stops the
+// companion process group with it (a command running on a pseudo-terminal
+// of its own, which the terminal's job control cannot reach), and continues
+// that group and brings raw mode back when the program is continued.
 //
 // There is one terminal per process: the signal handlers work on
 // process-wide copies of the descriptor, the saved settings and the reset
@@ -82,6 +84,20 @@ class Tty {
   void Restore();
   // Puts the terminal (back) into raw mode; false when it refuses.
   bool EnterRawMode();
+
+  // The characters the terminal's settings (as found at Open) make into the
+  // interrupt and suspend signals, Ctrl-C and Ctrl-Z unless stty changed
+  // them; -1 when the settings have none (or no signal characters at all).
+  // In raw mode they arrive as bytes, for the program to act on.
+  int interrupt_char() const;
+  int suspend_char() const;
+  // What the terminal does with those characters: SIGINT or SIGTSTP to the
+  // program's process group.
+  static void SendInterrupt();
+  static void SendSuspend();
+  // A process group that is stopped and continued together with this
+  // program (0: none).
+  static void SetCompanionGroup(int process_group);
 
  private:
   explicit Tty(int fd) : fd_(fd) {}

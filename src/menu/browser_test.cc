@@ -138,6 +138,8 @@ TEST(BrowserTest, EscClearsTheScreen) {
   EXPECT_EQ(world.screen().cursor_row(), 1);
   // Esc ended the menu, not a used-up script.
   EXPECT_EQ(world.interrupts(), 0);
+  // Leaving with Esc leaves the shell where it was.
+  EXPECT_EQ(world.state().ending, Ending::kLeft);
 }
 
 TEST(BrowserTest, EnterOnBlankRowShowsNoMatchAndRedrawsTheSamePage) {

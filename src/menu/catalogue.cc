@@ -30,6 +30,7 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
     if (!FindDiskFolders(dos.drives(), state.diskDirectory).empty()) return Flow::kOpen;
     console.PrintText("-DIRLIST is not on the drive ");
     console.PrintLine(state.commandTail);
+    state.ending = Ending::kNoCatalogue;
     return Flow::kEnd;
   }
 

@@ -44,6 +44,7 @@ TEST(CatalogueTest, MissingCatalogueMessage) {
     // Something on the screen first: the message stands on a cleared one.
     world.screen().PutText("old", 10, 1, console::kReverse);
     EXPECT_EQ(LoadCatalogue(world.state(), world.services()), Flow::kEnd);
+    EXPECT_EQ(world.state().ending, Ending::kNoCatalogue);
     EXPECT_EQ(world.Line(1), c.expected_row1);
     EXPECT_EQ(world.Line(10), "");
     EXPECT_EQ(world.screen().cursor_row(), 2);

@@ -128,7 +128,10 @@ void RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
       disk->topLine = 1;
       DrawPage(*disk, services.console);
       disk->cursorRow = 1;
-      if (RunBrowser(*disk, services) != Flow::kBack) return;
+      if (RunBrowser(*disk, services) != Flow::kBack) {
+        state.ending = disk->ending;  // "e" in the disk leaves the shell there
+        return;
+      }
     }
     // Back to the chooser where it was.
     services.dos.SelectDrive(collection);

@@ -32,10 +32,19 @@ inline constexpr int kPageLines = 23;
 // from it.
 enum class Flow { kContinue, kEnd, kOpen, kBack };
 
+// How the run ended, for the program's exit status and the folder it
+// leaves the shell in.
+enum class Ending {
+  kLeft,               // Esc, or no key can come any more
+  kLeftInDestination,  // "e" at the closing question
+  kNoCatalogue,        // the disk has no catalogue: the menu could not run
+};
+
 struct MenuState {
   // Entry i holds catalogue line i without its line end; index 0 unused.
   std::array<base::Text, kTableSize + 1> catalogueTable;
   int lineCount = 0;
+  Ending ending = Ending::kLeft;
   int topLine = 1;
   int cursorRow = 1;
   int selectedLine = 0;

@@ -45,7 +45,11 @@ Flow ClosingPrompt(MenuState& state, Services& services) {
   console.PrintText(kClosingPrompt);
   for (;;) {
     const base::Text key = WaitForKey(console);
-    if (key.empty() || key == "e") return Flow::kEnd;
+    if (key.empty()) return Flow::kEnd;
+    if (key == "e") {
+      state.ending = Ending::kLeftInDestination;
+      return Flow::kEnd;
+    }
     if (key != "m") continue;
     // The next search and a later exit start from the disk's directory,
     // not from a destination made on the home drive.

@@ -140,6 +140,8 @@ TEST(ViewerTest, ClosingPromptTakesOnlyLowerCaseMOrE) {
   EXPECT_EQ(world->screen().cursor_column(), 38);
   EXPECT_EQ(world->drives().current(), 'C');
   EXPECT_EQ(world->drives().CurrentDirectory('C'), "\\GAMES");
+  // Left with "e": the shell is to follow into the destination.
+  EXPECT_EQ(world->state().ending, Ending::kLeftInDestination);
 }
 
 TEST(ViewerTest, MoreGoesBackToTheBrowserAndAsksAnew) {

@@ -1,5 +1,7 @@
 """The catalogue browser in a real terminal: pages, keys, hint lines, exit."""
 
+import os
+
 import common
 from common import HINT1_START, HINT2, write_catalogue
 
@@ -75,19 +77,35 @@ class BrowserTest(common.E2ETest):
         self.assertTrue(s.stty_unchanged())
 
     def test_missing_catalogue(self):
+        # The message on the screen, then the reason on standard error below
+        # it, and status 1: the menu could not run.
         cases = [
-            ("no argument", [], "-DIRLIST is not on the drive"),
+            ("no argument", [], "-DIRLIST is not on the drive",
+             "diskmenu: no -DIRLIST in {empty} (drive A:)"),
             ("drive argument with words", ["B:", "extra", "words"],
-             "-DIRLIST is not on the drive B: extra words"),
+             "-DIRLIST is not on the drive B: extra words",
+             "diskmenu: no -DIRLIST in {b} (drive B:)"),
+            ("a drive that is not mapped", ["z:"],
+             "-DIRLIST is not on the drive z:",
+             "diskmenu: drive Z: is not mapped (set DISKMENU_DRIVE_Z)"),
+            ("a mapped drive whose folder is missing", ["D:"],
+             "-DIRLIST is not on the drive D:",
+             "diskmenu: the folder {gone} of drive D: does not exist"),
         ]
-        for name, args, message in cases:
+        for i, (name, args, message, reason) in enumerate(cases):
             with self.subTest(name):
-                empty = self.folder("empty-" + str(len(args)))
-                b = self.folder("b-" + str(len(args)))
-                s = self.start(empty, args, env={"DISKMENU_DRIVE_B": b})
-                self.assertEqual(s.exit_status(), 0)
+                empty = self.folder(f"empty-{i}")
+                b = self.folder(f"b-{i}")
+                gone = os.path.join(self.tmp, "gone")
+                s = self.start(empty, args, env={"DISKMENU_DRIVE_B": b,
+                                                 "DISKMENU_DRIVE_D": gone})
+                self.assertEqual(s.exit_status(), 1)
                 screen = s.screen()
                 self.assertRow(screen, 1, message)
+                self.assertEqual(
+                    "".join(screen.rows[1:3]).rstrip(),
+                    reason.format(empty=os.path.realpath(empty),
+                                  b=os.path.realpath(b), gone=gone))
                 self.assertTrue(s.stty_unchanged())
 
     def test_drive_argument_selects_the_disk(self):

@@ -406,7 +406,7 @@ class DiskFolderFaultTest(FaultTest):
         os.symlink(os.path.join(self.outside, "-dirlist"), os.path.join(self.disk, "-dirlist"))
         s = self.menu(wait=False)
         s.wait_text("-DIRLIST is not on the drive")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.exit_status(), 1)
         self.assertTrue(s.stty_unchanged())
 
     def test_names_that_are_not_dos_names(self):
@@ -737,15 +737,14 @@ class ChildFaultTest(FaultTest):
 
     def test_signals_to_the_menu(self):
         places = [
-            # where, what leads there, the folder the cwd file names
-            ("browser", lambda s: None, lambda: self.disk),
+            # where, what leads there
+            ("browser", lambda s: None),
             ("destination question",
              lambda s: (s.send("Enter"), s.wait_text(QUESTION), s.type("C:\\PART"),
-                        s.wait_text(QUESTION + "C:\\PART")),
-             lambda: self.disk),
-            ("while a child runs", self.at_overwrite_question, lambda: self.dest),
+                        s.wait_text(QUESTION + "C:\\PART"))),
+            ("while a child runs", self.at_overwrite_question),
         ]
-        for where, lead, folder in places:
+        for where, lead in places:
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
                 with self.subTest(where=where, signal=sig.name):
                     if os.path.exists(self.cwd_file):
@@ -759,9 +758,8 @@ class ChildFaultTest(FaultTest):
                     os.kill(menu_pid, sig)
                     self.assertEqual(s.exit_status(), 128 + sig)
                     self.assertTrue(s.stty_unchanged(), "terminal settings changed")
-                    with open(self.cwd_file) as f:
-                        self.assertEqual(os.path.realpath(f.read()),
-                                         os.path.realpath(folder()))
+                    # A signal leaves the shell where it was.
+                    self.assertFalse(os.path.exists(self.cwd_file))
                     if child is not None:
                         deadline = time.time() + 10
                         while alive(child) and time.time() < deadline:

@@ -3,6 +3,8 @@ cannot show the menu, locales that are not UTF-8, Ctrl-Z and Ctrl-C,
 redirected output, exit statuses and the cwd file."""
 
 import os
+import re
+import subprocess
 import zipfile
 
 import common
@@ -73,3 +75,160 @@ class RedirectedOutputTest(common.E2ETest):
                 self.assertEqual(s.exit_status(), 0)
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(), b"", "nothing of the screens in the file")
+
+
+def process_states(session, name):
+    """The ps states (R, S, T...) of the processes called name that run in
+    the session's pane."""
+    pane = int(session._tmux("display-message", "-t", "main", "-p",
+                             "#{pane_pid}").stdout.strip())
+    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,stat=,comm="],
+                         capture_output=True, text=True).stdout
+    procs = [line.split(None, 3) for line in out.splitlines() if line.strip()]
+    inside, states = {pane}, []
+    for _ in range(10):  # parents before children, whatever the order
+        for pid, ppid, stat, comm in procs:
+            if int(ppid) in inside:
+                inside.add(int(pid))
+    for pid, ppid, stat, comm in procs:
+        if int(pid) in inside and comm.strip() == name:
+            states.append(stat[:1])
+    return states
+
+
+class ShellTest(common.E2ETest):
+    """diskmenu started from an interactive bash, as a user starts it."""
+
+    def setUp(self):
+        super().setUp()
+        self.disk = self.folder("disk")
+        self.c = self.folder("c")
+        self.cwd_file = os.path.join(self.tmp, "cwd")
+        with zipfile.ZipFile(os.path.join(self.disk, "GAME.ZIP"), "w") as z:
+            z.writestr("README.DOC", "".join(f"README line {i}\r\n" for i in range(30)))
+        write_catalogue(self.disk, ["GAME.ZIP  A space game"])
+        self.s = self.start(self.disk, ["--norc", "--noprofile", "-i"],
+                            env={"PS1": "$ ", "DISKMENU_DRIVE_C": self.c},
+                            program="/bin/bash")
+        self.s.wait_text("$")
+
+    def run_menu(self):
+        self.s.type(f"{common.DISKMENU} --cwd-file {self.cwd_file}")
+        self.s.send("Enter")
+        return self.s.wait_text(HINT1_START)
+
+    def status(self):
+        """The exit status of the command that ended last, as the shell saw
+        it (typed on its own line: the shell drops the rest of a command
+        line that an interrupt ended)."""
+        self.s.wait_text("$ ")
+        self.s.send("C-l")
+        self.s.type('echo "rc:$?:"')
+        self.s.send("Enter")
+        found = re.compile(r"rc:(\d+):")
+        screen = self.s.wait_for(lambda sc: found.search(sc.text()), what="rc:N:")
+        return int(found.search(screen.text()).group(1))
+
+    def shell_works(self):
+        """The shell has its terminal back as it was: typed text echoes and
+        a command runs."""
+        self.s.type("echo works-$((20+22))")
+        self.s.send("Enter")
+        self.s.wait_text("works-42")
+
+    def suspend_and_resume(self, redrawn):
+        self.s.send("C-z")
+        self.s.wait_text("Stopped")
+        self.shell_works()
+        self.s.send("C-l")
+        self.s.type("fg")
+        self.s.send("Enter")
+        return self.s.wait_for(redrawn, what="the screen drawn again")
+
+    def cwd_file_text(self):
+        if not os.path.exists(self.cwd_file):
+            return ""
+        with open(self.cwd_file) as f:
+            return f.read()
+
+    def test_ctrl_z_suspends_everywhere_and_fg_redraws(self):
+        self.run_menu()
+        screen = self.suspend_and_resume(
+            lambda sc: sc.row(1).startswith("GAME.ZIP") and HINT1_START in sc.text())
+        self.assertEqual(screen.cursor, (1, 1))
+        self.s.send("Enter")
+        self.s.wait_text(QUESTION)
+        self.s.type("C:\\G")
+        screen = self.suspend_and_resume(
+            lambda sc: (QUESTION + "C:\\G") in sc.text())
+        self.assertEqual(screen.cursor, (2, 54))
+        self.s.send("Enter")
+        self.s.wait_text(VIEW_PROMPT)
+        self.s.type("README.DOC")
+        self.s.send("Enter")
+        self.s.wait_text("Press Enter to continue, Q to quit.")
+        self.suspend_and_resume(lambda sc: sc.row(1).startswith("README line 0"))
+        self.s.type("q")
+        self.s.wait_text(VIEW_PROMPT)
+        self.s.send("Enter")
+        self.s.wait_text(CLOSING)
+        self.s.type("e")
+        self.assertEqual(self.status(), 0)
+        self.assertEqual(os.path.realpath(self.cwd_file_text()),
+                         os.path.realpath(os.path.join(self.c, "G")))
+
+    def test_ctrl_z_while_a_command_runs_stops_both(self):
+        os.makedirs(os.path.join(self.c, "G"))
+        with open(os.path.join(self.c, "G", "README.DOC"), "w") as f:
+            f.write("old")
+        self.run_menu()
+        self.s.send("Enter")
+        self.s.wait_text(QUESTION)
+        self.s.type("C:\\G")
+        self.s.send("Enter")
+        self.s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+        self.s.send("C-z")
+        self.s.wait_text("Stopped")
+        self.assertEqual(process_states(self.s, "diskmenu-cmd"), ["T"])
+        self.assertEqual(process_states(self.s, "diskmenu"), ["T"])
+        self.s.type("fg")
+        self.s.send("Enter")
+        self.s.wait_for(lambda sc: "README.DOC exists. Overwrite (y/n/a)?" in sc.text()
+                        and "Stopped" not in sc.text(), what="the question again")
+        self.assertNotIn("T", process_states(self.s, "diskmenu-cmd"))
+        self.s.type("n")
+        self.s.send("Enter")
+        self.s.wait_text(VIEW_PROMPT)
+        with open(os.path.join(self.c, "G", "README.DOC")) as f:
+            self.assertEqual(f.read(), "old")
+
+    def test_exit_statuses_and_the_cwd_file(self):
+        cases = [
+            # name, keys before the end, status
+            ("Esc", lambda: self.s.send("Escape"), 0),
+            ("Ctrl-C in the browser", lambda: self.s.send("C-c"), 130),
+            ("Ctrl-C in a typed line",
+             lambda: (self.s.send("Enter"), self.s.wait_text(QUESTION),
+                      self.s.type("C:\\AB"), self.s.wait_text(QUESTION + "C:\\AB"),
+                      self.s.send("C-c")), 130),
+            ("Ctrl-C at the closing question",
+             lambda: (self.s.send("Enter"), self.s.wait_text(QUESTION),
+                      self.s.type("C:\\X"), self.s.send("Enter"),
+                      self.s.wait_text(VIEW_PROMPT), self.s.send("Enter"),
+                      self.s.wait_text(CLOSING), self.s.send("C-c")), 130),
+        ]
+        for name, keys, status in cases:
+            with self.subTest(name):
+                self.s.send("C-l")
+                self.run_menu()
+                keys()
+                self.assertEqual(self.status(), status)
+                self.assertEqual(self.cwd_file_text(), "", "the shell stays where it was")
+                self.shell_works()
+        # A bad option, and a folder without a catalogue.
+        empty = self.folder("empty")
+        for args, status in (("--bogus", 2), ("", 1)):
+            self.s.send("C-l")
+            self.s.type(f"cd {empty} && {common.DISKMENU} {args}")
+            self.s.send("Enter")
+            self.assertEqual(self.status(), status)

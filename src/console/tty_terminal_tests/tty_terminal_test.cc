@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <optional>
 #include <string>
@@ -202,6 +203,51 @@ TEST(TtyTerminalTest, ATerminalWithoutCursorAddressingIsRefusedUntouched) {
   // A type terminfo does not know is taken as ANSI.
   EXPECT_NE(TtyTerminal::Open(&error, pty.slave_path(), "no-such-terminal"),
             nullptr);
+}
+
+// The terminal's own interrupt and suspend characters, from its settings,
+// keep their meaning in raw mode; while a command runs the interrupt
+// character is the command's keystroke.
+TEST(TtyTerminalTest, InterruptAndSuspendKeysFromTheTerminalsSettings) {
+  struct Case {
+    const char* name;
+    int intr;  // the terminal's VINTR, -1 to leave it
+    bool command;
+    std::string typed;
+    std::string signals;  // I interrupt, S suspend, in order
+    std::string words;
+  } cases[] = {
+      {"Ctrl-C interrupts", -1, false, "a\x03" "b", "I", "1E61 3062 "},
+      {"Ctrl-Z suspends", -1, false, "a\x1a" "b", "S", "1E61 3062 "},
+      {"Alt-C is a key", -1, false, "\x1b" "c", "", "2E00 "},
+      {"stty intr ^X", 0x18, false, "\x18\x03", "I", "2E03 "},
+      {"a command takes Ctrl-C", -1, true, "\x03", "", "2E03 "},
+      {"Ctrl-Z still suspends while a command runs", -1, true, "\x1a", "S", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    if (c.intr >= 0) {
+      termios settings = pty.Settings();
+      settings.c_cc[VINTR] = static_cast<cc_t>(c.intr);
+      tcsetattr(pty.keeper(), TCSANOW, &settings);
+    }
+    std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+    ASSERT_TRUE(terminal);
+    std::string signals;
+    terminal->set_signal_key_handler([&](TtyTerminal::SignalKey key) {
+      signals += key == TtyTerminal::SignalKey::kInterrupt ? "I" : "S";
+    });
+    if (c.command) terminal->CommandStarted(0);
+    KeyBuffer keys;
+    pty.Type(c.typed);
+    terminal->ReadKeys(keys, 300);
+    terminal->ReadKeys(keys, 100);
+    EXPECT_EQ(signals, c.signals);
+    EXPECT_EQ(Words(keys), c.words);
+    terminal->CommandEnded();
+  }
 }
 
 TEST(TtyTerminalTest, HangUpEndsTheReads) {

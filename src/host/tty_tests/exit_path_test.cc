@@ -103,16 +103,15 @@ TEST(ExitPathTest, CleanUpsRunNewestFirstForTheirWaysOut) {
   }
 }
 
-// The folder to leave the user in reaches the --cwd-file when a signal ends
-// the program, and only then: a crash leaves no file.
-TEST(ExitPathTest, CwdFileIsWrittenWhenASignalEndsTheProgram) {
+// The --cwd-file is written only when the program is asked to (the user
+// left with "e"): a signal or a crash leaves the shell where it was.
+TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
   struct Case {
     const char* name;
-    int sig;
-    bool written;
+    int sig;  // 0: the program writes the file and exits
   } cases[] = {
-      {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true},
-      {"SIGINT", SIGINT, true},   {"SIGABRT", SIGABRT, false},
+      {"written", 0},         {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+      {"SIGINT", SIGINT},     {"SIGABRT", SIGABRT},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("exit_path_test." + std::to_string(getpid()));
@@ -125,19 +124,25 @@ TEST(ExitPathTest, CwdFileIsWrittenWhenASignalEndsTheProgram) {
       SetCwdFile(file.string());
       UpdateCwdFile("/first/folder");
       UpdateCwdFile("/home/user/dos/GAMES");
+      if (c.sig == 0) {
+        WriteCwdFile();
+        _exit(0);
+      }
       raise(c.sig);
       _exit(99);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " " << status;
-    EXPECT_EQ(WTERMSIG(status), c.sig) << c.name;
-    EXPECT_EQ(std::filesystem::exists(file), c.written) << c.name;
-    if (c.written) {
+    if (c.sig == 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
       std::ifstream in(file);
       std::stringstream text;
       text << in.rdbuf();
-      EXPECT_EQ(text.str(), "/home/user/dos/GAMES") << c.name;
+      EXPECT_EQ(text.str(), "/home/user/dos/GAMES");
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " " << status;
+      EXPECT_EQ(WTERMSIG(status), c.sig) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
     }
   }
   std::filesystem::remove_all(dir);
