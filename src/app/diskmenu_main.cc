@@ -68,10 +68,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "hard-disk image (FAT12/FAT16), a ZIP of a disk or an ISO 9660 CD\n"
           "image, read in place and never written. A folder or image whose\n"
           "sub-folders hold the catalogues opens a chooser of its disks.\n"
-          "  --cwd-file FILE  when the menu ends, write the folder it leaves\n"
-          "                   current into FILE (for the shell functions)\n"
+          "  --cwd-file FILE  when you leave with \"e\", write the folder you\n"
+          "                   installed into to FILE (for the shell functions)\n"
           "  --help           show this text\n"
           "  --version        show the version\n"
+          "Keys: cursor and page keys, Enter installs, Esc leaves, Ctrl-C ends,\n"
+          "Ctrl-Z suspends (fg resumes).\n"
+          "Exit status: 0 when you leave, 1 when the menu cannot run (no\n"
+          "catalogue, no terminal), 2 for a bad option, 128+n after signal n.\n"
           "Drives: DISKMENU_DRIVE_A ... DISKMENU_DRIVE_Z (C: is $HOME/dos).\n",
           stdout);
       return 0;
