@@ -478,7 +478,10 @@ class HostileDiskTest(FaultTest):
         s.wait_text(CLOSING)
         s.type("e")
         self.assertEqual(s.exit_status(), 0)
-        s.wait_text("is a symbolic link; it was left untouched")
+        # The line comes below the screen, once the terminal is handed back,
+        # and may run on over two rows.
+        s.wait_for(lambda sc: "is a symbolic link; it was left untouched" in joined(sc),
+                   what="the line about the link")
         s.close()
         self.assertEqual(read(victim), b"the user's file\n")
         self.assertTrue(os.path.islink(self.cwd_file))
