@@ -52,7 +52,7 @@ DiskArgument ReadDiskArgument(const std::string& tail,
   }
   if (has_home) mapped['C' - 'A'] = true;  // C: is $HOME/dos by default
 
-  // The spec's drive meaning: a letter, or a letter and ':' with anything.
+  // A drive argument as the menu has always read it: a letter, or a letter and ':' with anything.
   if (tail.empty() || (base::IsAsciiLetter(tail[0]) && (tail.size() == 1 || tail[1] == ':'))) {
     return result;
   }
