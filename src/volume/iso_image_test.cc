@@ -13,23 +13,6 @@ namespace {
 const std::string kReadme = "On the CD.\r\n";
 const std::string kGame(70000, 'z');  // several sectors
 
-// Counts the bytes read through it, to show what opening a file reads.
-class CountingFile final : public File {
- public:
-  explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
-  std::uint64_t size() const override { return inner_->size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    long got = inner_->ReadAt(offset, buffer, n);
-    if (got > 0) read_ += static_cast<std::uint64_t>(got);
-    return got;
-  }
-  std::uint64_t read() const { return read_; }
-
- private:
-  std::shared_ptr<File> inner_;
-  std::uint64_t read_ = 0;
-};
-
 class IsoImageTest : public ::testing::Test {
  protected:
   void SetUp() override {

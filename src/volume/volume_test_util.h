@@ -5,12 +5,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support/archivers.h"
@@ -53,6 +55,23 @@ inline void Poke32(std::string& b, std::size_t at, std::uint32_t v) {
 inline unsigned Peek16(const std::string& b, std::size_t at) {
   return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }
+
+// Counts the bytes read through it, to show what an operation reads.
+class CountingFile final : public File {
+ public:
+  explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
+  std::uint64_t size() const override { return inner_->size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    long got = inner_->ReadAt(offset, buffer, n);
+    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::uint64_t read() const { return read_; }
+
+ private:
+  std::shared_ptr<File> inner_;
+  std::uint64_t read_ = 0;
+};
 
 // The whole of a volume file, read through the volume.
 inline int ReadWhole(const Volume& v, const std::string& relative, std::string& out) {

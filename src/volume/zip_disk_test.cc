@@ -8,22 +8,6 @@
 namespace volume {
 namespace {
 
-// Counts the reads, to show where decoding starts again.
-class CountingFile final : public File {
- public:
-  explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
-  std::uint64_t size() const override { return inner_->size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    long got = inner_->ReadAt(offset, buffer, n);
-    if (got > 0) read_ += static_cast<std::uint64_t>(got);
-    return got;
-  }
-  std::uint64_t read_ = 0;
-
- private:
-  std::shared_ptr<File> inner_;
-};
-
 std::string Pattern(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; s.size() < n; ++i) s += "line " + std::to_string(i * 7919 % 1000) + "\r\n";
@@ -103,10 +87,10 @@ TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
     EXPECT_EQ(got, big.substr(r.offset, want));
   }
   // Reading forward inside the window reads nothing more of the archive.
-  std::uint64_t before = counting->read_;
+  std::uint64_t before = counting->read();
   char byte;
   EXPECT_EQ(file->ReadAt(1048580, &byte, 1), 1);
-  EXPECT_EQ(counting->read_, before);
+  EXPECT_EQ(counting->read(), before);
 }
 
 TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
