@@ -27,6 +27,7 @@ inline constexpr int kWriteProtected = 19;
 inline constexpr int kReadFault = 30;  // also a disk image that is damaged
 inline constexpr int kGeneralFailure = 31;
 inline constexpr int kDiskFull = 39;
+inline constexpr int kFileExists = 80;  // a name taken when a file was to get it
 // The system's own numbers.
 inline constexpr int kBadFileNumber = 6;       // not open, or outside 1..15
 inline constexpr int kTextStorageFull = 14;

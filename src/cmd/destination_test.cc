@@ -201,7 +201,7 @@ TEST(DestinationTest, MemberNamesIgnoreCase) {
     for (const auto& [name, data] : c.existing) WriteFile(dir / name, data);
     for (const std::string& folder : c.folders) std::filesystem::create_directory(dir / folder);
     int error = 0;
-    auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
     ASSERT_TRUE(out) << error;
     ScriptedAnswers answers(c.answers);
     std::ostringstream text;
@@ -233,7 +233,7 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
     host::ForceLinkPlacement(c.link_placement);
     TempDir dir;
     int error = 0;
-    auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
     ASSERT_TRUE(out) << error;
     ScriptedAnswers answers(c.answers);
     std::ostringstream text;
@@ -260,7 +260,7 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
 TEST(DestinationTest, NamesAppearOnlyAfterTheFlushAtTheEndOfTheRun) {
   TempDir dir;
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
   ASSERT_TRUE(out) << error;
   ScriptedAnswers answers;  // no terminal: the user's file is kept
   std::ostringstream text;
@@ -295,8 +295,7 @@ TEST(DestinationDeathTest, ASignalRemovesEveryPendingFileOfTheRun) {
   EXPECT_EXIT(
       {
         host::RemovePendingFileOnSignals();
-        int error = 0;
-        auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+        auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
         ScriptedAnswers answers;
         std::ostringstream text;
         SafeWriter writer(*out, text, answers);

@@ -81,14 +81,14 @@ std::string ReadOnlyDrive(char letter) {
 }
 
 // The folder of a DOS directory, opened by descriptor for writing into it
-// (host/output_dir.h), or nullptr and *error when it is not there as a
-// directory now: never another folder instead.
-std::unique_ptr<host::OutputDirectory> OpenFolder(const dos::Drives& drives,
-                                                  const dos::Resolved& place,
-                                                  int* error) {
-  *error = base::kPathNotFound;
-  if (place.error != 0 || !place.exists || !place.is_directory) return nullptr;
-  return host::OutputDirectory::Open(drives.Root(place.drive), place.relative, error);
+// (host/output_dir.h); fails when it is not there as a directory now: never
+// another folder instead.
+base::Result<std::unique_ptr<host::OutputDirectory>> OpenFolder(const dos::Drives& drives,
+                                                                const dos::Resolved& place) {
+  if (place.error != 0 || !place.exists || !place.is_directory) {
+    return base::Status::Error(base::kPathNotFound);
+  }
+  return host::OutputDirectory::Open(drives.Root(place.drive), place.relative);
 }
 
 std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
@@ -98,12 +98,13 @@ std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
     Say(out, ReadOnlyDrive(letter));
     return nullptr;
   }
-  int error = 0;
   auto dir = OpenFolder(
-      drives, drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter)),
-      &error);
-  if (!dir) Say(out, "Cannot write to the current directory");
-  return dir;
+      drives, drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter)));
+  if (!dir.ok()) {
+    Say(out, "Cannot write to the current directory");
+    return nullptr;
+  }
+  return std::move(*dir);
 }
 
 int Extract(ArchiveKind kind, const Found& found, base::ArchiveInput& archive,
@@ -208,13 +209,14 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     Say(out, "        0 file(s) copied");
     return 1;
   }
-  int error = 0;
-  std::unique_ptr<host::OutputDirectory> dir = OpenFolder(drives, folder, &error);
-  if (!dir) {
-    Say(out, "Cannot write to the destination: " + base::DosErrorText(error));
+  base::Result<std::unique_ptr<host::OutputDirectory>> opened = OpenFolder(drives, folder);
+  if (!opened.ok()) {
+    Say(out, "Cannot write to the destination: " + base::DosErrorText(opened.error()));
     Say(out, "        0 file(s) copied");
     return 1;
   }
+  std::unique_ptr<host::OutputDirectory> dir = std::move(*opened);
+  int error = 0;
   const std::string target_path =
       (folder.dos_path == "\\" ? std::string() : folder.dos_path) + "\\" + name;
   if (folder.drive == source.where.drive && target_path == source.where.dos_path) {

@@ -133,12 +133,12 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
         break;
     }
   }
-  int error = 0;
-  target->file = dir_.Create(target->dirs, host_name, &error);
-  if (!target->file) {
-    *reason = "cannot create: " + base::DosErrorText(error);
+  base::Result<std::unique_ptr<host::PendingFile>> created = dir_.Create(target->dirs, host_name);
+  if (!created.ok()) {
+    *reason = "cannot create: " + base::DosErrorText(created.error());
     return Start::kRefused;
   }
+  target->file = std::move(*created);
   // From now on the name counts as taken for the members that follow.
   if (!target->existed) view.Add({host_name, host::EntryKind::kFile, false});
   return Start::kWrite;

@@ -26,7 +26,7 @@ using test::WriteFile;
 TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   TempDir dir;
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
   ASSERT_TRUE(out) << error;
   WriteFile(dir / "OLD.TXT", "old");
   ScriptedAnswers answers({"y"});
@@ -69,7 +69,7 @@ TEST(SafeWriterTest, TemporaryFilesOfWritersThatAreGoneAreRemoved) {
     WriteFile(dir / name, "partial");
   }
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
   ASSERT_TRUE(out) << error;
   EXPECT_EQ(TreeOf(dir.path()),
             (std::set<std::string>{live, ".diskmenu-x.tmp", "KEEP.TMP"}));
@@ -96,8 +96,7 @@ TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
        "a link or device of that name exists"},
       {"file name taken by a folder", {{}, "FOLDER", "FOLDER"}, "a folder of that name exists"},
   };
-  int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
   ASSERT_TRUE(out);
   for (const Case& c : cases) {
     ScriptedAnswers answers({"y"});
@@ -118,7 +117,7 @@ TEST(SafeWriterTest, RefusesLinksAndFoldersInTheWay) {
 TEST(SafeWriterTest, NameTheFileSystemCannotHold) {
   TempDir dir;
   int error = 0;
-  auto out = host::OutputDirectory::Open(dir.path(), "", &error);
+  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
   ASSERT_TRUE(out);
   ScriptedAnswers answers;
   std::ostringstream text;
@@ -151,9 +150,8 @@ TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
     EXPECT_EXIT(
         {
           host::RemovePendingFileOnSignals();
-          int error = 0;
-          auto out = host::OutputDirectory::Open(dir.path(), "", &error);
-          auto pending = out->Create({}, "GAME.EXE", &error);
+          auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+          auto pending = std::move(*out->Create({}, "GAME.EXE"));
           pending->Write(std::string(100000, 'x'));
           raise(signo);
         },
@@ -173,9 +171,8 @@ TEST(SafeWriterDeathTest, WritePastTheFileSizeLimitFailsLikeAFullDisk) {
         rlimit limit = {};
         limit.rlim_cur = limit.rlim_max = 4096;
         setrlimit(RLIMIT_FSIZE, &limit);
-        int error = 0;
-        auto out = host::OutputDirectory::Open(dir.path(), "", &error);
-        auto pending = out->Create({}, "GAME.EXE", &error);
+        auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+        auto pending = std::move(*out->Create({}, "GAME.EXE"));
         int result = pending->Write(std::string(100000, 'x'));
         pending->Discard();
         std::exit(result);

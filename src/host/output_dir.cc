@@ -189,11 +189,10 @@ void RemoveOrphanedTemporaries(int dir_fd) {
 
 }  // namespace
 
-std::unique_ptr<OutputDirectory> OutputDirectory::Open(
-    const std::string& root, std::string_view relative, int* error) {
+base::Result<std::unique_ptr<OutputDirectory>> OutputDirectory::Open(
+    const std::string& root, std::string_view relative) {
   base::Result<int> opened = OpenDirectoryBeneath(root, relative);
-  *error = opened.error();
-  if (!opened.ok()) return nullptr;
+  if (!opened.ok()) return opened.status();
   const int fd = *opened;
   RemoveOrphanedTemporaries(fd);
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
@@ -201,7 +200,7 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(
 
 OutputDirectory::~OutputDirectory() { close(fd_); }
 
-int OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
+base::Result<int> OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
   int fd = fd_;
   for (const std::string& dir : dirs) {
     int next = openat(fd, dir.c_str(),
@@ -210,8 +209,8 @@ int OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
     if (fd != fd_) close(fd);
     if (next < 0) {
       // A link on the way (ELOOP) or a file (ENOTDIR) is not a folder.
-      if (err == ELOOP || err == ENOTDIR) return -base::kAccessDenied;
-      return -DosError(err == ENOENT ? ENOTDIR : err);
+      if (err == ELOOP || err == ENOTDIR) return base::Status::Error(base::kAccessDenied);
+      return base::Status::Error(DosError(err == ENOENT ? ENOTDIR : err));
     }
     fd = next;
   }
@@ -220,8 +219,9 @@ int OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
 
 OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
                                    const std::string& name) const {
-  int fd = OpenChain(dirs);
-  if (fd < 0) return OutputKind::kAbsent;
+  base::Result<int> chain = OpenChain(dirs);
+  if (!chain.ok()) return OutputKind::kAbsent;
+  const int fd = *chain;
   struct stat st;
   int rc = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
   if (fd != fd_) close(fd);
@@ -234,8 +234,9 @@ OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
 int OutputDirectory::List(const std::vector<std::string>& dirs,
                           std::vector<DirEntry>& entries) const {
   entries.clear();
-  int chain = OpenChain(dirs);
-  if (chain < 0) return -chain;
+  base::Result<int> opened = OpenChain(dirs);
+  if (!opened.ok()) return opened.error();
+  const int chain = *opened;
   int fd = openat(chain, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = errno;
   if (chain != fd_) close(chain);
@@ -292,19 +293,13 @@ int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
   return 0;
 }
 
-std::unique_ptr<PendingFile> OutputDirectory::Create(
-    const std::vector<std::string>& dirs, const std::string& name,
-    int* error) const {
-  int dir_fd = OpenChain(dirs);
-  if (dir_fd < 0) {
-    *error = -dir_fd;
-    return nullptr;
-  }
+base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
+    const std::vector<std::string>& dirs, const std::string& name) const {
+  base::Result<int> chain = OpenChain(dirs);
+  if (!chain.ok()) return chain.status();
+  int dir_fd = *chain;
   if (dir_fd == fd_) dir_fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (dir_fd < 0) {
-    *error = DosError(errno);
-    return nullptr;
-  }
+  if (dir_fd < 0) return base::Status::Error(DosError(errno));
   for (int attempt = 0; attempt < 100; ++attempt) {
     PendingSlot* slot = FreeSlot();
     char temp[sizeof slot->name];
@@ -318,20 +313,16 @@ std::unique_ptr<PendingFile> OutputDirectory::Create(
     slot->active = 1;
     int fd = openat(dir_fd, temp,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *error = 0;
-      return std::make_unique<PendingFile>(dir_fd, fd, temp, name, slot);
-    }
+    if (fd >= 0) return std::make_unique<PendingFile>(dir_fd, fd, temp, name, slot);
     slot->active = 0;
     if (errno != EEXIST) {
-      *error = DosError(errno);
+      const base::Status failure = base::Status::Error(DosError(errno));
       close(dir_fd);
-      return nullptr;
+      return failure;
     }
   }
   close(dir_fd);
-  *error = base::kAccessDenied;
-  return nullptr;
+  return base::Status::Error(base::kAccessDenied);
 }
 
 void ForceLinkPlacement(bool on) { g_force_link = on; }

@@ -20,13 +20,16 @@
 
 #include "host/fs_beneath.h"
 
+#include "base/error_code.h"
+#include "base/status.h"
+
 namespace host {
 
 enum class OutputKind { kAbsent, kFile, kDirectory, kOther };
 
 // DOS error 80, "file exists": the target name was taken when a pending file
 // was to be placed without replacing.
-constexpr int kFileExists = 80;
+using base::kFileExists;
 
 // A file being written: a temporary file in its target folder.
 class PendingFile {
@@ -78,9 +81,8 @@ class OutputDirectory {
   // directory itself opened refusing links, so what is written lands in the
   // folder that was resolved even if a link takes its name meanwhile.
   // nullptr and *error (3: it cannot be resolved to a directory) if not.
-  static std::unique_ptr<OutputDirectory> Open(const std::string& root,
-                                               std::string_view relative,
-                                               int* error);
+  static base::Result<std::unique_ptr<OutputDirectory>> Open(const std::string& root,
+                                                             std::string_view relative);
   ~OutputDirectory();
   OutputDirectory(const OutputDirectory&) = delete;
   OutputDirectory& operator=(const OutputDirectory&) = delete;
@@ -100,15 +102,14 @@ class OutputDirectory {
   int MakeDirectories(const std::vector<std::string>& dirs,
                       std::size_t* failed_at) const;
   // Starts the file dirs/name; its folders must exist. nullptr and *error.
-  std::unique_ptr<PendingFile> Create(const std::vector<std::string>& dirs,
-                                      const std::string& name,
-                                      int* error) const;
+  base::Result<std::unique_ptr<PendingFile>> Create(const std::vector<std::string>& dirs,
+                                                    const std::string& name) const;
 
  private:
   explicit OutputDirectory(int fd) : fd_(fd) {}
   // A descriptor of the folder dirs (O_NOFOLLOW at every step), or
   // -(DOS error number). The caller closes it unless it is fd_.
-  int OpenChain(const std::vector<std::string>& dirs) const;
+  base::Result<int> OpenChain(const std::vector<std::string>& dirs) const;
   int fd_;
 };
 
