@@ -4,7 +4,8 @@
 // with openat relative to the directory's descriptor and never follows a
 // symbolic link, and a file appears under its name only once it is
 // complete: it is written under a temporary name beside its target and
-// renamed into place by Commit.
+// given its name by Place (or Commit), without replacing anything unless
+// asked to.
 //
 // Failures are DOS error numbers (host/errors.h): 39 disk full, 5 access
 // denied (also a link or other non-directory on the way), 3 path not found.
