@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cmd/interpreter.h"
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
+#include "host/exit_path.h"
 #include "host/output_dir.h"
 
 extern char** environ;
@@ -29,6 +31,16 @@ const char kUsage[] =
     "At a shell prompt the drives come from DISKMENU_DRIVE_x (C: is ~/dos unless\n"
     "set) and the current drive and folder from the working folder.\n";
 
+// Memory has run out: one line, the member being written removed, status 1.
+// Nothing here allocates; there may be no memory left even for an exception.
+[[noreturn]] void OutOfMemory() {
+  static const char kLine[] = "diskmenu-cmd: not enough memory; stopped\n";
+  [[maybe_unused]] ssize_t ignored = write(2, kLine, sizeof kLine - 1);
+  host::RunCleanups(host::kOnEndingSignal);
+  host::RunCleanups(host::kAtExit);
+  _exit(1);
+}
+
 bool IsSwitch(const std::string& arg) {
   return arg.size() >= 2 && arg[0] == '/' && (arg[1] == 'C' || arg[1] == 'c');
 }
@@ -36,6 +48,7 @@ bool IsSwitch(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--help") {
     std::cout << kUsage;

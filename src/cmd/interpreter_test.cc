@@ -287,6 +287,53 @@ TEST(DiskmenuCmdBinaryTest, ExitStatuses) {
   }
 }
 
+// Memory running out at any point of a run (the data limit raised step by
+// step, from too little to start to enough for the whole run): never an
+// abort, only a finished run or the one line and status 1, and no pending
+// file left behind. A limit at which the program cannot even start (its
+// --version fails: the loader's own mappings) says nothing about it.
+TEST(DiskmenuCmdBinaryTest, RunningOutOfMemoryIsOneLineAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own memory does not fit the limits here";
+#else
+  std::string binary = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
+  if (!std::filesystem::exists(binary)) GTEST_SKIP() << "diskmenu-cmd is not built";
+  if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+  Disks disks;
+  WriteFile(disks.temp / "src/HELLO.TXT", arc_test::RandomBytes(300000, 5));
+  ASSERT_TRUE(test::Shell(disks.temp / "src", "zip -q -9 '" + disks.disk + "/GAME.ZIP' HELLO.TXT"));
+  const std::string out = disks.temp / "out.txt";
+  const auto run = [&](int kib, const std::string& args) {
+    const std::string line = "cd '" + disks.disk + "' && env -i DISKMENU_DRIVE_A='" +
+                             disks.disk + "' DISKMENU_DRIVE_C='" + disks.dest +
+                             "' DISKMENU_CURRENT=C HOME='" + disks.temp.path() +
+                             "' /bin/sh -c \"ulimit -d " + std::to_string(kib) + "; exec '" +
+                             binary + "' " + args + "\" >'" + out + "' 2>&1 </dev/null";
+    return std::system(line.c_str());
+  };
+  int out_of_memory = 0, finished = 0;
+  for (int kib = 0; kib <= 4096; kib += 32) {
+    const int starts = run(kib, "--version");
+    if (!WIFEXITED(starts) || WEXITSTATUS(starts) != 0) continue;
+    std::filesystem::remove(disks.dest + "/HELLO.TXT");
+    const int raw = run(kib, "/C 'PKUNZIP A:GAME.ZIP'");
+    const std::string output = ReadFile(out).value_or("");
+    ASSERT_TRUE(WIFEXITED(raw)) << kib << " KiB:\n" << output;
+    const int status = WEXITSTATUS(raw);
+    ASSERT_TRUE(status == 0 || status == 1) << kib << " KiB: status " << status << "\n" << output;
+    if (output.find("diskmenu-cmd: not enough memory; stopped\n") != std::string::npos) {
+      ++out_of_memory;
+      EXPECT_EQ(status, 1) << kib << " KiB";
+    } else if (status == 0) {
+      ++finished;
+    }
+    EXPECT_EQ(TreeOf(disks.dest).size(), status == 0 ? 1u : 0u) << kib << " KiB: " << output;
+  }
+  EXPECT_GT(out_of_memory, 0);
+  EXPECT_GT(finished, 0);
+#endif
+}
+
 // Names from a disk or an archive, printed at a shell prompt: no byte a
 // terminal acts on gets through (ESC shows as a left arrow, BEL as a bullet).
 TEST(DiskmenuCmdBinaryTest, EscapeSequencesNeverReachTheTerminal) {
