@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/environment.h"
 #include "base/path.h"
 #include "dos/dos_name.h"
 #include "host/cp437.h"
@@ -20,19 +21,8 @@ constexpr long long kLargestFloppy = 2949120;
 
 void Say(std::ostream& out, const std::string& line) { out << line << "\n" << std::flush; }
 
-std::optional<std::string> Value(const std::vector<std::string>& environment,
-                                 std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return entry.substr(name.size() + 1);
-    }
-  }
-  return std::nullopt;
-}
-
 bool Set(const std::vector<std::string>& environment, std::string_view name) {
-  std::optional<std::string> value = Value(environment, name);
+  std::optional<std::string> value = base::EnvironmentValue(environment, name);
   return value && !value->empty();
 }
 
@@ -157,7 +147,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   const bool prompt = program.where.drive == 0;
   const std::string shown = host::Cp437ToUtf8(program.shown);
   const std::string dosbox =
-      host::FindExecutable("dosbox", Value(environment, "PATH").value_or(""));
+      host::FindExecutable("dosbox", base::EnvironmentValue(environment, "PATH").value_or(""));
   if (dosbox.empty()) {
     Say(out, prompt ? "DOSBox is not installed; install DOSBox (the dosbox package) to run DOS "
                       "programs here."

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "base/ascii.h"
+#include "base/environment.h"
 #include "base/error_code.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -41,25 +42,6 @@ std::string AbsoluteHostPath(const std::string& value, const std::string& base) 
   if (!real.empty()) return real;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-// The value of the first NAME=value entry.
-const std::string* Lookup(const std::vector<std::string>& environment,
-                          std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return &entry;
-    }
-  }
-  return nullptr;
-}
-
-std::optional<std::string> Value(const std::vector<std::string>& environment,
-                                 std::string_view name) {
-  const std::string* entry = Lookup(environment, name);
-  if (entry == nullptr) return std::nullopt;
-  return entry->substr(name.size() + 1);
 }
 
 // The DOS view of the folder host_parts below a volume's root; nullopt
@@ -102,7 +84,7 @@ void Drives::MapDrives(const std::vector<std::string>& environment,
                        const std::string& start) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = std::string("DISKMENU_DRIVE_") + letter;
-    if (std::optional<std::string> value = Value(environment, name)) {
+    if (std::optional<std::string> value = base::EnvironmentValue(environment, name)) {
       if (value->empty()) continue;
       Drive& drive = drives_[letter];
       drive.root = AbsoluteHostPath(*value, start);
@@ -110,7 +92,7 @@ void Drives::MapDrives(const std::vector<std::string>& environment,
     }
   }
   if (!drives_.count('C')) {
-    if (std::optional<std::string> home = Value(environment, "HOME");
+    if (std::optional<std::string> home = base::EnvironmentValue(environment, "HOME");
         home && !home->empty() && (*home)[0] == '/') {
       Drive& c = drives_['C'];
       c.root = AbsoluteHostPath(*home + "/dos", start);
@@ -160,12 +142,12 @@ std::string Drives::DosDirectoryOf(const Drive& drive, const std::string& start)
 void Drives::TakeHandedDownState(const std::vector<std::string>& environment) {
   for (auto& [letter, drive] : drives_) {
     std::optional<std::string> dir =
-        Value(environment, std::string("DISKMENU_DIR_") + letter);
+        base::EnvironmentValue(environment, std::string("DISKMENU_DIR_") + letter);
     if (dir && !dir->empty() && ((*dir)[0] == '\\' || (*dir)[0] == '/')) {
       drive.directory = JoinDos(SplitDos(base::Ucase(*dir)));
     }
   }
-  if (std::optional<std::string> current = Value(environment, "DISKMENU_CURRENT");
+  if (std::optional<std::string> current = base::EnvironmentValue(environment, "DISKMENU_CURRENT");
       current && current->size() == 1 && base::IsAsciiLetter((*current)[0]) &&
       Exists(base::AsciiUpper((*current)[0]))) {
     current_ = base::AsciiUpper((*current)[0]);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/environment.h"
 #include "console/child_output.h"
 #include "host/errors.h"
 #include "host/fs_beneath.h"
@@ -14,15 +15,10 @@
 namespace dos {
 namespace {
 
-constexpr std::string_view kComspec = "COMSPEC=";
-
 // The interpreter path: the rest of the first environment string that
 // begins exactly with "COMSPEC=" (case matters, no blanks skipped).
 std::optional<std::string> FindComspec(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.starts_with(kComspec)) return entry.substr(kComspec.size());
-  }
-  return std::nullopt;
+  return base::EnvironmentValue(environment, "COMSPEC");
 }
 
 // The drive table's own variables, which the child gets afresh from the
