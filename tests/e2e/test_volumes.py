@@ -112,6 +112,9 @@ class VolumeTest(common.E2ETest):
     def test_a_name_that_names_nothing(self):
         s = self.start(self.tmp, args=["nothing-here.img"])
         self.assertEqual(s.exit_status(), 1)
+        self.assertIn("diskmenu: nothing-here.img: no such file or folder",
+                      s.screen().text())
+        self.assertTrue(s.stty_unchanged())
 
     def test_chooser_enter_and_esc(self):
         collection = self.folder("cd")
