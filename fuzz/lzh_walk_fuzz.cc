@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  int error = 0;
-  std::unique_ptr<host::OutputDirectory> dir = host::OutputDirectory::Open(out_dir, "", &error);
-  fuzz::Check(dir != nullptr, "the output folder opens");
+  base::Result<std::unique_ptr<host::OutputDirectory>> opened =
+      host::OutputDirectory::Open(out_dir, "");
+  fuzz::Check(opened.ok(), "the output folder opens");
+  std::unique_ptr<host::OutputDirectory> dir = std::move(*opened);
   std::ostringstream text;
   NoAnswers answers;
   cmd::SafeWriter writer(*dir, text, answers);

@@ -143,7 +143,7 @@ std::string WriteMember(SafeWriter& writer, const MemberName& name, const std::s
     case SafeWriter::Start::kRefused: return "refused: " + reason;
     case SafeWriter::Start::kWrite: break;
   }
-  if (target.file->Write(data) != 0 || target.file->Finish(-1) != 0) return "write failed";
+  if (!target.file->Write(data).ok() || !target.file->Finish(-1).ok()) return "write failed";
   int error = 0;
   switch (writer.Place(target, name.shown, &error)) {
     case SafeWriter::Placed::kPlaced: return "placed";
@@ -241,9 +241,9 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
     Target target;
     std::string reason;
     ASSERT_EQ(writer.Begin(Name({}, "BIG.DAT"), &target, &reason), SafeWriter::Start::kWrite);
-    ASSERT_EQ(target.file->Write(std::string(1 << 20, 'm')), 0);
+    ASSERT_EQ(target.file->Write(std::string(1 << 20, 'm')).error(), 0);
     WriteFile(dir / "BIG.DAT", "user");  // meanwhile, someone else's file
-    ASSERT_EQ(target.file->Finish(-1), 0);
+    ASSERT_EQ(target.file->Finish(-1).error(), 0);
     EXPECT_EQ(writer.Place(target, "BIG.DAT", &error), c.placed) << c.name << " " << error;
     std::string data = ReadFile(dir / "BIG.DAT").value_or("");
     EXPECT_EQ(data == "user" ? "user" : data == std::string(1 << 20, 'm') ? "member" : data,

@@ -97,7 +97,7 @@ void Extraction::WriteFailed(int error) {
 
 bool Extraction::Write(std::string_view data) {
   if (!target_.file) return false;
-  int error = target_.file->Write(data);
+  int error = target_.file->Write(data).error();
   if (error == 0) return true;
   WriteFailed(error);
   return false;
@@ -114,7 +114,7 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
   }
   // The data is written and the file closed; it is flushed and named with
   // the others of the run (PlaceWritten).
-  if (int error = target_.file->Finish(mtime, /*flush=*/false)) {
+  if (int error = target_.file->Finish(mtime, /*flush=*/false).error()) {
     WriteFailed(error);
     return;
   }

@@ -248,10 +248,10 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
       error = reader.error();
       break;
     }
-    error = target.file->Write(piece);
+    error = target.file->Write(piece).error();
     reader.Consume(piece.size());
   }
-  if (error == 0) error = target.file->Finish(-1);
+  if (error == 0) error = target.file->Finish(-1).error();
   if (error != 0) {
     writer.Abandon(target);
     Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + base::DosErrorText(error));

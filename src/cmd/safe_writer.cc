@@ -148,7 +148,7 @@ SafeWriter::Placed SafeWriter::Place(Target& target, const std::string& shown,
                                      int* error, bool flush_folder) {
   *error = 0;
   if (!target.file) return Placed::kFailed;
-  int result = target.file->Place(target.replace || overwrite_all_, flush_folder);
+  int result = target.file->Place(target.replace || overwrite_all_, flush_folder).error();
   if (result == host::kFileExists) {
     // Someone else's file took the name while the member was written.
     if (!overwrite_all_ && !AskOverwrite(shown)) {
@@ -156,7 +156,7 @@ SafeWriter::Placed SafeWriter::Place(Target& target, const std::string& shown,
       target.file.reset();
       return Placed::kKept;
     }
-    result = target.file->Place(true, flush_folder);
+    result = target.file->Place(true, flush_folder).error();
   }
   target.file.reset();
   if (result != 0) {

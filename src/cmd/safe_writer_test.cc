@@ -36,10 +36,10 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   Target target;
   std::string reason;
   ASSERT_EQ(writer.Begin(name, &target, &reason), SafeWriter::Start::kWrite) << reason;
-  ASSERT_EQ(target.file->Write("new data"), 0);
+  ASSERT_EQ(target.file->Write("new data").error(), 0);
   EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
   EXPECT_EQ(TreeOf(dir.path()).size(), 2u);     // and the temporary one
-  ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))), 0);
+  ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))).error(), 0);
   ASSERT_EQ(writer.Place(target, name.shown, &error), SafeWriter::Placed::kPlaced) << error;
   EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");
   EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"OLD.TXT"});
@@ -130,15 +130,15 @@ TEST(SafeWriterTest, NameTheFileSystemCannotHold) {
   std::string reason;
   ASSERT_EQ(writer.Begin({{}, long_name, long_name}, &target, &reason), SafeWriter::Start::kWrite)
       << reason;
-  ASSERT_EQ(target.file->Write("data"), 0);
-  ASSERT_EQ(target.file->Finish(-1), 0);
+  ASSERT_EQ(target.file->Write("data").error(), 0);
+  ASSERT_EQ(target.file->Finish(-1).error(), 0);
   EXPECT_EQ(writer.Place(target, long_name, &error), SafeWriter::Placed::kFailed);
   EXPECT_EQ(base::DosErrorText(error), "name too long for this file system");
 
   MemberName next{{}, "NEXT.TXT", "NEXT.TXT"};
   ASSERT_EQ(writer.Begin(next, &target, &reason), SafeWriter::Start::kWrite) << reason;
-  ASSERT_EQ(target.file->Write("next"), 0);
-  ASSERT_EQ(target.file->Finish(-1), 0);
+  ASSERT_EQ(target.file->Write("next").error(), 0);
+  ASSERT_EQ(target.file->Finish(-1).error(), 0);
   EXPECT_EQ(writer.Place(target, next.shown, &error), SafeWriter::Placed::kPlaced) << error;
   EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"NEXT.TXT"});
 }
@@ -152,7 +152,7 @@ TEST(SafeWriterDeathTest, SignalRemovesTheTemporaryFile) {
           host::RemovePendingFileOnSignals();
           auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
           auto pending = std::move(*out->Create({}, "GAME.EXE"));
-          pending->Write(std::string(100000, 'x'));
+          static_cast<void>(pending->Write(std::string(100000, 'x')));
           raise(signo);
         },
         ::testing::KilledBySignal(signo), "");
@@ -173,7 +173,7 @@ TEST(SafeWriterDeathTest, WritePastTheFileSizeLimitFailsLikeAFullDisk) {
         setrlimit(RLIMIT_FSIZE, &limit);
         auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
         auto pending = std::move(*out->Create({}, "GAME.EXE"));
-        int result = pending->Write(std::string(100000, 'x'));
+        int result = pending->Write(std::string(100000, 'x')).error();
         pending->Discard();
         std::exit(result);
       },

@@ -75,14 +75,15 @@ PendingFile::~PendingFile() {
   if (dir_fd_ >= 0) close(dir_fd_);
 }
 
-int PendingFile::Write(std::string_view data) {
-  if (done_) return base::kBadFileNumber;
+base::Status PendingFile::Write(std::string_view data) {
+  if (done_) return base::Status::Error(base::kBadFileNumber);
   const int err = WriteFully(fd_, data.data(), data.size());
-  return err == 0 ? 0 : DosError(err);
+  if (err != 0) return base::Status::Error(DosError(err));
+  return base::Status();
 }
 
-int PendingFile::Finish(std::int64_t mtime, bool flush) {
-  if (done_ || fd_ < 0) return base::kBadFileNumber;
+base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
+  if (done_ || fd_ < 0) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
   if (result == 0 && mtime >= 0) {
@@ -95,11 +96,11 @@ int PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (close(fd_) != 0 && result == 0) result = DosError(errno);
   fd_ = -1;
   if (result != 0) Discard();
-  return result;
+  return base::Status::FromNumber(result);
 }
 
-int PendingFile::Place(bool replace, bool flush_folder) {
-  if (done_ || fd_ >= 0) return base::kBadFileNumber;
+base::Status PendingFile::Place(bool replace, bool flush_folder) {
+  if (done_ || fd_ >= 0) return base::Status::Error(base::kBadFileNumber);
   int err = 0;
   if (replace) {
     if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) err = errno;
@@ -120,20 +121,20 @@ int PendingFile::Place(bool replace, bool flush_folder) {
         unlinkat(dir_fd_, temp_name_.c_str(), 0);
       }
     }
-    if (err == EEXIST) return kFileExists;
+    if (err == EEXIST) return base::Status::Error(kFileExists);
   }
   if (err != 0) {
     Discard();
-    return DosError(err);
+    return base::Status::Error(DosError(err));
   }
   if (flush_folder) fsync(dir_fd_);  // the new name itself reaches the disk
   static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
-  return 0;
+  return base::Status();
 }
 
-int PendingFile::Commit(std::int64_t mtime) {
-  if (int error = Finish(mtime)) return error;
+base::Status PendingFile::Commit(std::int64_t mtime) {
+  if (base::Status s = Finish(mtime); !s.ok()) return s;
   return Place(true);
 }
 

@@ -43,12 +43,12 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
 
   // Appends bytes; 0 or a DOS error number (every write is checked).
-  int Write(std::string_view data);
+  base::Status Write(std::string_view data);
   // Flushes the data to the disk (unless flush is false: then the caller
   // flushes the file system, syncfs, before the file is placed), sets the
   // modification time (Unix seconds; none when negative) and closes the
   // file. 0 or a DOS error number; on failure the temporary file is gone.
-  int Finish(std::int64_t mtime, bool flush = true);
+  base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
   // file had the name is replaced in one step; without, the name is taken
   // only while nothing has it (kFileExists otherwise, and the pending file
@@ -56,11 +56,11 @@ class PendingFile {
   // other failure the temporary file is gone and the name untouched.
   // The folder is flushed after the rename unless flush_folder is false
   // (the caller flushes each folder once, after all its renames).
-  int Place(bool replace, bool flush_folder = true);
+  base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
   int folder_fd() const { return dir_fd_; }
   // Finish, then Place replacing: 0 or a DOS error number.
-  int Commit(std::int64_t mtime);
+  base::Status Commit(std::int64_t mtime);
   // Removes the temporary file; the target name is untouched.
   void Discard();
 
