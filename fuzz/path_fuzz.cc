@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/error_code.h"
+#include "console/screen.h"
 #include "test_support/fake_terminal.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
@@ -171,6 +172,19 @@ void CheckResolved(const Disks& disks, const dos::Drives& drives, const dos::Res
   }
 }
 
+// The characters on the screen, a line per row (a listed name never runs on
+// into the next row: each takes a 16-column cell of the 80).
+std::string ScreenText(const console::Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      text += static_cast<char>(screen.At(row, column).ch);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 bool NamesOutside(std::string_view text) {
   for (std::string_view name : kOutsideNames) {
     if (text.find(name) != std::string_view::npos) return true;
@@ -217,8 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   dos.CloseAll();
   error.Clear();
+  screen.Clear();
   dos.ListFiles(second);
-  Check(!NamesOutside(out.written()), "ListFiles listed a file outside the roots");
+  Check(!NamesOutside(ScreenText(screen)), "ListFiles listed a file outside the roots");
   dos.MakeDirectory(second);
   Check(disks.Restore(), "MakeDirectory made something outside the roots");
   return 0;

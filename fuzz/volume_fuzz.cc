@@ -1,7 +1,7 @@
-// Any bytes as a volume file (FAT image, ISO 9660 image): the tree is walked
-// three folders deep, every folder listed and every file read whole. A
-// damaged image may fail anywhere, but must neither hang nor crash, and no
-// read may give more bytes than the file's size.
+// Any bytes as a volume file (FAT image, zipped disk, ISO 9660 image): the
+// tree is walked three folders deep, every folder listed and every file read
+// whole. A damaged image may fail anywhere, but must neither hang nor crash,
+// and no read may give more bytes than the file's size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
