@@ -7,7 +7,6 @@
 
 #include "base/error_code.h"
 #include "base/little_endian.h"
-#include "base/little_endian.h"
 #include "cmd/safe_writer.h"
 
 namespace cmd {
