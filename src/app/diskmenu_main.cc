@@ -253,7 +253,10 @@ int main(int argc, char** argv) {
       host::UpdateCwdFile(drives.HostDirectory(drives.current()));
       host::WriteCwdFile();
     }
-    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    // Folder names come from the host: nothing in them acts on the terminal.
+    if (!message.empty()) {
+      std::fprintf(stderr, "%s\n", host::PrintableText(message).c_str());
+    }
     std::exit(dos.exit_status());
   });
   dos.EndProgram(state->ending == menu::Ending::kNoCatalogue ? 1 : 0);

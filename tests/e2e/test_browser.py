@@ -91,10 +91,14 @@ class BrowserTest(common.E2ETest):
             ("a mapped drive whose folder is missing", ["D:"],
              "-DIRLIST is not on the drive D:",
              "diskmenu: the folder {gone} of drive D: does not exist"),
+            # The folder's name is shown, never acted on by the terminal.
+            ("a folder named with an escape sequence", [],
+             "-DIRLIST is not on the drive",
+             "diskmenu: no -DIRLIST in {shown} (drive A:)"),
         ]
         for i, (name, args, message, reason) in enumerate(cases):
             with self.subTest(name):
-                empty = self.folder(f"empty-{i}")
+                empty = self.folder(f"empty-{i}" + ("\x1b[2J" if "escape" in name else ""))
                 b = self.folder(f"b-{i}")
                 gone = os.path.join(self.tmp, "gone")
                 s = self.start(empty, args, env={"DISKMENU_DRIVE_B": b,
@@ -105,7 +109,9 @@ class BrowserTest(common.E2ETest):
                 self.assertEqual(
                     "".join(screen.rows[1:3]).rstrip(),
                     reason.format(empty=os.path.realpath(empty),
-                                  b=os.path.realpath(b), gone=gone))
+                                  b=os.path.realpath(b), gone=gone,
+                                  shown=os.path.realpath(empty).replace(
+                                      "\x1b", "\u2190")))
                 self.assertTrue(s.stty_unchanged())
 
     def test_drive_argument_selects_the_disk(self):
