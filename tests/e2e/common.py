@@ -16,6 +16,12 @@ DISKMENU_CMD = os.path.join(PREFIX, "bin", "diskmenu-cmd")
 HINT1_START = " Use the cursor keys to view all of the descriptions."
 HINT2 = " Point to a file name (or first name in a list) and press Enter to install it. "
 
+# The installer's questions, as the menu shows them (wait_text drops the
+# trailing blank).
+QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
+VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
+CLOSING = "Install more programs or exit? (m/e) "
+
 
 def write_catalogue(folder, lines, name="-dirlist"):
     with open(os.path.join(folder, name), "wb") as f:

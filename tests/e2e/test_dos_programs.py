@@ -9,11 +9,8 @@ import shutil
 import subprocess
 
 import common
-from common import HINT1_START, write_catalogue
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT, write_catalogue
 
-QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
-VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
-CLOSING = "Install more programs or exit? (m/e) "
 
 # A .COM program of hand-assembled bytes: takes a waiting key (INT 16h) if
 # there is one, then writes OUT.TXT holding the key's character and scan

@@ -13,12 +13,10 @@ import unittest
 import zipfile
 
 import common
-from common import DISKMENU, DISKMENU_CMD, HINT1_START, write_catalogue
+from common import (CLOSING, DISKMENU, DISKMENU_CMD, HINT1_START, QUESTION, VIEW_PROMPT,
+                    write_catalogue)
 
-QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
-VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
 PAUSE = "Press Enter to continue, Q to quit. "
-CLOSING = "Install more programs or exit? (m/e) "
 NO_MATCH = "This line does not match a filename on the disk. Press any key to continue."
 FAILED_PAUSE = "Press any key to continue."
 NOTICE = "diskmenu needs a terminal of at least 80 x 24; this one is 40x10"

@@ -10,12 +10,9 @@ import sys
 import zipfile
 
 import common
-from common import HINT1_START, write_catalogue
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT, write_catalogue
 
-QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
-VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
 PAUSE = "Press Enter to continue, Q to quit. "
-CLOSING = "Install more programs or exit? (m/e) "
 NO_MATCH = "This line does not match a filename on the disk. Press any key to continue. "
 
 

@@ -5,11 +5,8 @@ import os
 import subprocess
 
 import common
-from common import HINT1_START
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT
 
-QUESTION = "To which drive and path?"
-VIEW_PROMPT = "Enter name of file to view or press Enter for none:"
-CLOSING = "Install more programs or exit? (m/e)"
 
 
 def dos_text(path):

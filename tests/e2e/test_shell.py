@@ -8,7 +8,7 @@ import subprocess
 import zipfile
 
 import common
-from common import HINT1_START, write_catalogue
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT, write_catalogue
 
 
 class TerminalTest(common.E2ETest):
@@ -43,9 +43,6 @@ class TerminalTest(common.E2ETest):
                 self.assertRow(screen, 2, shown)
 
 
-QUESTION = "To which drive and path? (example: C:\\TEST\\SUB1) "
-VIEW_PROMPT = "Enter name of file to view or press Enter for none: "
-CLOSING = "Install more programs or exit? (m/e) "
 
 
 class RedirectedOutputTest(common.E2ETest):

@@ -8,11 +8,8 @@ import shutil
 import subprocess
 
 import common
-from common import HINT1_START
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT
 
-QUESTION = "To which drive and path?"
-VIEW_PROMPT = "Enter name of file to view or press Enter for none:"
-CLOSING = "Install more programs or exit? (m/e)"
 GAME_ROW = 5     # "GAME  Star Warden ..." in the sample catalogue
 README_ROW = 14  # README.TXT, copied as it is
 
