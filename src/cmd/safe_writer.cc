@@ -45,7 +45,8 @@ dos::FolderView& SafeWriter::ViewOf(const std::vector<std::string>& host_dirs) {
   std::unique_ptr<dos::FolderView>& view = views_[base::JoinPath(host_dirs, '/')];
   if (!view) {
     std::vector<host::DirEntry> entries;
-    dir_.List(host_dirs, entries);  // a folder that cannot be listed holds nothing known
+    // A folder that cannot be listed holds nothing known.
+    static_cast<void>(dir_.List(host_dirs, entries));
     view = std::make_unique<dos::FolderView>(entries);
   }
   return *view;
@@ -65,7 +66,7 @@ std::string SafeWriter::ResolveFolders(const MemberName& name,
     const bool made = entry == nullptr;
     host_dirs->push_back(made ? name.dirs[i] : entry->host_name);
     std::size_t failed_at = 0;
-    int error = dir_.MakeDirectories(*host_dirs, &failed_at);
+    int error = dir_.MakeDirectories(*host_dirs, &failed_at).error();
     if (error == base::kAccessDenied) {
       return where + " is not a folder (a file or link has that name)";
     }

@@ -232,21 +232,21 @@ OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
   return OutputKind::kOther;
 }
 
-int OutputDirectory::List(const std::vector<std::string>& dirs,
-                          std::vector<DirEntry>& entries) const {
+base::Status OutputDirectory::List(const std::vector<std::string>& dirs,
+                                   std::vector<DirEntry>& entries) const {
   entries.clear();
   base::Result<int> opened = OpenChain(dirs);
-  if (!opened.ok()) return opened.error();
+  if (!opened.ok()) return opened.status();
   const int chain = *opened;
   int fd = openat(chain, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = errno;
   if (chain != fd_) close(chain);
-  if (fd < 0) return DosError(err);
+  if (fd < 0) return base::Status::Error(DosError(err));
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     err = errno;
     close(fd);
-    return DosError(err);
+    return base::Status::Error(DosError(err));
   }
   while (const dirent* d = readdir(dir)) {
     std::string name = d->d_name;
@@ -264,11 +264,11 @@ int OutputDirectory::List(const std::vector<std::string>& dirs,
     entries.push_back({name, kind, name[0] == '.'});
   }
   closedir(dir);
-  return 0;
+  return base::Status();
 }
 
-int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
-                                     std::size_t* failed_at) const {
+base::Status OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
+                                              std::size_t* failed_at) const {
   int fd = fd_;
   int result = 0;
   for (std::size_t i = 0; i < dirs.size(); ++i) {
@@ -286,12 +286,12 @@ int OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
     if (fd != fd_) close(fd);
     if (result != 0) {
       if (failed_at != nullptr) *failed_at = i;
-      return result;
+      return base::Status::Error(result);
     }
     fd = next;
   }
   if (fd != fd_) close(fd);
-  return 0;
+  return base::Status();
 }
 
 base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(

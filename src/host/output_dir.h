@@ -95,13 +95,13 @@ class OutputDirectory {
   // The entries of the folder dirs: name and kind without following links
   // (a link is kOther), the pending files of writers left out. 0 or a DOS
   // error number.
-  int List(const std::vector<std::string>& dirs,
-           std::vector<DirEntry>& entries) const;
+  base::Status List(const std::vector<std::string>& dirs,
+                    std::vector<DirEntry>& entries) const;
   // Makes every missing folder of the chain (mode 0777 less the umask). A
   // component that exists as anything but a real directory (a link
   // included) stops it with 5; *failed_at is then its index.
-  int MakeDirectories(const std::vector<std::string>& dirs,
-                      std::size_t* failed_at) const;
+  base::Status MakeDirectories(const std::vector<std::string>& dirs,
+                               std::size_t* failed_at) const;
   // Starts the file dirs/name; its folders must exist. nullptr and *error.
   base::Result<std::unique_ptr<PendingFile>> Create(const std::vector<std::string>& dirs,
                                                     const std::string& name) const;
