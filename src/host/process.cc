@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path.h"
 #include "host/exit_path.h"
 #include "host/unique_fd.h"
 
@@ -20,14 +21,9 @@ namespace host {
 
 std::string FindExecutable(std::string_view name, std::string_view search_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
-  std::size_t pos = 0;
-  while (pos <= search_path.size()) {
-    std::size_t colon = search_path.find(':', pos);
-    if (colon == std::string_view::npos) colon = search_path.size();
-    std::string_view folder = search_path.substr(pos, colon - pos);
-    pos = colon + 1;
-    if (folder.empty() || folder[0] != '/') continue;
-    std::string candidate = std::string(folder) + "/" + std::string(name);
+  for (const std::string& folder : base::SplitPath(search_path, ":")) {
+    if (folder[0] != '/') continue;
+    std::string candidate = folder + "/" + std::string(name);
     struct stat info;
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
