@@ -19,7 +19,11 @@ namespace {
 // The largest floppy image DOSBox mounts as a floppy (2.88 MB).
 constexpr long long kLargestFloppy = 2949120;
 
-void Say(std::ostream& out, const std::string& line) { out << line << "\n" << std::flush; }
+// A line may name things from a disk or the host (a program's name, a
+// folder's): shown as the interpreter shows every such line.
+void Say(std::ostream& out, const std::string& line) {
+  out << host::PrintableText(line) << "\n" << std::flush;
+}
 
 bool Set(const std::vector<std::string>& environment, std::string_view name) {
   std::optional<std::string> value = base::EnvironmentValue(environment, name);

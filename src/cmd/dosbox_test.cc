@@ -178,6 +178,14 @@ TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
   }
 }
 
+TEST_F(DosboxTest, AHostNameInAMessageReachesTheTerminalOnlyAsGlyphs) {
+  const std::string odd = "x\x1b[2Jy";  // an escape sequence that would clear the screen
+  WriteFile(home_ + "/dos/" + odd + "/HELLO.COM", kMakeFile);
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/" + odd, WithFake(), "/C HELLO", &output), 1) << output;
+  EXPECT_EQ(output, "HELLO.COM cannot be run in DOSBox: \"x\u2190[2Jy\" has no plain 8.3 name.\n");
+}
+
 TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   std::string outside = temp_ / "outside";
   std::filesystem::create_directories(outside);
