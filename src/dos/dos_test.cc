@@ -209,6 +209,17 @@ TEST_F(DosTest, FindFirstSearchesNormalFilesInOrder) {
   }
 }
 
+// Drive C is made when it is first selected; a folder that appears under
+// its root before that (another program made it) is searched as it is.
+TEST_F(DosTest, DriveCIsSearchedWhenItsFolderAppearsBeforeItIsSelected) {
+  tree_.Dir("home/dos");
+  tree_.File("home/dos/EARLY.TXT", "x");
+  error_.Overwrite(7);
+  EXPECT_EQ(dos_.FindFirst("C:E*.*"), "EARLY.TXT");
+  EXPECT_EQ(error_.value(), 0);
+  EXPECT_EQ(dos_.FindFirst("C:NONE*.*"), "");
+}
+
 TEST_F(DosTest, CommandTailSkipsLeadingBlanksAndTabs) {
   struct Case {
     const char* stored;

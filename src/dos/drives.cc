@@ -176,7 +176,12 @@ bool Drives::Exists(char letter) const {
 
 const volume::Volume* Drives::Volume(char letter) const {
   if (!Exists(letter)) return nullptr;
-  return drives_.at(base::AsciiUpper(letter)).volume.get();
+  const Drive& drive = drives_.at(base::AsciiUpper(letter));
+  // A drive made on first selection has no volume until then, but its
+  // folder may have appeared meanwhile (made by another program): reach it
+  // as it is now.
+  if (!drive.volume && host::IsDirectory(drive.root)) drive.Attach();
+  return drive.volume.get();
 }
 
 bool Drives::ReadOnly(char letter) const {
