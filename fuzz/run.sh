@@ -15,6 +15,9 @@
 #   DISKMENU_FUZZ_ONLY   space-separated target names to run (default: all)
 #   DISKMENU_FUZZ_KEEP   a folder where each target's corpus is kept from run
 #                        to run (default: none, the corpus starts afresh)
+#   DISKMENU_FUZZ_SEEDS_ONLY  1: run each target over its seeds once, without
+#                        mutating them (the same inputs on every run, for the
+#                        test suite); SECONDS is then ignored
 #
 # Exit status 0 when nothing was found, 1 when anything was (the scratch
 # folder with the findings is kept and named), 2 when the build failed.
@@ -348,6 +351,13 @@ declare -A options=(
 
 # --- run ---------------------------------------------------------------------------
 corpora=${DISKMENU_FUZZ_KEEP:-$scratch/corpus}
+how="for ${seconds}s each"
+if [[ ${DISKMENU_FUZZ_SEEDS_ONLY:-} == 1 ]]; then
+  options_all="-runs=0"
+  how="over their seeds only"
+else
+  options_all="-max_total_time=$seconds"
+fi
 run_one() {
   local target=$1
   mkdir -p "$corpora/$target" "$scratch/findings/$target" "$scratch/tmp/$target" \
@@ -355,12 +365,12 @@ run_one() {
   # shellcheck disable=SC2086
   (cd "$scratch/work/$target" &&
      TMPDIR="$scratch/tmp/$target" "$build/fuzz/$target" \
-       -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+       $options_all -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$scratch/findings/$target/" ${options[$target]:-} \
        "$corpora/$target" "$seeds/$target") >"$scratch/$target.log" 2>&1 || true
 }
 
-echo "== running ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
+echo "== running ${#targets[@]} targets $how, $jobs at a time"
 running=0
 for target in "${targets[@]}"; do
   if ((running >= jobs)); then
