@@ -16,7 +16,7 @@ namespace {
 
 void Walk(const volume::Volume& v, const std::string& folder, int depth) {
   std::vector<host::DirEntry> entries;
-  if (v.List(folder, entries) != 0) return;
+  if (!v.List(folder, entries).ok()) return;
   for (const host::DirEntry& entry : entries) {
     std::string path = folder.empty() ? entry.name : folder + "/" + entry.name;
     if (entry.kind == host::EntryKind::kDirectory) {
@@ -24,8 +24,9 @@ void Walk(const volume::Volume& v, const std::string& folder, int depth) {
       continue;
     }
     if (entry.kind != host::EntryKind::kFile) continue;
-    std::unique_ptr<volume::File> file;
-    if (v.Open(path, file) != 0) continue;
+    base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
+    if (!opened.ok()) continue;
+    std::unique_ptr<volume::File>& file = *opened;
     char buffer[4096];
     std::uint64_t total = 0;
     for (std::uint64_t at = 0; at < file->size() && at < (4u << 20);) {
@@ -44,9 +45,8 @@ void Walk(const volume::Volume& v, const std::string& folder, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto image = std::make_shared<volume::MemoryFile>(
       std::string(reinterpret_cast<const char*>(data), size));
-  int error = 0;
-  std::unique_ptr<volume::Volume> v = volume::OpenVolumeImage(image, &error);
-  if (v == nullptr) return 0;
-  Walk(*v, "", 0);
+  base::Result<std::unique_ptr<volume::Volume>> v = volume::OpenVolumeImage(image);
+  if (!v.ok()) return 0;
+  Walk(**v, "", 0);
   return 0;
 }

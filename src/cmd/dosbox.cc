@@ -98,8 +98,8 @@ Mounts PlanMounts(const dos::Drives& drives, host::ScratchFolder& scratch) {
         plan.lines += "imgmount " + drive.substr(0, 1) + " \"" + root + "\" -t iso\n";
         break;
       case volume::Kind::kDiskImage: {
-        std::shared_ptr<volume::File> image;
-        if (volume::OpenHostFile(root, image) != 0 || image->size() > kLargestFloppy) {
+        base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
+        if (!image.ok() || (*image)->size() > kLargestFloppy) {
           leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
           continue;
         }

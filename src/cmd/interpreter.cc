@@ -68,10 +68,11 @@ std::string OpenFound(const dos::Drives& drives, const Found& found,
                       std::unique_ptr<base::ArchiveInput>* input) {
   std::string shown = host::Cp437ToUtf8(found.typed);
   const volume::Volume* drive = drives.Volume(found.where.drive);
-  std::unique_ptr<volume::File> file;
-  int error = drive == nullptr ? base::kPathNotFound : drive->Open(found.where.relative, file);
-  if (error != 0) return "Cannot open " + shown + ": " + base::DosErrorText(error);
-  *input = std::move(file);
+  base::Result<std::unique_ptr<volume::File>> file =
+      drive == nullptr ? base::Status::Error(base::kPathNotFound)
+                       : drive->Open(found.where.relative);
+  if (!file.ok()) return "Cannot open " + shown + ": " + base::DosErrorText(file.error());
+  *input = std::move(*file);
   return "";
 }
 

@@ -62,9 +62,9 @@ DiskArgument ReadDiskArgument(const std::string& tail,
     result.command_tail.clear();
     return result;
   }
-  int error = 0;
-  std::unique_ptr<volume::Volume> disk = volume::OpenVolumeFile(path, &error);
-  if (disk != nullptr) {
+  base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeFile(path);
+  const int error = disk.error();
+  if (disk.ok()) {
     char letter = 'A';
     while (letter < 'Z' && mapped[letter - 'A']) ++letter;
     std::string real = host::RealPath(path);

@@ -68,8 +68,9 @@ int RunSearch(const Drives& drives, std::string_view pattern, Mask mask,
   if (place.error != 0) return place.error;
   if (!place.exists || !place.is_directory) return base::kPathNotFound;
   std::vector<host::DirEntry> entries;
-  if (int err = drives.Volume(place.drive)->List(place.relative, entries)) {
-    return err;
+  if (base::Status listed = drives.Volume(place.drive)->List(place.relative, entries);
+      !listed.ok()) {
+    return listed.error();
   }
   for (const DosEntry& entry : DosView(entries)) {
     if (entry.kind != host::EntryKind::kFile) continue;
@@ -156,12 +157,13 @@ void Dos::OpenInput(std::string_view name, int file_number) {
     error_.Record(base::kFileNotFound);
     return;
   }
-  std::unique_ptr<volume::File> file;
-  if (int err = drives_.Volume(place.drive)->Open(place.relative, file)) {
-    error_.Record(err);
+  base::Result<std::unique_ptr<volume::File>> file =
+      drives_.Volume(place.drive)->Open(place.relative);
+  if (!file.ok()) {
+    error_.Record(file.error());
     return;
   }
-  slot.file = std::move(file);
+  slot.file = std::move(*file);
   slot.position = 0;
   slot.ahead_start = 0;
   slot.ahead_length = 0;
@@ -335,8 +337,9 @@ void Dos::MakeDirectory(std::string_view path) {
     error_.Record(base::kPathNotFound);
     return;
   }
-  if (int err = drives_.Volume(place.drive)->MakeDirectory(place.relative)) {
-    error_.Record(err);
+  if (base::Status made = drives_.Volume(place.drive)->MakeDirectory(place.relative);
+      !made.ok()) {
+    error_.Record(made.error());
   }
 }
 

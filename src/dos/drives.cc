@@ -50,7 +50,7 @@ std::string AbsoluteHostPath(const std::string& value, const std::string& base) 
 std::optional<std::vector<DosEntry>> DosViewOf(const volume::Volume& volume,
                                                const std::vector<std::string>& host_parts) {
   std::vector<host::DirEntry> entries;
-  if (volume.List(JoinHost(host_parts), entries) != 0) return std::nullopt;
+  if (!volume.List(JoinHost(host_parts), entries).ok()) return std::nullopt;
   return DosView(entries);
 }
 
@@ -160,8 +160,8 @@ void Drives::Drive::Attach() const {
     volume = volume::OpenHostFolder(root);
     return;
   }
-  int error = 0;
-  volume = volume::OpenVolumeFile(root, &error);
+  base::Result<std::unique_ptr<volume::Volume>> opened = volume::OpenVolumeFile(root);
+  if (opened.ok()) volume = std::move(*opened);
 }
 
 bool Drives::Exists(char letter) const {

@@ -11,12 +11,12 @@
 
 namespace host {
 
-std::unique_ptr<FileInput> FileInput::Adopt(int fd, int* error) {
+base::Result<std::unique_ptr<FileInput>> FileInput::Adopt(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    *error = DosErrorFromErrno(errno);
+    const int error = DosErrorFromErrno(errno);
     close(fd);
-    return nullptr;
+    return base::Status::Error(error);
   }
   return std::unique_ptr<FileInput>(
       new FileInput(fd, static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0))));

@@ -7,14 +7,15 @@
 #include <memory>
 
 #include "base/archive_input.h"
+#include "base/status.h"
 
 namespace host {
 
 class FileInput final : public base::ArchiveInput {
  public:
-  // Takes over an open descriptor (closed with the input). Null with
-  // *error set to the DOS error when its size cannot be learnt.
-  static std::unique_ptr<FileInput> Adopt(int fd, int* error);
+  // Takes over an open descriptor (closed with the input, or at once when
+  // this fails). Fails with the DOS error when its size cannot be learnt.
+  static base::Result<std::unique_ptr<FileInput>> Adopt(int fd);
   ~FileInput() override;
   FileInput(const FileInput&) = delete;
   FileInput& operator=(const FileInput&) = delete;

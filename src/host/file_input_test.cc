@@ -16,8 +16,9 @@ TEST(FileInputTest, ReadsAtOffsetsWithoutMovingAnything) {
   ASSERT_GE(fd, 0);
   const std::string bytes = "0123456789abcdef";
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  int error = 0;
-  std::unique_ptr<FileInput> input = FileInput::Adopt(fd, &error);
+  base::Result<std::unique_ptr<FileInput>> adopted = FileInput::Adopt(fd);
+  ASSERT_TRUE(adopted.ok());
+  std::unique_ptr<FileInput> input = std::move(*adopted);
   unlink(path);
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->size(), bytes.size());
@@ -41,8 +42,9 @@ TEST(FileInputTest, AFileThatShrinksWhileOpenEndsEarly) {
   ASSERT_EQ(write(fd, "0123456789", 10), 10);
   int writer = open(path, O_WRONLY);
   unlink(path);
-  int error = 0;
-  std::unique_ptr<FileInput> input = FileInput::Adopt(fd, &error);
+  base::Result<std::unique_ptr<FileInput>> adopted = FileInput::Adopt(fd);
+  ASSERT_TRUE(adopted.ok());
+  std::unique_ptr<FileInput> input = std::move(*adopted);
   ASSERT_NE(input, nullptr);
   ASSERT_EQ(ftruncate(writer, 5), 0);
   close(writer);

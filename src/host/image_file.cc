@@ -11,10 +11,10 @@
 
 namespace host {
 
-int OpenFileReadOnly(const std::string& path) {
+base::Result<int> OpenFileReadOnly(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -DosErrorFromErrno(errno);
+  if (fd < 0) return base::Status::Error(DosErrorFromErrno(errno));
   struct stat st;
   int error = 0;
   if (fstat(fd, &st) != 0) {
@@ -31,7 +31,7 @@ int OpenFileReadOnly(const std::string& path) {
   }
   if (error != 0) {
     close(fd);
-    return -error;
+    return base::Status::Error(error);
   }
   return fd;
 }

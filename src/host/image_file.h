@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "base/status.h"
+
 namespace host {
 
-// Opens a regular file read-only (close-on-exec): a descriptor, or
-// -(DOS error number): 2 absent or not a regular file, 5 a directory.
-int OpenFileReadOnly(const std::string& path);
+// Opens a regular file read-only (close-on-exec): a descriptor that the
+// caller closes. Fails with 2 when absent or not a regular file, 5 for a
+// directory.
+base::Result<int> OpenFileReadOnly(const std::string& path);
 
 }  // namespace host
 

@@ -22,7 +22,7 @@ struct Folder {
 bool Look(const volume::Volume& v, const std::string& relative, std::vector<Folder>* folders,
           std::string* catalogue) {
   std::vector<host::DirEntry> entries;
-  if (v.List(relative, entries) != 0) return false;
+  if (!v.List(relative, entries).ok()) return false;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
     std::string host = relative.empty() ? entry.host_name : relative + "/" + entry.host_name;
     if (entry.kind == host::EntryKind::kDirectory && folders != nullptr) {
@@ -36,8 +36,9 @@ bool Look(const volume::Volume& v, const std::string& relative, std::vector<Fold
 }
 
 std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
-  std::unique_ptr<volume::File> file;
-  if (v.Open(catalogue, file) != 0) return "";
+  base::Result<std::unique_ptr<volume::File>> opened = v.Open(catalogue);
+  if (!opened.ok()) return "";
+  std::unique_ptr<volume::File> file = std::move(*opened);
   std::string bytes(kCatalogueLook, '\0');
   long got = file->ReadAt(0, bytes.data(), bytes.size());
   bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);

@@ -198,7 +198,8 @@ class FatVolume final : public ImageTree {
     return root;
   }
 
-  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+  base::Status ReadFolder(const ImageEntry& folder,
+                          std::vector<ImageEntry>& entries) const override {
     entries.clear();
     if (folder.location == kRootLocation) {
       std::string bytes;
@@ -206,16 +207,16 @@ class FatVolume final : public ImageTree {
           ((static_cast<std::uint64_t>(layout_.root_entries) * kEntryBytes +
             layout_.sector_bytes - 1) / layout_.sector_bytes) * layout_.sector_bytes;
       if (int err = ReadExact(*image_, root_start, layout_.root_entries * kEntryBytes, bytes)) {
-        return err;
+        return base::Status::Error(err);
       }
       ParseEntries(bytes, entries);
-      return 0;
+      return {};
     }
     // A sub-folder: its chain as far as it can be followed, since a folder
     // has no size of its own.
     std::vector<std::uint32_t> chain;
     Chain(static_cast<std::uint32_t>(folder.location), 0, chain);
-    if (chain.empty()) return kReadFault;
+    if (chain.empty()) return base::Status::Error(kReadFault);
     const std::size_t cluster_bytes =
         static_cast<std::size_t>(layout_.cluster_sectors) * layout_.sector_bytes;
     std::string bytes;
@@ -230,21 +231,23 @@ class FatVolume final : public ImageTree {
       bytes += piece;
       if (!ParseEntries(piece, entries)) break;
     }
-    return bytes.empty() ? kReadFault : 0;
+    return base::Status::FromNumber(bytes.empty() ? kReadFault : 0);
   }
 
-  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+  base::Result<std::unique_ptr<File>> OpenEntry(const ImageEntry& entry) const override {
     const std::uint64_t cluster_bytes =
         static_cast<std::uint64_t>(layout_.cluster_sectors) * layout_.sector_bytes;
     const std::uint64_t needed = (entry.size + cluster_bytes - 1) / cluster_bytes;
     std::vector<std::uint32_t> chain;
     if (needed > 0) {
-      if (needed > layout_.clusters) return kReadFault;
-      if (!Chain(static_cast<std::uint32_t>(entry.location), needed, chain)) return kReadFault;
-      if (chain.size() < needed) return kReadFault;
+      if (needed > layout_.clusters) return base::Status::Error(kReadFault);
+      if (!Chain(static_cast<std::uint32_t>(entry.location), needed, chain)) {
+        return base::Status::Error(kReadFault);
+      }
+      if (chain.size() < needed) return base::Status::Error(kReadFault);
     }
-    file = std::make_unique<ClusterFile>(image_, layout_, std::move(chain), entry.size);
-    return 0;
+    return std::unique_ptr<File>(
+        std::make_unique<ClusterFile>(image_, layout_, std::move(chain), entry.size));
   }
 
  private:
@@ -313,12 +316,9 @@ class FatVolume final : public ImageTree {
 
 int ReadFatLayout(File& image, FatLayout& layout) { return FindLayout(image, layout); }
 
-std::unique_ptr<Volume> OpenFatImage(std::shared_ptr<File> image, int* error) {
+base::Result<std::unique_ptr<Volume>> OpenFatImage(std::shared_ptr<File> image) {
   FatLayout layout;
-  if (int err = FindLayout(*image, layout)) {
-    *error = err;
-    return nullptr;
-  }
+  if (int err = FindLayout(*image, layout)) return base::Status::Error(err);
   // The entries of every cluster, plus the two reserved ones, and a byte
   // to spare for the last FAT12 pair.
   std::size_t fat_bytes =
@@ -327,10 +327,10 @@ std::unique_ptr<Volume> OpenFatImage(std::shared_ptr<File> image, int* error) {
   std::uint64_t fat_start = layout.base +
                             static_cast<std::uint64_t>(layout.reserved_sectors) * layout.sector_bytes;
   if (int err = ReadExact(*image, fat_start, fat_bytes, fat)) {
-    *error = err == kReadFault ? kNotAVolume : err;
-    return nullptr;
+    return base::Status::Error(err == kReadFault ? kNotAVolume : err);
   }
-  return std::make_unique<FatVolume>(std::move(image), layout, std::move(fat));
+  return std::unique_ptr<Volume>(
+      std::make_unique<FatVolume>(std::move(image), layout, std::move(fat)));
 }
 
 }  // namespace volume

@@ -44,9 +44,9 @@ struct FatLayout {
 // or the DOS error of reading it.
 int ReadFatLayout(File& image, FatLayout& layout);
 
-// The image as a volume: null with *error set when ReadFatLayout fails or
-// the FAT cannot be read.
-std::unique_ptr<Volume> OpenFatImage(std::shared_ptr<File> image, int* error);
+// The image as a volume; fails with ReadFatLayout's error, or when the FAT
+// cannot be read.
+base::Result<std::unique_ptr<Volume>> OpenFatImage(std::shared_ptr<File> image);
 
 }  // namespace volume
 

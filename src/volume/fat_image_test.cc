@@ -36,7 +36,7 @@ class FatImageTest : public ::testing::Test {
 
   static std::unique_ptr<Volume> Open(const std::string& path, int* error) {
     *error = 0;
-    return OpenVolumeFile(path, error);
+    return TakeVolume(OpenVolumeFile(path), error);
   }
 
   Scratch dir_;
@@ -90,7 +90,7 @@ TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
     ASSERT_EQ(ReadFatLayout(*image, layout), 0);
     EXPECT_FALSE(layout.from_parameter_block);
     int error = 0;
-    std::unique_ptr<Volume> v = OpenVolumeImage(image, &error);
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(image), &error);
     ASSERT_NE(v, nullptr);
     std::string game;
     EXPECT_EQ(ReadWhole(*v, "GAMES/GAME.EXE", game), 0);
@@ -109,7 +109,7 @@ TEST_F(FatImageTest, FirstFatPartitionBehindMasterBootRecord) {
   mbr[511] = static_cast<char>(0xAA);
   int error = 0;
   std::unique_ptr<Volume> v =
-      OpenVolumeImage(std::make_shared<MemoryFile>(mbr + partition), &error);
+      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(mbr + partition)), &error);
   ASSERT_NE(v, nullptr) << error;
   std::string bytes;
   EXPECT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
@@ -135,17 +135,16 @@ TEST_F(FatImageTest, WhatTheDirectoryShows) {
   EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"ALONGN~1.TEX", "GAMES/", "HIDDEN.DAT*",
                                                      "README.TXT", "SYSTEM.DAT*"}));
   EXPECT_EQ(Names(*v, "GAMES"), (std::vector<std::string>{"GAME.EXE"}));
-  host::EntryKind kind;
-  EXPECT_EQ(v->Stat("GAMES", kind), 0);
-  EXPECT_EQ(kind, host::EntryKind::kDirectory);
-  EXPECT_EQ(v->Stat("NOPE", kind), 2);
-  EXPECT_EQ(v->Stat("NOPE/X", kind), 3);
-  EXPECT_EQ(v->Stat("README.TXT/X", kind), 3);
-  std::unique_ptr<File> file;
-  EXPECT_EQ(v->Open("GAMES", file), 5);
-  EXPECT_EQ(v->MakeDirectory("NEW"), kWriteProtected);
+  base::Result<host::EntryKind> kind = v->Stat("GAMES");
+  EXPECT_EQ(kind.error(), 0);
+  EXPECT_EQ(kind.ok() ? *kind : host::EntryKind::kOther, host::EntryKind::kDirectory);
+  EXPECT_EQ(v->Stat("NOPE").error(), 2);
+  EXPECT_EQ(v->Stat("NOPE/X").error(), 3);
+  EXPECT_EQ(v->Stat("README.TXT/X").error(), 3);
+  EXPECT_EQ(v->Open("GAMES").error(), 5);
+  EXPECT_EQ(v->MakeDirectory("NEW").error(), kWriteProtected);
   std::vector<host::DirEntry> entries;
-  EXPECT_EQ(v->List("README.TXT", entries), 3);
+  EXPECT_EQ(v->List("README.TXT", entries).error(), 3);
 }
 
 // Damage to an image makes the affected file unreadable, never a hang.
@@ -223,7 +222,8 @@ TEST_F(FatImageTest, DamagedImagesFailCleanly) {
     std::string bytes = clean;
     c.damage(bytes);
     int error = 0;
-    std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+    std::unique_ptr<Volume> v =
+        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
     ASSERT_NE(v, nullptr) << error;
     std::string data;
     EXPECT_EQ(ReadWhole(*v, c.file, data), c.open_error);
@@ -238,7 +238,8 @@ TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
   std::string bytes = ReadBytes(Make("-f 1440"));
   bytes.replace(16 * 2048, 6, std::string("\x01" "CD001", 6));
   int error = 0;
-  std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->kind(), Kind::kDiskImage);
 }
@@ -256,7 +257,7 @@ TEST(FatLayoutTest, NotAFatImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int error = 0;
-    EXPECT_EQ(OpenVolumeImage(std::make_shared<MemoryFile>(c.bytes), &error), nullptr);
+    EXPECT_EQ(TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(c.bytes)), &error), nullptr);
     EXPECT_EQ(error, 11);
   }
 }

@@ -8,31 +8,30 @@
 namespace volume {
 namespace {
 
-int Adopt(int fd, std::unique_ptr<File>& file) {
-  int error = 0;
-  file = host::FileInput::Adopt(fd, &error);
-  return file ? 0 : error;
+base::Result<std::unique_ptr<File>> Adopt(int fd) {
+  base::Result<std::unique_ptr<host::FileInput>> input = host::FileInput::Adopt(fd);
+  if (!input.ok()) return input.status();
+  return std::unique_ptr<File>(std::move(*input));
 }
 
 class HostFolder final : public Volume {
  public:
   explicit HostFolder(std::string root) : root_(std::move(root)) {}
   Kind kind() const override { return Kind::kFolder; }
-  int List(std::string_view relative, std::vector<host::DirEntry>& entries) const override {
-    return host::ListDirectory(root_, relative, entries).error();
+  base::Status List(std::string_view relative,
+                    std::vector<host::DirEntry>& entries) const override {
+    return host::ListDirectory(root_, relative, entries);
   }
-  int Stat(std::string_view relative, host::EntryKind& kind) const override {
-    base::Result<host::EntryKind> found = host::StatBeneath(root_, relative);
-    if (found.ok()) kind = *found;
-    return found.error();
+  base::Result<host::EntryKind> Stat(std::string_view relative) const override {
+    return host::StatBeneath(root_, relative);
   }
-  int Open(std::string_view relative, std::unique_ptr<File>& file) const override {
+  base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override {
     base::Result<int> fd = host::OpenReadOnly(root_, relative);
-    if (!fd.ok()) return fd.error();
-    return Adopt(*fd, file);
+    if (!fd.ok()) return fd.status();
+    return Adopt(*fd);
   }
-  int MakeDirectory(std::string_view relative) const override {
-    return host::MakeDirectoryBeneath(root_, relative).error();
+  base::Status MakeDirectory(std::string_view relative) const override {
+    return host::MakeDirectoryBeneath(root_, relative);
   }
 
  private:
@@ -45,13 +44,12 @@ std::unique_ptr<Volume> OpenHostFolder(const std::string& root) {
   return std::make_unique<HostFolder>(root);
 }
 
-int OpenHostFile(const std::string& path, std::shared_ptr<File>& file) {
-  int fd = host::OpenFileReadOnly(path);
-  if (fd < 0) return -fd;
-  std::unique_ptr<File> opened;
-  if (int err = Adopt(fd, opened)) return err;
-  file = std::move(opened);
-  return 0;
+base::Result<std::shared_ptr<File>> OpenHostFile(const std::string& path) {
+  base::Result<int> fd = host::OpenFileReadOnly(path);
+  if (!fd.ok()) return fd.status();
+  base::Result<std::unique_ptr<File>> opened = Adopt(*fd);
+  if (!opened.ok()) return opened.status();
+  return std::shared_ptr<File>(std::move(*opened));
 }
 
 }  // namespace volume

@@ -47,57 +47,58 @@ int ReadExact(File& file, std::uint64_t offset, std::size_t n, std::string& out)
   return 0;
 }
 
-int ImageTree::Folder(const ImageEntry& folder,
-                      const std::vector<ImageEntry>*& entries) const {
+base::Result<const std::vector<ImageEntry>*> ImageTree::Folder(
+    const ImageEntry& folder) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = folders_.find(folder.location);
   if (it == folders_.end()) {
     std::vector<ImageEntry> read;
-    if (int err = ReadFolder(folder, read)) return err;
+    if (base::Status status = ReadFolder(folder, read); !status.ok()) return status;
     if (folders_.size() >= kMaxCachedFolders) folders_.clear();
     it = folders_.emplace(folder.location, std::move(read)).first;
   }
-  entries = &it->second;
-  return 0;
+  return &it->second;
 }
 
-int ImageTree::Walk(std::string_view relative, ImageEntry& found,
-                    std::vector<std::uint64_t>* ancestors) const {
+base::Result<ImageEntry> ImageTree::Walk(std::string_view relative,
+                                         std::vector<std::uint64_t>* ancestors) const {
   ImageEntry current = Root();
   std::vector<std::uint64_t> path;
   const std::vector<std::string> parts = base::SplitPath(relative, base::kHostSeparators);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    if (!current.directory) return base::kPathNotFound;
+    if (!current.directory) return base::Status::Error(base::kPathNotFound);
     path.push_back(current.location);
-    const std::vector<ImageEntry>* entries = nullptr;
-    if (int err = Folder(current, entries)) return last ? err : base::kPathNotFound;
-    auto it = std::find_if(entries->begin(), entries->end(),
-                           [&](const ImageEntry& e) { return e.name == parts[i]; });
-    if (it == entries->end() || (it->directory && Contains(path, it->location))) {
-      return last ? base::kFileNotFound : base::kPathNotFound;
+    base::Result<const std::vector<ImageEntry>*> entries = Folder(current);
+    if (!entries.ok()) {
+      return last ? entries.status() : base::Status::Error(base::kPathNotFound);
     }
-    if (!last && !it->directory) return base::kPathNotFound;
+    auto it = std::find_if((*entries)->begin(), (*entries)->end(),
+                           [&](const ImageEntry& e) { return e.name == parts[i]; });
+    if (it == (*entries)->end() || (it->directory && Contains(path, it->location))) {
+      return base::Status::Error(last ? base::kFileNotFound : base::kPathNotFound);
+    }
+    if (!last && !it->directory) return base::Status::Error(base::kPathNotFound);
     current = *it;
   }
-  found = current;
   if (ancestors != nullptr) *ancestors = std::move(path);
-  return 0;
+  return current;
 }
 
-int ImageTree::List(std::string_view relative,
-                    std::vector<host::DirEntry>& entries) const {
+base::Status ImageTree::List(std::string_view relative,
+                             std::vector<host::DirEntry>& entries) const {
   entries.clear();
-  ImageEntry folder;
   std::vector<std::uint64_t> ancestors;
-  if (int err = Walk(relative, folder, &ancestors)) {
-    return err == base::kFileNotFound ? base::kPathNotFound : err;
+  base::Result<ImageEntry> folder = Walk(relative, &ancestors);
+  if (!folder.ok()) {
+    return folder.error() == base::kFileNotFound ? base::Status::Error(base::kPathNotFound)
+                                                 : folder.status();
   }
-  if (!folder.directory) return base::kPathNotFound;
-  ancestors.push_back(folder.location);
-  const std::vector<ImageEntry>* read = nullptr;
-  if (int err = Folder(folder, read)) return err;
-  for (const ImageEntry& entry : *read) {
+  if (!folder->directory) return base::Status::Error(base::kPathNotFound);
+  ancestors.push_back(folder->location);
+  base::Result<const std::vector<ImageEntry>*> read = Folder(*folder);
+  if (!read.ok()) return read.status();
+  for (const ImageEntry& entry : **read) {
     host::DirEntry out;
     out.name = entry.name;
     out.hidden = entry.hidden;
@@ -106,23 +107,24 @@ int ImageTree::List(std::string_view relative,
                                                     : host::EntryKind::kDirectory;
     entries.push_back(std::move(out));
   }
-  return 0;
+  return {};
 }
 
-int ImageTree::Stat(std::string_view relative, host::EntryKind& kind) const {
-  ImageEntry entry;
-  if (int err = Walk(relative, entry, nullptr)) return err;
-  kind = entry.directory ? host::EntryKind::kDirectory : host::EntryKind::kFile;
-  return 0;
+base::Result<host::EntryKind> ImageTree::Stat(std::string_view relative) const {
+  base::Result<ImageEntry> entry = Walk(relative, nullptr);
+  if (!entry.ok()) return entry.status();
+  return entry->directory ? host::EntryKind::kDirectory : host::EntryKind::kFile;
 }
 
-int ImageTree::Open(std::string_view relative, std::unique_ptr<File>& file) const {
-  ImageEntry entry;
-  if (int err = Walk(relative, entry, nullptr)) return err;
-  if (entry.directory) return base::kAccessDenied;
-  return OpenEntry(entry, file);
+base::Result<std::unique_ptr<File>> ImageTree::Open(std::string_view relative) const {
+  base::Result<ImageEntry> entry = Walk(relative, nullptr);
+  if (!entry.ok()) return entry.status();
+  if (entry->directory) return base::Status::Error(base::kAccessDenied);
+  return OpenEntry(*entry);
 }
 
-int ImageTree::MakeDirectory(std::string_view) const { return kWriteProtected; }
+base::Status ImageTree::MakeDirectory(std::string_view) const {
+  return base::Status::Error(kWriteProtected);
+}
 
 }  // namespace volume

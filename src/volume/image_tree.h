@@ -60,26 +60,26 @@ int ReadExact(File& file, std::uint64_t offset, std::size_t n, std::string& out)
 
 class ImageTree : public Volume {
  public:
-  int List(std::string_view relative,
-           std::vector<host::DirEntry>& entries) const override;
-  int Stat(std::string_view relative, host::EntryKind& kind) const override;
-  int Open(std::string_view relative, std::unique_ptr<File>& file) const override;
-  int MakeDirectory(std::string_view relative) const override;
+  base::Status List(std::string_view relative,
+                    std::vector<host::DirEntry>& entries) const override;
+  base::Result<host::EntryKind> Stat(std::string_view relative) const override;
+  base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override;
+  base::Status MakeDirectory(std::string_view relative) const override;
 
  protected:
   virtual ImageEntry Root() const = 0;
-  // The entries of a folder ("." and ".." left out): 0 or a DOS error.
-  virtual int ReadFolder(const ImageEntry& folder,
-                         std::vector<ImageEntry>& entries) const = 0;
-  virtual int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const = 0;
+  // The entries of a folder ("." and ".." left out); fails with a DOS error.
+  virtual base::Status ReadFolder(const ImageEntry& folder,
+                                  std::vector<ImageEntry>& entries) const = 0;
+  virtual base::Result<std::unique_ptr<File>> OpenEntry(const ImageEntry& entry) const = 0;
 
  private:
   // The folder's entries, read once and kept (images do not change).
-  int Folder(const ImageEntry& folder, const std::vector<ImageEntry>*& entries) const;
-  // Follows the path: 0 with the entry it names (the root for ""), or a
-  // DOS error; ancestors gets the folders on the way, root first.
-  int Walk(std::string_view relative, ImageEntry& found,
-           std::vector<std::uint64_t>* ancestors) const;
+  base::Result<const std::vector<ImageEntry>*> Folder(const ImageEntry& folder) const;
+  // Follows the path to the entry it names (the root for ""), or fails
+  // with a DOS error; ancestors gets the folders on the way, root first.
+  base::Result<ImageEntry> Walk(std::string_view relative,
+                                std::vector<std::uint64_t>* ancestors) const;
 
   mutable std::mutex mutex_;
   mutable std::map<std::uint64_t, std::vector<ImageEntry>> folders_;

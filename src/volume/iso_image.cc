@@ -60,14 +60,17 @@ class IsoVolume final : public ImageTree {
  protected:
   ImageEntry Root() const override { return root_; }
 
-  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+  base::Status ReadFolder(const ImageEntry& folder,
+                          std::vector<ImageEntry>& entries) const override {
     entries.clear();
     std::uint64_t start = folder.location * block_;
     std::uint64_t length = std::min(folder.size, kMaxFolderBytes);
-    if (start >= image_->size()) return kReadFault;
+    if (start >= image_->size()) return base::Status::Error(kReadFault);
     length = std::min(length, image_->size() - start);
     std::string bytes;
-    if (int err = ReadExact(*image_, start, static_cast<std::size_t>(length), bytes)) return err;
+    if (int err = ReadExact(*image_, start, static_cast<std::size_t>(length), bytes)) {
+      return base::Status::Error(err);
+    }
     std::size_t at = 0;
     while (at < bytes.size()) {
       unsigned char record = static_cast<unsigned char>(bytes[at]);
@@ -97,14 +100,15 @@ class IsoVolume final : public ImageTree {
       entry.size = size;
       entries.push_back(std::move(entry));
     }
-    return 0;
+    return {};
   }
 
-  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+  base::Result<std::unique_ptr<File>> OpenEntry(const ImageEntry& entry) const override {
     std::uint64_t start = entry.location * block_;
-    if (start > image_->size() || entry.size > image_->size() - start) return kReadFault;
-    file = std::make_unique<RangeFile>(image_, start, entry.size);
-    return 0;
+    if (start > image_->size() || entry.size > image_->size() - start) {
+      return base::Status::Error(kReadFault);
+    }
+    return std::unique_ptr<File>(std::make_unique<RangeFile>(image_, start, entry.size));
   }
 
  private:
@@ -121,23 +125,17 @@ bool LooksLikeIso(File& image) {
          sector.compare(1, 5, "CD001") == 0;
 }
 
-std::unique_ptr<Volume> OpenIsoImage(std::shared_ptr<File> image, int* error) {
+base::Result<std::unique_ptr<Volume>> OpenIsoImage(std::shared_ptr<File> image) {
   std::string descriptor;
   std::uint32_t block = 0;
-  if (int err = FindPrimary(*image, descriptor, block)) {
-    *error = err;
-    return nullptr;
-  }
+  if (int err = FindPrimary(*image, descriptor, block)) return base::Status::Error(err);
   // The root's own record sits in the descriptor at byte 156.
-  if (static_cast<unsigned char>(descriptor[156]) < 34) {
-    *error = kNotAVolume;
-    return nullptr;
-  }
+  if (static_cast<unsigned char>(descriptor[156]) < 34) return base::Status::Error(kNotAVolume);
   ImageEntry root;
   root.directory = true;
   root.location = LoadLe32(descriptor, 156 + 2);
   root.size = LoadLe32(descriptor, 156 + 10);
-  return std::make_unique<IsoVolume>(std::move(image), block, root);
+  return std::unique_ptr<Volume>(std::make_unique<IsoVolume>(std::move(image), block, root));
 }
 
 }  // namespace volume

@@ -20,9 +20,9 @@ namespace volume {
 // Whether the image holds a primary volume descriptor at sector 16.
 bool LooksLikeIso(File& image);
 
-// The image as a volume: null with *error set (11 not an ISO 9660 image,
-// or the DOS error of reading it).
-std::unique_ptr<Volume> OpenIsoImage(std::shared_ptr<File> image, int* error);
+// The image as a volume; fails with 11 when it is no ISO 9660 image, or
+// the DOS error of reading it.
+base::Result<std::unique_ptr<Volume>> OpenIsoImage(std::shared_ptr<File> image);
 
 }  // namespace volume
 

@@ -33,7 +33,7 @@ class IsoImageTest : public ::testing::Test {
 
 TEST_F(IsoImageTest, NamesFoldersAndFiles) {
   int error = 0;
-  std::unique_ptr<Volume> v = OpenVolumeFile(Make(), &error);
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Make()), &error);
   ASSERT_NE(v, nullptr) << error;
   EXPECT_EQ(v->kind(), Kind::kCdImage);
   // ";1" and the "." of a name without extension are dropped.
@@ -46,20 +46,20 @@ TEST_F(IsoImageTest, NamesFoldersAndFiles) {
   EXPECT_EQ(bytes, "plain");
   EXPECT_EQ(ReadWhole(*v, "DISKS/DISK01/GAME.EXE", bytes), 0);
   EXPECT_EQ(bytes, kGame);
-  EXPECT_EQ(v->MakeDirectory("NEW"), kWriteProtected);
-  host::EntryKind kind;
-  EXPECT_EQ(v->Stat("DISKS/NOPE", kind), 2);
+  EXPECT_EQ(v->MakeDirectory("NEW").error(), kWriteProtected);
+  EXPECT_EQ(v->Stat("DISKS/NOPE").error(), 2);
 }
 
 // Only the descriptors, the folders on the way and the file are read.
 TEST_F(IsoImageTest, OpeningOneFileReadsLittleOfTheImage) {
   WriteBytes(dir_ / "cd/FILLER.DAT", std::string(8 << 20, 'f'));
   std::string iso = Make();
-  std::shared_ptr<File> host_file;
-  ASSERT_EQ(OpenHostFile(iso, host_file), 0);
+  base::Result<std::shared_ptr<File>> opened_host = OpenHostFile(iso);
+  ASSERT_TRUE(opened_host.ok());
+  std::shared_ptr<File> host_file = *opened_host;
   auto counting = std::make_shared<CountingFile>(host_file);
   int error = 0;
-  std::unique_ptr<Volume> v = OpenVolumeImage(counting, &error);
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(counting), &error);
   ASSERT_NE(v, nullptr);
   std::string bytes;
   ASSERT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
@@ -106,7 +106,8 @@ TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
     std::string bytes = clean;
     c.damage(bytes);
     int error = 0;
-    std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+    std::unique_ptr<Volume> v =
+        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
     ASSERT_NE(v, nullptr) << error;
     std::string data;
     EXPECT_EQ(ReadWhole(*v, c.file, data), c.error);

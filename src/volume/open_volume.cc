@@ -8,27 +8,24 @@
 
 namespace volume {
 
-std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error) {
+base::Result<std::unique_ptr<Volume>> OpenVolumeImage(std::shared_ptr<File> image) {
   // A boot sector with a valid parameter block is a FAT disk whatever its
   // data holds; a CD image keeps its first 32 KB for a system area.
   FatLayout layout;
   const bool fat_boot_sector = ReadFatLayout(*image, layout) == 0 && layout.base == 0 &&
                                layout.from_parameter_block;
-  if (!fat_boot_sector && LooksLikeIso(*image)) return OpenIsoImage(std::move(image), error);
+  if (!fat_boot_sector && LooksLikeIso(*image)) return OpenIsoImage(std::move(image));
   // FAT before ZIP: a disk image whose last file is a ZIP ends with that
   // ZIP's directory, while no ZIP opens with a boot sector.
-  if (std::unique_ptr<Volume> fat = OpenFatImage(image, error)) return fat;
-  if (*error != base::kBadFormat) return nullptr;
-  return OpenZipDisk(std::move(image), error);
+  base::Result<std::unique_ptr<Volume>> fat = OpenFatImage(image);
+  if (fat.ok() || fat.error() != base::kBadFormat) return fat;
+  return OpenZipDisk(std::move(image));
 }
 
-std::unique_ptr<Volume> OpenVolumeFile(const std::string& path, int* error) {
-  std::shared_ptr<File> image;
-  if (int err = OpenHostFile(path, image)) {
-    *error = err;
-    return nullptr;
-  }
-  return OpenVolumeImage(std::move(image), error);
+base::Result<std::unique_ptr<Volume>> OpenVolumeFile(const std::string& path) {
+  base::Result<std::shared_ptr<File>> image = OpenHostFile(path);
+  if (!image.ok()) return image.status();
+  return OpenVolumeImage(std::move(*image));
 }
 
 }  // namespace volume

@@ -23,6 +23,7 @@
 
 #include "base/archive_input.h"
 #include "base/error_code.h"
+#include "base/status.h"
 #include "host/fs_beneath.h"
 
 namespace volume {
@@ -44,18 +45,18 @@ class Volume {
   virtual Kind kind() const = 0;
   bool read_only() const { return kind() != Kind::kFolder; }
 
-  // The entries of a folder, in no particular order: 0 or a DOS error.
-  virtual int List(std::string_view relative,
-                   std::vector<host::DirEntry>& entries) const = 0;
-  // What lies at the path: 0 and its kind, or a DOS error (2 absent).
-  virtual int Stat(std::string_view relative, host::EntryKind& kind) const = 0;
-  // Opens a file for reading: 0 and the file, or a DOS error (2 absent or
-  // not a file, 5 a folder, 30 damaged).
-  virtual int Open(std::string_view relative,
-                   std::unique_ptr<File>& file) const = 0;
-  // Makes one folder: 0, 3 when its parent is missing, 5 when the name is
-  // taken, 19 on a read-only volume.
-  virtual int MakeDirectory(std::string_view relative) const = 0;
+  // The entries of a folder, in no particular order; fails with its DOS
+  // error.
+  virtual base::Status List(std::string_view relative,
+                            std::vector<host::DirEntry>& entries) const = 0;
+  // What lies at the path; fails with 2 when it is absent.
+  virtual base::Result<host::EntryKind> Stat(std::string_view relative) const = 0;
+  // Opens a file for reading. Fails with 2 when absent or not a file, 5 for
+  // a folder, 30 when damaged.
+  virtual base::Result<std::unique_ptr<File>> Open(std::string_view relative) const = 0;
+  // Makes one folder. Fails with 3 when its parent is missing, 5 when the
+  // name is taken, 19 on a read-only volume.
+  virtual base::Status MakeDirectory(std::string_view relative) const = 0;
 };
 
 // The host folder root (absolute) as a volume.
@@ -65,16 +66,16 @@ std::unique_ptr<Volume> OpenHostFolder(const std::string& root);
 // (end of central directory record), an ISO 9660 image (a primary volume
 // descriptor at sector 16) or a FAT image (a boot sector with a valid
 // parameter block, a master boot record in front of one, or the size and
-// media byte of an early floppy without one). Null and *error set when the
-// file cannot be read (its DOS error) or is none of these (11).
-std::unique_ptr<Volume> OpenVolumeFile(const std::string& path, int* error);
+// media byte of an early floppy without one). Fails with the file's DOS
+// error when it cannot be read, 11 when it is none of these.
+base::Result<std::unique_ptr<Volume>> OpenVolumeFile(const std::string& path);
 
 // The same for bytes already open as a file (tests, the fuzz target).
-std::unique_ptr<Volume> OpenVolumeImage(std::shared_ptr<File> image, int* error);
+base::Result<std::unique_ptr<Volume>> OpenVolumeImage(std::shared_ptr<File> image);
 
-// Opens a host file (a volume file itself) for reading at offsets: 0, or
-// its DOS error (2 absent or not a regular file, 5 a folder).
-int OpenHostFile(const std::string& path, std::shared_ptr<File>& file);
+// Opens a host file (a volume file itself) for reading at offsets. Fails
+// with 2 when absent or not a regular file, 5 for a folder.
+base::Result<std::shared_ptr<File>> OpenHostFile(const std::string& path);
 
 }  // namespace volume
 

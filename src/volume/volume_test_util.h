@@ -73,10 +73,19 @@ class CountingFile final : public File {
   std::uint64_t read_ = 0;
 };
 
+// An opener's result in the form the tests check: the volume, or null with
+// *error set to the DOS error.
+inline std::unique_ptr<Volume> TakeVolume(base::Result<std::unique_ptr<Volume>> opened,
+                                          int* error) {
+  *error = opened.error();
+  return opened.ok() ? std::move(*opened) : nullptr;
+}
+
 // The whole of a volume file, read through the volume.
 inline int ReadWhole(const Volume& v, const std::string& relative, std::string& out) {
-  std::unique_ptr<File> file;
-  if (int err = v.Open(relative, file)) return err;
+  base::Result<std::unique_ptr<File>> opened = v.Open(relative);
+  if (!opened.ok()) return opened.error();
+  std::unique_ptr<File>& file = *opened;
   out.assign(file->size(), '\0');
   std::size_t done = 0;
   while (done < out.size()) {
@@ -93,7 +102,7 @@ inline int ReadWhole(const Volume& v, const std::string& relative, std::string& 
 inline std::vector<std::string> Names(const Volume& v, const std::string& relative) {
   std::vector<host::DirEntry> entries;
   std::vector<std::string> names;
-  if (v.List(relative, entries) != 0) return {"(error)"};
+  if (!v.List(relative, entries).ok()) return {"(error)"};
   for (const host::DirEntry& e : entries) {
     if (e.kind == host::EntryKind::kOther) continue;
     names.push_back(e.name + (e.kind == host::EntryKind::kDirectory ? "/" : "") +

@@ -94,7 +94,8 @@ class ZipDisk final : public ImageTree {
     root.location = root_;
     return root;
   }
-  int ReadFolder(const ImageEntry& folder, std::vector<ImageEntry>& entries) const override {
+  base::Status ReadFolder(const ImageEntry& folder,
+                          std::vector<ImageEntry>& entries) const override {
     entries.clear();
     for (std::size_t child : nodes_[folder.location].children) {
       const Node& node = nodes_[child];
@@ -109,18 +110,18 @@ class ZipDisk final : public ImageTree {
       }
       entries.push_back(std::move(entry));
     }
-    return 0;
+    return {};
   }
-  int OpenEntry(const ImageEntry& entry, std::unique_ptr<File>& file) const override {
+  base::Result<std::unique_ptr<File>> OpenEntry(const ImageEntry& entry) const override {
     const cmd::ZipMember& m = members_[static_cast<std::size_t>(nodes_[entry.location].member)];
-    if (!m.problem.empty() || m.encrypted()) return kReadFault;
+    if (!m.problem.empty() || m.encrypted()) return base::Status::Error(kReadFault);
     if (m.method == 0) {
-      if (m.packed_size != m.size || m.data_offset + m.size > archive_->size()) return kReadFault;
-      file = std::make_unique<RangeFile>(archive_, m.data_offset, m.size);
-    } else {
-      file = std::make_unique<DecodedFile>(archive_, m);
+      if (m.packed_size != m.size || m.data_offset + m.size > archive_->size()) {
+        return base::Status::Error(kReadFault);
+      }
+      return std::unique_ptr<File>(std::make_unique<RangeFile>(archive_, m.data_offset, m.size));
     }
-    return 0;
+    return std::unique_ptr<File>(std::make_unique<DecodedFile>(archive_, m));
   }
 
  private:
@@ -149,12 +150,11 @@ std::size_t Child(std::vector<Node>& nodes, std::size_t parent, const std::strin
 
 }  // namespace
 
-std::unique_ptr<Volume> OpenZipDisk(std::shared_ptr<File> archive, int* error) {
+base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive) {
   std::vector<cmd::ZipMember> members;
   std::string reason;
   if (!cmd::ReadZipDirectory(*archive, members, &reason)) {
-    *error = kNotAVolume;
-    return nullptr;
+    return base::Status::Error(kNotAVolume);
   }
   std::vector<Node> nodes(1);
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -187,7 +187,8 @@ std::unique_ptr<Volume> OpenZipDisk(std::shared_ptr<File> archive, int* error) {
   if (nodes[0].children.size() == 1 && nodes[nodes[0].children[0]].directory) {
     root = nodes[0].children[0];
   }
-  return std::make_unique<ZipDisk>(std::move(archive), std::move(members), std::move(nodes), root);
+  return std::unique_ptr<Volume>(
+      std::make_unique<ZipDisk>(std::move(archive), std::move(members), std::move(nodes), root));
 }
 
 }  // namespace volume

@@ -19,9 +19,9 @@
 
 namespace volume {
 
-// The archive as a volume: null with *error set (11 when the file holds
-// no ZIP central directory).
-std::unique_ptr<Volume> OpenZipDisk(std::shared_ptr<File> archive, int* error);
+// The archive as a volume; fails with 11 when the file holds no ZIP
+// central directory.
+base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive);
 
 }  // namespace volume
 

@@ -46,7 +46,7 @@ TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int error = 0;
-    std::unique_ptr<Volume> v = OpenVolumeFile(Zip(c.from, c.what, c.options), &error);
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Zip(c.from, c.what, c.options)), &error);
     ASSERT_NE(v, nullptr) << error;
     EXPECT_EQ(v->kind(), Kind::kZippedDisk);
     EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "DOCS/", "GAME.EXE"}));
@@ -55,7 +55,7 @@ TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
     EXPECT_EQ(bytes, Pattern(3000));
     EXPECT_EQ(ReadWhole(*v, "DOCS/READ.ME", bytes), 0);
     EXPECT_EQ(bytes, "docs");
-    EXPECT_EQ(v->MakeDirectory("NEW"), kWriteProtected);
+    EXPECT_EQ(v->MakeDirectory("NEW").error(), kWriteProtected);
   }
 }
 
@@ -64,14 +64,16 @@ TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
 TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
   const std::string big = Pattern(3u << 20);
   WriteBytes(dir_ / "src/BIG.DAT", big);
-  std::shared_ptr<File> host_file;
-  ASSERT_EQ(OpenHostFile(Zip("src", "BIG.DAT", "-9"), host_file), 0);
+  base::Result<std::shared_ptr<File>> opened_host = OpenHostFile(Zip("src", "BIG.DAT", "-9"));
+  ASSERT_TRUE(opened_host.ok());
+  std::shared_ptr<File> host_file = *opened_host;
   auto counting = std::make_shared<CountingFile>(host_file);
   int error = 0;
-  std::unique_ptr<Volume> v = OpenVolumeImage(counting, &error);
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(counting), &error);
   ASSERT_NE(v, nullptr);
-  std::unique_ptr<File> file;
-  ASSERT_EQ(v->Open("BIG.DAT", file), 0);
+  base::Result<std::unique_ptr<File>> opened = v->Open("BIG.DAT");
+  ASSERT_EQ(opened.error(), 0);
+  std::unique_ptr<File> file = std::move(*opened);
   ASSERT_EQ(file->size(), big.size());
   struct Read {
     std::uint64_t offset;
@@ -98,7 +100,8 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
   std::string bytes = ReadBytes(Zip("src", "A.TXT", "-X"));
   bytes[30 + 5 + 40] ^= 0x55;  // past the local header and name: packed data
   int error = 0;
-  std::unique_ptr<Volume> v = OpenVolumeImage(std::make_shared<MemoryFile>(bytes), &error);
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
   ASSERT_NE(v, nullptr);
   std::string data;
   EXPECT_EQ(ReadWhole(*v, "A.TXT", data), kReadFault);
