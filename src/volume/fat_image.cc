@@ -86,10 +86,12 @@ bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayou
   return Complete(l);
 }
 
-int FindLayout(File& image, FatLayout& layout) {
+base::Status FindLayout(File& image, FatLayout& layout) {
   std::string sector;
-  if (int err = ReadExact(image, 0, 512, sector)) return err == kReadFault ? kNotAVolume : err;
-  if (ParseParameterBlock(sector, 0, layout)) return 0;
+  if (int err = ReadExact(image, 0, 512, sector)) {
+    return base::Status::Error(err == kReadFault ? kNotAVolume : err);
+  }
+  if (ParseParameterBlock(sector, 0, layout)) return {};
 
   std::string fat_start;
   if (ReadExact(image, 512, 3, fat_start) == 0) {
@@ -108,7 +110,7 @@ int FindLayout(File& image, FatLayout& layout) {
       layout.fat_sectors = f.fat_sectors;
       layout.media = f.media;
       layout.from_parameter_block = false;
-      if (Complete(layout)) return 0;
+      if (Complete(layout)) return {};
     }
   }
 
@@ -127,10 +129,10 @@ int FindLayout(File& image, FatLayout& layout) {
       if (base == 0) continue;
       std::string boot_sector;
       if (ReadExact(image, base, 512, boot_sector) != 0) continue;
-      if (ParseParameterBlock(boot_sector, base, layout)) return 0;
+      if (ParseParameterBlock(boot_sector, base, layout)) return {};
     }
   }
-  return kNotAVolume;
+  return base::Status::Error(kNotAVolume);
 }
 
 class FatVolume;
@@ -314,11 +316,11 @@ class FatVolume final : public ImageTree {
 
 }  // namespace
 
-int ReadFatLayout(File& image, FatLayout& layout) { return FindLayout(image, layout); }
+base::Status ReadFatLayout(File& image, FatLayout& layout) { return FindLayout(image, layout); }
 
 base::Result<std::unique_ptr<Volume>> OpenFatImage(std::shared_ptr<File> image) {
   FatLayout layout;
-  if (int err = FindLayout(*image, layout)) return base::Status::Error(err);
+  if (base::Status found = FindLayout(*image, layout); !found.ok()) return found;
   // The entries of every cluster, plus the two reserved ones, and a byte
   // to spare for the last FAT12 pair.
   std::size_t fat_bytes =

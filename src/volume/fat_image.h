@@ -40,9 +40,9 @@ struct FatLayout {
   std::uint32_t clusters = 0;        // data clusters, numbered from 2
 };
 
-// Finds the layout: 0, or 11 when the image holds no FAT12/FAT16 volume,
-// or the DOS error of reading it.
-int ReadFatLayout(File& image, FatLayout& layout);
+// Finds the layout; fails with 11 when the image holds no FAT12/FAT16
+// volume, or the DOS error of reading it.
+base::Status ReadFatLayout(File& image, FatLayout& layout);
 
 // The image as a volume; fails with ReadFatLayout's error, or when the FAT
 // cannot be read.

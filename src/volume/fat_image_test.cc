@@ -71,7 +71,7 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
     EXPECT_EQ(bytes, kGame);
     auto file = std::make_shared<MemoryFile>(ReadBytes(image));
     FatLayout layout;
-    ASSERT_EQ(ReadFatLayout(*file, layout), 0);
+    ASSERT_EQ(ReadFatLayout(*file, layout).error(), 0);
     EXPECT_EQ(layout.fat_bits, c.fat_bits);
     EXPECT_TRUE(layout.from_parameter_block);
     std::filesystem::remove(image);
@@ -87,7 +87,7 @@ TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
     std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');
     auto image = std::make_shared<MemoryFile>(bytes);
     FatLayout layout;
-    ASSERT_EQ(ReadFatLayout(*image, layout), 0);
+    ASSERT_EQ(ReadFatLayout(*image, layout).error(), 0);
     EXPECT_FALSE(layout.from_parameter_block);
     int error = 0;
     std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(image), &error);

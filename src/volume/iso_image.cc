@@ -31,24 +31,24 @@ std::string DosName(std::string id) {
   return base::AsciiUpper(id);
 }
 
-int FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
+base::Status FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
   for (int i = 0; i < kMaxDescriptors; ++i) {
     std::string sector;
     if (ReadExact(image, (kFirstDescriptor + static_cast<std::uint64_t>(i)) * kSector, kSector,
                   sector) != 0) {
-      return kNotAVolume;
+      return base::Status::Error(kNotAVolume);
     }
-    if (sector.compare(1, 5, "CD001") != 0) return kNotAVolume;
+    if (sector.compare(1, 5, "CD001") != 0) return base::Status::Error(kNotAVolume);
     unsigned char type = static_cast<unsigned char>(sector[0]);
-    if (type == 255) return kNotAVolume;
+    if (type == 255) return base::Status::Error(kNotAVolume);
     if (type == 1) {
       block = LoadLe16(sector, 128);
-      if (block != 512 && block != 1024 && block != 2048) return kNotAVolume;
+      if (block != 512 && block != 1024 && block != 2048) return base::Status::Error(kNotAVolume);
       descriptor = std::move(sector);
-      return 0;
+      return {};
     }
   }
-  return kNotAVolume;
+  return base::Status::Error(kNotAVolume);
 }
 
 class IsoVolume final : public ImageTree {
@@ -128,7 +128,7 @@ bool LooksLikeIso(File& image) {
 base::Result<std::unique_ptr<Volume>> OpenIsoImage(std::shared_ptr<File> image) {
   std::string descriptor;
   std::uint32_t block = 0;
-  if (int err = FindPrimary(*image, descriptor, block)) return base::Status::Error(err);
+  if (base::Status found = FindPrimary(*image, descriptor, block); !found.ok()) return found;
   // The root's own record sits in the descriptor at byte 156.
   if (static_cast<unsigned char>(descriptor[156]) < 34) return base::Status::Error(kNotAVolume);
   ImageEntry root;

@@ -12,7 +12,7 @@ base::Result<std::unique_ptr<Volume>> OpenVolumeImage(std::shared_ptr<File> imag
   // A boot sector with a valid parameter block is a FAT disk whatever its
   // data holds; a CD image keeps its first 32 KB for a system area.
   FatLayout layout;
-  const bool fat_boot_sector = ReadFatLayout(*image, layout) == 0 && layout.base == 0 &&
+  const bool fat_boot_sector = ReadFatLayout(*image, layout).ok() && layout.base == 0 &&
                                layout.from_parameter_block;
   if (!fat_boot_sector && LooksLikeIso(*image)) return OpenIsoImage(std::move(image));
   // FAT before ZIP: a disk image whose last file is a ZIP ends with that
