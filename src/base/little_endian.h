@@ -19,6 +19,11 @@ inline std::uint32_t LoadLe32(std::string_view bytes, std::size_t at) {
          static_cast<std::uint32_t>(LoadLe16(bytes, at + 2)) << 16;
 }
 
+inline std::uint64_t LoadLe64(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint64_t>(LoadLe32(bytes, at)) |
+         static_cast<std::uint64_t>(LoadLe32(bytes, at + 4)) << 32;
+}
+
 }  // namespace base
 
 #endif  // DISKMENU_BASE_LITTLE_ENDIAN_H_

@@ -19,9 +19,16 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint16_t kZip64Extra = 0x0001;
+constexpr std::uint16_t kUnicodePathExtra = 0x7075;
+constexpr std::uint16_t kUtf8Flag = 1 << 11;
 constexpr std::size_t kChunk = 64 * 1024;
 const char kMissingLocalHeader[] = "its local header is missing";
 
@@ -126,18 +133,6 @@ bool ZipMember::is_special() const {
 
 namespace {
 
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
-constexpr std::size_t kZip64EndSize = 56;
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::uint16_t kZip64Extra = 0x0001;
-constexpr std::uint16_t kUnicodePathExtra = 0x7075;
-constexpr std::uint16_t kUtf8Flag = 1 << 11;
-
-std::uint64_t Le64(std::string_view s, std::size_t at) {
-  return base::LoadLe32(s, at) | static_cast<std::uint64_t>(base::LoadLe32(s, at + 4)) << 32;
-}
-
 // What an end record says about the directory.
 struct EndRecord {
   std::uint64_t this_disk = 0, directory_disk = 0;
@@ -173,7 +168,7 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
     if (base::LoadLe32(locator, 0) == kZip64LocatorSignature) {
       // Right before its locator, or where the locator says.
       const std::uint64_t candidates[] = {end - kZip64LocatorSize - kZip64EndSize,
-                                          Le64(locator, 8)};
+                                          base::LoadLe64(locator, 8)};
       for (std::uint64_t at : candidates) {
         if (at > end - kZip64LocatorSize - kZip64EndSize) continue;
         if (base::ReadExactAt(archive, at, kZip64EndSize, zip64) == 0 &&
@@ -192,9 +187,9 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
     }
     out->this_disk = base::LoadLe32(zip64, 16);
     out->directory_disk = base::LoadLe32(zip64, 20);
-    out->entries = Le64(zip64, 32);
-    out->cd_size = Le64(zip64, 40);
-    out->cd_offset = Le64(zip64, 48);
+    out->entries = base::LoadLe64(zip64, 32);
+    out->cd_size = base::LoadLe64(zip64, 40);
+    out->cd_offset = base::LoadLe64(zip64, 48);
   }
   return ZipDirectoryStatus::kRead;
 }
@@ -234,7 +229,7 @@ bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
       std::size_t pos = 0;
       auto take = [&](std::uint64_t* value) {
         if (pos + 8 > data.size()) return false;
-        *value = Le64(data, pos);
+        *value = base::LoadLe64(data, pos);
         pos += 8;
         return true;
       };
