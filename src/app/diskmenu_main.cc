@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/error_code.h"
 #include "console/console.h"
 #include "console/key_buffer.h"
@@ -152,16 +153,12 @@ std::vector<std::string> Environment() {
   return environment;
 }
 
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The line on standard error when the disk has no catalogue: the folder
 // that was looked in, or, when the drive letter argument selected nothing,
 // why that drive could not be used.
 std::string NoCatalogueLine(const dos::Drives& drives,
                             std::string_view command_tail) {
-  const char wanted = command_tail.empty() ? 0 : UpperLetter(command_tail[0]);
+  const char wanted = command_tail.empty() ? 0 : base::AsciiUpper(command_tail[0]);
   if (wanted >= 'A' && wanted <= 'Z' && drives.current() != wanted) {
     const std::string drive = std::string(1, wanted) + ":";
     if (!drives.Mapped(wanted)) {
