@@ -220,6 +220,23 @@ TEST_F(DosTest, DriveCIsSearchedWhenItsFolderAppearsBeforeItIsSelected) {
   EXPECT_EQ(dos_.FindFirst("C:NONE*.*"), "");
 }
 
+// Before its first selection drive C exists but its folder may not: every
+// service that looks at a path on it finds nothing there, never a volume
+// that is not there yet.
+TEST_F(DosTest, DriveCBeforeItsFolderIsMadeHoldsNothing) {
+  ASSERT_FALSE(std::filesystem::exists(tree_ / "home/dos"));
+  EXPECT_EQ(dos_.FindFirst("C:"), "");
+  EXPECT_EQ(dos_.FindFirst("C:E*.*"), "");
+  dos_.ListFiles("C:");
+  EXPECT_EQ(error_.value(), base::kPathNotFound);
+  dos_.OpenInput("C:README.TXT", 1);
+  EXPECT_EQ(error_.value(), base::kPathNotFound);
+  error_.Clear();
+  dos_.MakeDirectory("C:\\GAMES");
+  EXPECT_NE(error_.value(), 0);
+  EXPECT_FALSE(std::filesystem::exists(tree_ / "home/dos"));
+}
+
 TEST_F(DosTest, CommandTailSkipsLeadingBlanksAndTabs) {
   struct Case {
     const char* stored;

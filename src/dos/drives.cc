@@ -267,7 +267,10 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
     letter = base::AsciiUpper(path[0]);
     path.remove_prefix(2);
   }
-  if (!Exists(letter)) {
+  // A drive made on first selection exists before its folder does; until
+  // the folder is there, no path on it can be found.
+  const volume::Volume* volume = Volume(letter);
+  if (volume == nullptr) {
     result.error = base::kPathNotFound;
     return result;
   }
@@ -295,7 +298,7 @@ Resolved Drives::Resolve(std::string_view dos_path) const {
       }
       continue;
     }
-    std::optional<std::vector<DosEntry>> folder = DosViewOf(*drive.volume, host_parts);
+    std::optional<std::vector<DosEntry>> folder = DosViewOf(*volume, host_parts);
     if (!folder) {
       result.error = base::kPathNotFound;
       return result;
