@@ -46,6 +46,24 @@ TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
 // A damaged or cut header chain, and damaged data, in archives of three
 // stored members made by jlha with each header level. Every member before
 // the damage is kept; the damage itself is reported and fails the run.
+// A -lh1- member whose stored name ends in a folder separator: a file entry
+// with a folder's name. It is refused by name and nothing is made for it,
+// never taken for a folder while its data goes unreported.
+TEST(LzhTest, AFileEntryWithAFolderNameIsRefused) {
+  const unsigned char kArchive[] = {
+      0x2c, 0x00, 0x2d, 0x6c, 0x68, 0x31, 0x2d, 0x2b, 0x00, 0x00, 0x00, 0x60, 0x04, 0x00, 0x00,
+      0x25, 0xc1, 0x28, 0x6b, 0x20, 0x02, 0x81, 0x60, 0x00, 0x05, 0x00, 0x42, 0x11, 0xd4, 0x0d,
+      0x00, 0x01, 0x52, 0x45, 0x41, 0x44, 0xff, 0xff, 0xff, 0xc9, 0x58, 0x5c, 0x00, 0x00, 0x00,
+      0x73, 0x40, 0x10, 0x00};
+  Disks disks;
+  WriteFile(disks.disk + "/X.LZH", std::string(reinterpret_cast<const char*>(kArchive), sizeof kArchive));
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "LHA x A:X.LZH", &output), 1) << output;
+  EXPECT_NE(output.find("  Skipped: READ"), std::string::npos) << output;
+  EXPECT_NE(output.find("(a file entry with a folder's name)"), std::string::npos) << output;
+  EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{}) << output;
+}
+
 TEST(LzhTest, DamageInTheChainIsReported) {
   if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
   const std::map<std::string, std::string> files = {
