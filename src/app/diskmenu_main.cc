@@ -73,8 +73,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "                   installed into to FILE (for the shell functions)\n"
           "  --help           show this text\n"
           "  --version        show the version\n"
-          "Keys: cursor and page keys, Enter installs, Esc leaves, Ctrl-C ends,\n"
-          "Ctrl-Z suspends (fg resumes).\n"
+          "Keys: cursor and page keys, Home and End, / finds a text and n finds\n"
+          "it again, Enter installs, Esc leaves, Ctrl-C ends, Ctrl-Z suspends\n"
+          "(fg resumes).\n"
           "Exit status: 0 when you leave, 1 when the menu cannot run (no\n"
           "catalogue, no terminal), 2 for a bad option, 128+n after signal n.\n"
           "Drives: DISKMENU_DRIVE_A ... DISKMENU_DRIVE_Z (C: is $HOME/dos).\n",

@@ -174,6 +174,42 @@ base::Text Console::ReadLine() {
   }
 }
 
+std::optional<base::Text> Console::ReadField(int row, int column, int width,
+                                             int attr) {
+  base::Text text;
+  const auto size = static_cast<std::size_t>(width < 1 ? 1 : width);
+  for (;;) {
+    base::Text shown = text;
+    shown.resize(size, ' ');
+    screen_.PutText(shown, row, column, LowByte(attr));
+    screen_.SetCursor(row, column + static_cast<int>(text.size() < size ? text.size() : size - 1));
+    if (!AwaitKey()) return std::nullopt;
+    const Keystroke key = *keys_.Pop();
+    if (key.ch == 0) continue;  // editing keys this field does not offer
+    switch (key.ch) {
+      case base::kCarriageReturn:
+        return text;
+      case base::kEscape:
+        return std::nullopt;
+      case base::kBackspace:
+      case base::kDeleteCharacter:
+        if (!text.empty()) text.pop_back();
+        continue;
+      case base::kCtrlC:
+        interrupt_handler_();
+        return std::nullopt;
+      default:
+        break;
+    }
+    if (key.ch < 32) continue;
+    if (text.size() + 1 >= size) {
+      screen_.Teletype("\a");
+      continue;
+    }
+    text.push_back(static_cast<char>(key.ch));
+  }
+}
+
 void Console::EraseLastEcho() {
   // When the echo wrapped, the last character stands at the end of the row
   // above: go back there instead of stopping at column 1, so that the screen

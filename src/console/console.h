@@ -59,6 +59,12 @@ class Console {
   base::Text WaitKey();
   // DOS buffered line input with echo; at most 127 characters.
   base::Text ReadLine();
+  // A line typed into a field of `width` cells at row, column, shown in
+  // attribute attr with the cursor after the text: printable characters,
+  // Backspace, Enter (gives the text) and Esc (gives nullopt, as does a
+  // terminal that is gone). Always read from the keyboard, never from a
+  // redirected standard input.
+  std::optional<base::Text> ReadField(int row, int column, int width, int attr);
 
   // Called by ReadLine on a Ctrl-C or Ctrl-Break keystroke (one preloaded,
   // or left unread by a command: the terminal's own interrupt key never

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "base/key_codes.h"
 
+#include "menu/find.h"
 #include "menu/installer.h"
 
 namespace menu {
@@ -41,6 +42,19 @@ void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
         DrawPage(state, console);
       }
       break;
+    case base::kScanHome:
+      // The first page, as Page Up leaves it, and its first line.
+      state.topLine = 1;
+      state.cursorRow = 1;
+      DrawPage(state, console);
+      break;
+    case base::kScanEnd:
+      // The page Page Down stops at, and the last line on it.
+      while (state.topLine + kPageLines <= state.lineCount) state.topLine += kPageLines;
+      state.cursorRow = state.lineCount - state.topLine + 1;
+      if (state.cursorRow < 1) state.cursorRow = 1;
+      DrawPage(state, console);
+      break;
     default:
       break;
   }
@@ -58,16 +72,26 @@ void DrawPage(const MenuState& state, console::Console& console) {
     console.PutText(CatalogueLine(state, i), i - state.topLine + 1, 1,
                     console::kNormal);
   }
+  DrawHints(state, console);
+}
+
+void DrawHints(const MenuState&, console::Console& console) {
   console.PutText(kHintLine1, 24, 1, console::kReverse);
   console.PutText(kHintLine2, 25, 1, console::kReverse);
 }
 
 Flow RunBrowser(MenuState& state, Services& services) {
   console::Console& console = services.console;
+  // Row 25 holds a message of the search instead of the hint line.
+  bool message = false;
   for (;;) {
     console.Locate(state.cursorRow, 1, 1);
     base::Text key = WaitForKey(console);
     if (key.empty()) return Flow::kEnd;
+    if (message) {
+      DrawHints(state, console);
+      message = false;
+    }
     if (key.size() > 1) {
       MoveByScanCode(state, console, base::Asc(base::Right(key, 1)));
       continue;
@@ -82,6 +106,12 @@ Flow RunBrowser(MenuState& state, Services& services) {
       case base::kEscape:
         console.ClearScreen();
         return state.fromChooser ? Flow::kBack : Flow::kEnd;
+      case '/':
+        message = AskAndFind(state, console);
+        break;
+      case 'n':
+        message = FindAgain(state, console);
+        break;
       default:
         break;
     }

@@ -28,6 +28,10 @@ static_assert(kHintLine1.substr(56, 22) == kCreditNotice);
 // than lineCount) on rows 1 to 23, then the hint lines on rows 24 and 25.
 void DrawPage(const MenuState& state, console::Console& console);
 
+// Draws the hint lines on rows 24 and 25 (after the search line or one of
+// its messages took row 25).
+void DrawHints(const MenuState& state, console::Console& console);
+
 // The key loop: cursor keys, page keys, Enter (the installer) and Esc.
 // Returns kEnd when the program is to end (Esc, or "e" after an
 // installation), never kContinue.

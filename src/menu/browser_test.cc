@@ -12,7 +12,8 @@ namespace {
 using testing::kDown;
 using testing::kEnter;
 using testing::kEsc;
-using testing::kF1;
+using testing::kEnd;
+using testing::kF2;
 using testing::kHome;
 using testing::kPageDown;
 using testing::kPageUp;
@@ -93,8 +94,20 @@ TEST(BrowserTest, KeyRules) {
        "LINE001", "LINE023"},
       {"up moves the cursor within the page", 30, kDown + kDown + kDown + kUp,
        1, 3, "LINE001", "LINE023"},
-      {"other keys are ignored", 30, kF1 + kHome + "x" + "Q" + " ", 1, 1,
+      {"other keys are ignored", 30, kF2 + "x" + "Q" + " ", 1, 1,
        "LINE001", "LINE023"},
+      {"70 lines: End shows the page Page Down stops at, cursor on the last line",
+       70, kEnd, 70, 1, "LINE070", ""},
+      {"50 lines: End from the first page", 50, Repeat(kDown, 5) + kEnd, 47, 4,
+       "LINE047", ""},
+      {"50 lines: End keeps the pages as scrolling left them", 50,
+       Repeat(kDown, 23) + kEnd, 48, 3, "LINE048", ""},
+      {"10 lines: End moves the cursor to the last line", 10, kEnd, 1, 10,
+       "LINE001", ""},
+      {"70 lines: Home after End goes to the first line", 70,
+       kEnd + kUp + kHome, 1, 1, "LINE001", "LINE023"},
+      {"Home on the first page moves the cursor to row 1", 30,
+       Repeat(kDown, 6) + kHome, 1, 1, "LINE001", "LINE023"},
       {"48 lines: page down twice moves 23 lines each", 48,
        kPageDown + kPageDown, 47, 1, "LINE047", ""},
   };

@@ -63,6 +63,8 @@ struct MenuState {
   // Name as written in the catalogue, and the file found for it on disk.
   base::Text entryName;
   base::Text foundName;
+  // The text "/" last searched for, which "n" looks for again.
+  base::Text lastSearch;
   // The table is the collections chooser; this disk was opened from it.
   bool chooser = false;
   bool fromChooser = false;

@@ -37,6 +37,8 @@ inline const std::string kPageUp("\0I", 2);
 inline const std::string kPageDown("\0Q", 2);
 inline const std::string kF1("\0;", 2);
 inline const std::string kHome("\0G", 2);
+inline const std::string kEnd("\0O", 2);
+inline const std::string kF2("\0<", 2);
 inline const std::string kEnter = "\r";
 inline const std::string kEsc = "\x1b";
 

@@ -50,7 +50,10 @@ class BrowserTest(common.E2ETest):
             ("page up on the first page redraws it", 30, ["PPage"], "L01", 1),
             ("cursor up on row 1 of the first page", 30, ["Up"], "L01", 1),
             ("page down then up", 30, ["NPage", "PPage"], "L01", 1),
-            ("letters and F1 are ignored", 30, ["x", "F1", "Home", "M"], "L01", 1),
+            ("letters and F2 are ignored", 30, ["x", "F2", "M"], "L01", 1),
+            ("70 lines: End shows the last line", 70, ["End"], "L70", 1),
+            ("50 lines: End from the first page", 50, ["Down"] * 5 + ["End"], "L47", 4),
+            ("70 lines: Home after End", 70, ["End", "Up", "Home"], "L01", 1),
         ]
         for i, (name, n, keys, top, row) in enumerate(cases):
             with self.subTest(name):
@@ -59,6 +62,42 @@ class BrowserTest(common.E2ETest):
                 screen = s.settle()
                 self.assertTrue(screen.row(1).startswith(top), f"{name}\n{screen}")
                 self.assertEqual(screen.cursor, (row, 1), name)
+
+    def test_search_found_wrapped_repeated_and_not_found(self):
+        s, _ = self.open_menu(70)
+        # Found on a later page: the page scrolls to show it.
+        s.send("/")
+        typing = s.wait_text(" Find:")
+        self.assertEqual(typing.cursor, (25, 8))
+        s.type("line 60")
+        s.wait_text(" Find: line 60")
+        s.send("Enter")
+        screen = s.wait_for(lambda sc: sc.row(1).startswith("L48"), what="line 48 on top")
+        self.assertEqual(screen.cursor, (13, 1))
+        self.assertEqual(screen.row(25)[:79], HINT2)
+        # n again: from the top again, and row 25 says so until the next key.
+        s.send("n")
+        screen = s.wait_text("Found from the top again: line 60")
+        self.assertEqual(screen.reverse_span(25), (1, 79))
+        self.assertTrue(screen.row(13).startswith("L60"), screen)
+        s.send("Up")
+        screen = s.wait_for(lambda sc: sc.row(25)[:79] == HINT2, what="the hint line")
+        self.assertEqual(screen.cursor, (12, 1))
+        # Not found: nothing moves.
+        s.send("/")
+        s.wait_text(" Find:")
+        s.type("nowhere")
+        s.send("Enter")
+        screen = s.wait_text(" Not found: nowhere")
+        self.assertEqual(screen.cursor, (12, 1))
+        # Esc cancels a search line.
+        s.send("/")
+        s.wait_text(" Find:")
+        s.type("L0")
+        s.send("Escape")
+        screen = s.wait_for(lambda sc: sc.row(25)[:79] == HINT2, what="the hint line")
+        self.assertEqual(screen.cursor, (12, 1))
+        self.assertTrue(screen.row(1).startswith("L48"))
 
     def test_thirty_lines_page_down_leaves_blank_rows(self):
         s, _ = self.open_menu(30)
