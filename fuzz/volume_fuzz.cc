@@ -30,11 +30,11 @@ void Walk(const volume::Volume& v, const std::string& folder, int depth) {
     char buffer[4096];
     std::uint64_t total = 0;
     for (std::uint64_t at = 0; at < file->size() && at < (4u << 20);) {
-      long got = file->ReadAt(at, buffer, sizeof buffer);
-      if (got <= 0) break;
-      if (static_cast<std::size_t>(got) > sizeof buffer) std::abort();
-      at += static_cast<std::uint64_t>(got);
-      total += static_cast<std::uint64_t>(got);
+      base::Result<std::size_t> got = file->ReadAt(at, buffer, sizeof buffer);
+      if (!got.ok() || *got == 0) break;
+      if (*got > sizeof buffer) std::abort();
+      at += *got;
+      total += *got;
     }
     if (total > file->size()) std::abort();
   }

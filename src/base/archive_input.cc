@@ -7,33 +7,28 @@
 
 namespace base {
 
-long MemoryInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
-  if (offset >= bytes_.size()) return 0;
+Result<std::size_t> MemoryInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (offset >= bytes_.size()) return std::size_t{0};
   const std::size_t count = static_cast<std::size_t>(
       std::min<std::uint64_t>(n, bytes_.size() - offset));
   std::memcpy(buffer, bytes_.data() + offset, count);
-  return static_cast<long>(count);
+  return count;
 }
 
-int ReadExactAt(ArchiveInput& input, std::uint64_t offset, std::size_t n,
-                std::string& out) {
+Status ReadExact(ArchiveInput& input, std::uint64_t offset, std::size_t n, std::string& out) {
   out.clear();
-  if (offset > input.size() || n > input.size() - offset) return kEndOfData;
+  if (offset > input.size() || n > input.size() - offset) return Status::Error(kEndOfData);
   out.resize(n);
   std::size_t got = 0;
   while (got < n) {
-    long r = input.ReadAt(offset + got, out.data() + got, n - got);
-    if (r < 0) {
+    Result<std::size_t> r = input.ReadAt(offset + got, out.data() + got, n - got);
+    if (!r.ok() || *r == 0) {
       out.clear();
-      return static_cast<int>(-r);
+      return r.ok() ? Status::Error(kEndOfData) : r.status();
     }
-    if (r == 0) {
-      out.clear();
-      return kEndOfData;
-    }
-    got += static_cast<std::size_t>(r);
+    got += *r;
   }
-  return 0;
+  return {};
 }
 
 InputReader::InputReader(ArchiveInput& input, std::uint64_t begin,
@@ -79,13 +74,13 @@ bool InputReader::Refill() {
   if (left_ == 0 || error_ != 0) return false;
   const std::size_t want = static_cast<std::size_t>(
       std::min<std::uint64_t>(buffer_.size(), left_));
-  long r = input_.ReadAt(next_, buffer_.data(), want);
-  if (r <= 0) {
-    error_ = r < 0 ? static_cast<int>(-r) : kEndOfData;
+  Result<std::size_t> r = input_.ReadAt(next_, buffer_.data(), want);
+  if (!r.ok() || *r == 0) {
+    error_ = r.ok() ? kEndOfData : r.error();
     left_ = 0;
     return false;
   }
-  held_ = static_cast<std::size_t>(r);
+  held_ = *r;
   next_ += held_;
   left_ -= held_;
   return true;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace base {
 
 class ArchiveInput {
@@ -20,10 +22,10 @@ class ArchiveInput {
   // The number of bytes in the archive; fixed while it is read.
   virtual std::uint64_t size() const = 0;
 
-  // Reads up to n bytes at `offset` into `buffer`: the count, which is less
-  // than n only where the archive ends (0 at or past size()), or -(DOS error
-  // number) when the bytes cannot be read.
-  virtual long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+  // Reads up to n bytes at `offset` into `buffer` and returns how many it
+  // read: fewer than n only where the archive ends (0 at or past size()).
+  // Fails with the DOS error number when the bytes cannot be read.
+  virtual Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
 };
 
 // Bytes already in memory (tests, small embedded archives); the bytes must
@@ -32,17 +34,17 @@ class MemoryInput final : public ArchiveInput {
  public:
   explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
   std::uint64_t size() const override { return bytes_.size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
  private:
   std::string_view bytes_;
 };
 
-// Replaces `out` with the n bytes at `offset`: 0, kEndOfData when the
-// archive ends first, or the DOS error of the read. n is the caller's bound;
-// nothing is allocated before the bytes are known to exist.
-int ReadExactAt(ArchiveInput& input, std::uint64_t offset, std::size_t n,
-                std::string& out);
+// Replaces `out` with the n bytes at `offset`. Fails with kEndOfData when
+// the archive ends first, or with the DOS error of the read; `out` is then
+// empty. n is the caller's bound; nothing is allocated before the bytes are
+// known to exist.
+Status ReadExact(ArchiveInput& input, std::uint64_t offset, std::size_t n, std::string& out);
 
 // Sequential reading of the range [begin, begin + length) of an input
 // through a buffer of a fixed size. The decoders take their packed data from

@@ -15,8 +15,8 @@ class FailingInput final : public ArchiveInput {
   FailingInput(std::string bytes, std::uint64_t fail_at)
       : bytes_(std::move(bytes)), fail_at_(fail_at) {}
   std::uint64_t size() const override { return bytes_.size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    if (offset + n > fail_at_) return -kAccessDenied;
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset + n > fail_at_) return Status::Error(kAccessDenied);
     return MemoryInput(bytes_).ReadAt(offset, buffer, n);
   }
 
@@ -25,7 +25,7 @@ class FailingInput final : public ArchiveInput {
   std::uint64_t fail_at_;
 };
 
-TEST(ReadExactAtTest, ReadsWholeRangesOrSaysWhy) {
+TEST(ReadExactTest, ReadsWholeRangesOrSaysWhy) {
   MemoryInput input("0123456789");
   struct Case {
     const char* name;
@@ -43,12 +43,13 @@ TEST(ReadExactAtTest, ReadsWholeRangesOrSaysWhy) {
   };
   for (const Case& c : cases) {
     std::string out = "stale";
-    EXPECT_EQ(ReadExactAt(input, c.offset, c.n, out), c.error) << c.name;
+    EXPECT_EQ(ReadExact(input, c.offset, c.n, out).error(), c.error) << c.name;
     EXPECT_EQ(out, c.bytes) << c.name;
   }
   FailingInput failing("0123456789", 5);
   std::string out;
-  EXPECT_EQ(ReadExactAt(failing, 4, 2, out), kAccessDenied);
+  EXPECT_EQ(ReadExact(failing, 4, 2, out).error(), kAccessDenied);
+  EXPECT_EQ(out, "");
 }
 
 TEST(InputReaderTest, GivesTheRangeWhateverTheBufferSize) {

@@ -39,7 +39,7 @@ std::optional<Header> ParseHeader(base::ArchiveInput& archive, std::uint64_t at,
   std::string bytes;
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
-  if (int e = base::ReadExactAt(archive, at, want, bytes); e != 0) {
+  if (!base::ReadExact(archive, at, want, bytes).ok()) {
     why = "the archive cannot be read";
     return std::nullopt;
   }
@@ -76,7 +76,8 @@ std::optional<Header> ParseHeader(base::ArchiveInput& archive, std::uint64_t at,
 // The byte at `at`, or -1 past the end or when it cannot be read.
 int ByteAt(base::ArchiveInput& archive, std::uint64_t at) {
   unsigned char byte;
-  return archive.ReadAt(at, &byte, 1) == 1 ? byte : -1;
+  base::Result<std::size_t> read = archive.ReadAt(at, &byte, 1);
+  return read.ok() && *read == 1 ? byte : -1;
 }
 
 // Whether a header found by scanning looks like the first member of an

@@ -43,7 +43,9 @@ std::string ReadFailure(int error) {
 // Reads the header at `at`; "" or why it cannot be read.
 std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* header) {
   std::string bytes;
-  if (int error = base::ReadExactAt(input, at, 4, bytes); error != 0) return ReadFailure(error);
+  if (base::Status read = base::ReadExact(input, at, 4, bytes); !read.ok()) {
+    return ReadFailure(read.error());
+  }
   if (static_cast<unsigned char>(bytes[0]) != 0x60 ||
       static_cast<unsigned char>(bytes[1]) != 0xEA) {
     return "a header is missing";
@@ -55,8 +57,8 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
     return "";
   }
   if (size > kMaxBasicHeader || size < kFixedPart) return "a header has a bad size";
-  if (int error = base::ReadExactAt(input, at + 4, size + 4, bytes); error != 0) {
-    return ReadFailure(error);
+  if (base::Status read = base::ReadExact(input, at + 4, size + 4, bytes); !read.ok()) {
+    return ReadFailure(read.error());
   }
   if (!BasicHeaderIsSound(std::string_view(bytes).substr(0, size), base::LoadLe32(bytes, size))) {
     return "a header is damaged (its CRC does not match)";
@@ -64,8 +66,8 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
   std::uint64_t pos = at + 4 + size + 4;
   for (;;) {  // extended headers: passed over, each checked to lie within the file
     std::string length;
-    if (int error = base::ReadExactAt(input, pos, 2, length); error != 0) {
-      return ReadFailure(error);
+    if (base::Status read = base::ReadExact(input, pos, 2, length); !read.ok()) {
+      return ReadFailure(read.error());
     }
     const std::size_t extended = base::LoadLe16(length, 0);
     pos += 2;
@@ -93,9 +95,9 @@ std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input, std::uint
         std::min<std::uint64_t>(chunk.size(), size - offset));
     std::size_t got = 0;
     while (got < want) {
-      long n = input.ReadAt(offset + got, chunk.data() + got, want - got);
-      if (n <= 0) return std::nullopt;
-      got += static_cast<std::size_t>(n);
+      base::Result<std::size_t> n = input.ReadAt(offset + got, chunk.data() + got, want - got);
+      if (!n.ok() || *n == 0) return std::nullopt;
+      got += *n;
     }
     std::string_view view(chunk.data(), got);
     const std::size_t starts = std::min(kStep, got);

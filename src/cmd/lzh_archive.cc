@@ -33,18 +33,18 @@ class ArchiveStream {
       if (at_ == held_) {
         if (len - done >= buffer_.size()) {
           // A large read goes straight to the caller's buffer.
-          long n = ReadAt(out + done, len - done);
-          if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
-          if (n == 0) break;
-          pos_ += static_cast<std::uint64_t>(n);
-          done += static_cast<std::size_t>(n);
+          base::Result<std::size_t> n = ReadAt(out + done, len - done);
+          if (!n.ok()) return done > 0 ? static_cast<int>(done) : -1;
+          if (*n == 0) break;
+          pos_ += *n;
+          done += *n;
           continue;
         }
-        long n = ReadAt(buffer_.data(), buffer_.size());
-        if (n < 0) return done > 0 ? static_cast<int>(done) : -1;
-        if (n == 0) break;
+        base::Result<std::size_t> n = ReadAt(buffer_.data(), buffer_.size());
+        if (!n.ok()) return done > 0 ? static_cast<int>(done) : -1;
+        if (*n == 0) break;
         at_ = 0;
-        held_ = static_cast<std::size_t>(n);
+        held_ = *n;
         pos_ += held_;
       }
       const std::size_t k = std::min(len - done, held_ - at_);
@@ -69,7 +69,7 @@ class ArchiveStream {
   }
 
  private:
-  long ReadAt(void* buf, std::size_t n) {
+  base::Result<std::size_t> ReadAt(void* buf, std::size_t n) {
     if (pos_ >= end_) return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>({n, end_ - pos_, 1 << 30}));
     return archive_.ReadAt(pos_, buf, n);

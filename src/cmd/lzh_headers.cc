@@ -67,7 +67,7 @@ bool HeaderCrcHolds(std::string_view b, std::uint64_t crc_at) {
 // Reads n bytes at `at` into `out`; false when the archive ends first or
 // cannot be read.
 bool Read(base::ArchiveInput& archive, std::uint64_t at, std::uint64_t n, std::string& out) {
-  return base::ReadExactAt(archive, at, static_cast<std::size_t>(n), out) == 0;
+  return base::ReadExact(archive, at, static_cast<std::size_t>(n), out).ok();
 }
 
 }  // namespace

@@ -170,29 +170,29 @@ void Dos::OpenInput(std::string_view name, int file_number) {
   slot.ahead_to_end = false;
 }
 
-long Dos::OpenFile::Available(std::uint64_t offset, std::size_t n) {
+base::Result<std::size_t> Dos::OpenFile::Available(std::uint64_t offset, std::size_t n) {
   const std::uint64_t end = ahead_start + ahead_length;
   if (offset >= ahead_start && offset <= end && (end - offset >= n || ahead_to_end)) {
-    return static_cast<long>(std::min<std::uint64_t>(end - offset, n));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, n));
   }
   if (!ahead) ahead = std::make_unique<char[]>(kReadAhead);
   ahead_start = offset;
   ahead_length = 0;
   ahead_to_end = false;
   while (ahead_length < kReadAhead) {
-    long got = file->ReadAt(offset + ahead_length, ahead.get() + ahead_length,
-                            kReadAhead - ahead_length);
-    if (got < 0) {
+    base::Result<std::size_t> got = file->ReadAt(offset + ahead_length, ahead.get() + ahead_length,
+                                                 kReadAhead - ahead_length);
+    if (!got.ok()) {
       ahead_length = 0;
       return got;
     }
-    if (got == 0) {
+    if (*got == 0) {
       ahead_to_end = true;
       break;
     }
-    ahead_length += static_cast<std::size_t>(got);
+    ahead_length += *got;
   }
-  return static_cast<long>(std::min(ahead_length, n));
+  return std::min(ahead_length, n);
 }
 
 base::Text Dos::ReadTextLine(int file_number) {
@@ -210,16 +210,16 @@ base::Text Dos::ReadTextLine(int file_number) {
   // up the last one; false when the data ends there (62 recorded).
   auto peek = [&](char& byte) {
     if (at == read_to) {
-      long got = file.Available(read_to, kPiece);
-      if (got < 0) {
-        error_.Record(static_cast<int>(-got));
+      base::Result<std::size_t> got = file.Available(read_to, kPiece);
+      if (!got.ok()) {
+        error_.Record(got.error());
         return false;
       }
-      if (got == 0) {
+      if (*got == 0) {
         error_.Record(base::kEndOfData);
         return false;
       }
-      read_to += static_cast<std::uint64_t>(got);
+      read_to += *got;
     }
     byte = *file.Bytes(at);
     if (byte == kEndMark) {
@@ -279,12 +279,12 @@ base::Truth Dos::AtEnd(int file_number) {
     return base::kTrue;
   }
   OpenFile& file = files_[file_number - 1];
-  long got = file.Available(file.position, 1);
-  if (got < 0) {
-    error_.Record(static_cast<int>(-got));
+  base::Result<std::size_t> got = file.Available(file.position, 1);
+  if (!got.ok()) {
+    error_.Record(got.error());
     return base::kTrue;
   }
-  if (got == 0) return base::kTrue;
+  if (*got == 0) return base::kTrue;
   // An end mark is read past; any other byte is left for the next read.
   if (*file.Bytes(file.position) == kEndMark) {
     ++file.position;

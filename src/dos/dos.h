@@ -134,9 +134,9 @@ class Dos {
     bool ahead_to_end = false;      // and the file ends where they end
 
     // Up to n of the file's bytes at offset, read ahead as needed: how
-    // many there are (fewer only where the file ends), or -(DOS error).
-    // They are at Bytes(offset).
-    long Available(std::uint64_t offset, std::size_t n);
+    // many there are (fewer only where the file ends); fails with the DOS
+    // error of the read. They are at Bytes(offset).
+    base::Result<std::size_t> Available(std::uint64_t offset, std::size_t n);
     const char* Bytes(std::uint64_t offset) const {
       return ahead.get() + (offset - ahead_start);
     }

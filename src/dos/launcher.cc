@@ -8,7 +8,6 @@
 
 #include "base/environment.h"
 #include "console/child_output.h"
-#include "host/errors.h"
 #include "host/fs_beneath.h"
 #include "host/pty_child.h"
 
@@ -157,10 +156,10 @@ void Launcher::RunCommand(std::string_view command) {
   }
 
   host::PtyChild child;
-  int err = child.Start(options);
+  base::Status started = child.Start(options);
   close(directory);
-  if (err != 0) {
-    error_.Record(host::DosErrorFromErrno(err));
+  if (!started.ok()) {
+    error_.Record(started.error());
     return;
   }
   console_.keys().Replace({});

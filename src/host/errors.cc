@@ -41,4 +41,6 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+base::Status HostError(int err) { return base::Status::Error(DosErrorFromErrno(err)); }
+
 }  // namespace host

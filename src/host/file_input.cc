@@ -24,12 +24,11 @@ base::Result<std::unique_ptr<FileInput>> FileInput::Adopt(int fd) {
 
 FileInput::~FileInput() { close(fd_); }
 
-long FileInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+base::Result<std::size_t> FileInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   // The size is the one learnt at opening: a file that grows meanwhile is
   // read as it was, one that shrinks ends early.
   if (offset >= size_) return 0;
-  n = static_cast<std::size_t>(std::min<std::uint64_t>(
-      {n, size_ - offset, static_cast<std::uint64_t>(LONG_MAX)}));
+  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
   std::size_t got = 0;
   while (got < n) {
     ssize_t r = pread(fd_, static_cast<char*>(buffer) + got, n - got,
@@ -37,12 +36,12 @@ long FileInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
     if (r < 0) {
       if (errno == EINTR) continue;
       if (got > 0) break;
-      return -DosErrorFromErrno(errno);
+      return HostError(errno);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  return static_cast<long>(got);
+  return got;
 }
 
 }  // namespace host

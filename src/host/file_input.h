@@ -21,7 +21,7 @@ class FileInput final : public base::ArchiveInput {
   FileInput& operator=(const FileInput&) = delete;
 
   std::uint64_t size() const override { return size_; }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
  private:
   FileInput(int fd, std::uint64_t size) : fd_(fd), size_(size) {}

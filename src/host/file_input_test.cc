@@ -29,9 +29,9 @@ TEST(FileInputTest, ReadsAtOffsetsWithoutMovingAnything) {
   } cases[] = {{10, 4, "abcd"}, {0, 3, "012"}, {14, 8, "ef"}, {16, 1, ""}, {99, 1, ""}};
   for (const Case& c : cases) {
     std::string buffer(c.n, '?');
-    long got = input->ReadAt(c.offset, buffer.data(), c.n);
-    ASSERT_GE(got, 0) << c.offset;
-    EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(got)), c.expected) << c.offset;
+    base::Result<std::size_t> got = input->ReadAt(c.offset, buffer.data(), c.n);
+    ASSERT_TRUE(got.ok()) << c.offset;
+    EXPECT_EQ(buffer.substr(0, *got), c.expected) << c.offset;
   }
 }
 
@@ -50,8 +50,8 @@ TEST(FileInputTest, AFileThatShrinksWhileOpenEndsEarly) {
   close(writer);
   char buffer[8];
   EXPECT_EQ(input->size(), 10u);  // as it was when opened
-  EXPECT_EQ(input->ReadAt(3, buffer, sizeof buffer), 2);
-  EXPECT_EQ(input->ReadAt(6, buffer, sizeof buffer), 0);
+  EXPECT_EQ(*input->ReadAt(3, buffer, sizeof buffer), 2u);
+  EXPECT_EQ(*input->ReadAt(6, buffer, sizeof buffer), 0u);
 }
 
 }  // namespace

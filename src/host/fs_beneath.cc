@@ -44,9 +44,6 @@ struct Root {
   std::string real;
 };
 
-// The host's error as a DOS error.
-base::Status HostError(int err) { return base::Status::Error(DosErrorFromErrno(err)); }
-
 base::Status OpenRoot(const std::string& root, Root& out) {
   int fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

@@ -14,7 +14,7 @@ namespace host {
 base::Result<int> OpenFileReadOnly(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return base::Status::Error(DosErrorFromErrno(errno));
+  if (fd < 0) return HostError(errno);
   struct stat st;
   int error = 0;
   if (fstat(fd, &st) != 0) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/errors.h"
 #include "host/fs_beneath.h"
 #include "host/unique_fd.h"
 
@@ -178,8 +179,8 @@ void PtyChild::Close() {
   pid_ = -1;
 }
 
-int PtyChild::Start(const PtyStartOptions& options) {
-  if (pid_ > 0 || options.argv.empty()) return EINVAL;
+base::Status PtyChild::Start(const PtyStartOptions& options) {
+  if (pid_ > 0 || options.argv.empty()) return HostError(EINVAL);
   const std::string program = AbsoluteProgram(options.argv[0]);
   std::vector<char*> argv = CStrings(options.argv);
   std::vector<char*> envp = CStrings(options.environment);
@@ -187,14 +188,14 @@ int PtyChild::Start(const PtyStartOptions& options) {
   // Every descriptor is owned until the child runs: a failure on the way
   // closes what was opened so far.
   UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!master.valid()) return errno;
+  if (!master.valid()) return HostError(errno);
   char name[128];
   if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0 ||
       ptsname_r(master.get(), name, sizeof name) != 0) {
-    return errno;
+    return HostError(errno);
   }
   UniqueFd slave(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave.valid()) return errno;
+  if (!slave.valid()) return HostError(errno);
   // The PC keyboard's Backspace sends BS (8), not DEL: make it the erase
   // character, so that programs reading lines let the user correct them.
   termios settings;
@@ -208,7 +209,7 @@ int PtyChild::Start(const PtyStartOptions& options) {
   ioctl(master.get(), TIOCSWINSZ, &size);
 
   int report_fds[2];
-  if (pipe2(report_fds, O_CLOEXEC) != 0) return errno;
+  if (pipe2(report_fds, O_CLOEXEC) != 0) return HostError(errno);
   UniqueFd report(report_fds[0]);
   UniqueFd report_write(report_fds[1]);
   // The keys go in before the program exists, so it cannot race them, and
@@ -224,7 +225,7 @@ int PtyChild::Start(const PtyStartOptions& options) {
   }
   int fork_err = errno;
   report_write.reset();
-  if (pid < 0) return fork_err;
+  if (pid < 0) return HostError(fork_err);
 
   ChildReport r{};
   ssize_t n;
@@ -235,8 +236,8 @@ int PtyChild::Start(const PtyStartOptions& options) {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (r.step == Step::kChdir) return r.err == ENOENT ? ENOTDIR : r.err;
-    return RefineMissing(program, r.err);
+    if (r.step == Step::kChdir) return HostError(r.err == ENOENT ? ENOTDIR : r.err);
+    return HostError(RefineMissing(program, r.err));
   }
 
   pid_ = pid;
@@ -247,7 +248,7 @@ int PtyChild::Start(const PtyStartOptions& options) {
   master_open_ = true;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   pidfd_ = OpenPidfd(pid);
-  return 0;
+  return {};
 }
 
 bool PtyChild::ReadOutput(PtySessionClient& client) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace host {
 
 struct PtyStartOptions {
@@ -69,12 +71,13 @@ class PtyChild {
   // A child still running is hung up and reaped.
   ~PtyChild();
 
-  // Starts the program. Returns 0 once it runs (execve succeeded), or the
-  // errno of the failure, which the child reports through a close-on-exec
-  // pipe before it has written anything. ENOENT means the file is missing;
-  // a missing directory on the way to it is reported as ENOTDIR, so that
-  // callers can tell "file not found" from "path not found" as DOS does.
-  int Start(const PtyStartOptions& options);
+  // Starts the program. Succeeds once it runs (execve succeeded); fails
+  // with the DOS error of the failure, which the child reports through a
+  // close-on-exec pipe before it has written anything: 2 (file not found)
+  // when the file is missing, 3 (path not found) when a folder on the way
+  // to it or the start folder is, as DOS tells them apart; 5 when it may
+  // not be run, 11 when it is no program.
+  base::Status Start(const PtyStartOptions& options);
 
   // Runs the session until the child has ended: waits (poll) on the
   // terminal's master side, on input_fd (-1 for none: then the client is

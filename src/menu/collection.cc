@@ -40,8 +40,8 @@ std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
   if (!opened.ok()) return "";
   std::unique_ptr<volume::File> file = std::move(*opened);
   std::string bytes(kCatalogueLook, '\0');
-  long got = file->ReadAt(0, bytes.data(), bytes.size());
-  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  base::Result<std::size_t> got = file->ReadAt(0, bytes.data(), bytes.size());
+  bytes.resize(got.ok() ? *got : 0);
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::size_t at = 0;
   while (at < bytes.size()) {

@@ -88,13 +88,13 @@ bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayou
 
 base::Status FindLayout(File& image, FatLayout& layout) {
   std::string sector;
-  if (int err = ReadExact(image, 0, 512, sector)) {
+  if (int err = ReadImageBytes(image, 0, 512, sector).error()) {
     return base::Status::Error(err == kReadFault ? kNotAVolume : err);
   }
   if (ParseParameterBlock(sector, 0, layout)) return {};
 
   std::string fat_start;
-  if (ReadExact(image, 512, 3, fat_start) == 0) {
+  if (ReadImageBytes(image, 512, 3, fat_start).ok()) {
     for (const EarlyFloppy& f : kEarlyFloppies) {
       if (image.size() != f.bytes || static_cast<unsigned char>(fat_start[0]) != f.media ||
           fat_start.substr(1) != "\xFF\xFF") {
@@ -128,7 +128,7 @@ base::Status FindLayout(File& image, FatLayout& layout) {
       std::uint64_t base = static_cast<std::uint64_t>(LoadLe32(sector, at + 8)) * 512;
       if (base == 0) continue;
       std::string boot_sector;
-      if (ReadExact(image, base, 512, boot_sector) != 0) continue;
+      if (!ReadImageBytes(image, base, 512, boot_sector).ok()) continue;
       if (ParseParameterBlock(boot_sector, base, layout)) return {};
     }
   }
@@ -144,7 +144,7 @@ class ClusterFile final : public File {
               std::vector<std::uint32_t> chain, std::uint64_t size)
       : image_(std::move(image)), layout_(layout), chain_(std::move(chain)), size_(size) {}
   std::uint64_t size() const override { return size_; }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
     if (offset >= size_) return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
     const std::uint64_t cluster_bytes =
@@ -156,13 +156,13 @@ class ClusterFile final : public File {
       std::uint64_t within = at % cluster_bytes;
       std::size_t piece =
           static_cast<std::size_t>(std::min<std::uint64_t>(n - done, cluster_bytes - within));
-      long got = image_->ReadAt(ClusterOffset(chain_[index]) + within,
-                                static_cast<char*>(buffer) + done, piece);
-      if (got < 0) return got;
-      if (static_cast<std::size_t>(got) < piece) return -kReadFault;  // image cut short
+      base::Result<std::size_t> got = image_->ReadAt(ClusterOffset(chain_[index]) + within,
+                                                     static_cast<char*>(buffer) + done, piece);
+      if (!got.ok()) return got;
+      if (*got < piece) return base::Status::Error(kReadFault);  // image cut short
       done += piece;
     }
-    return static_cast<long>(n);
+    return n;
   }
 
  private:
@@ -208,9 +208,9 @@ class FatVolume final : public ImageTree {
       std::uint64_t root_start = DataStart(layout_) -
           ((static_cast<std::uint64_t>(layout_.root_entries) * kEntryBytes +
             layout_.sector_bytes - 1) / layout_.sector_bytes) * layout_.sector_bytes;
-      if (int err = ReadExact(*image_, root_start, layout_.root_entries * kEntryBytes, bytes)) {
-        return base::Status::Error(err);
-      }
+      base::Status read =
+          ReadImageBytes(*image_, root_start, layout_.root_entries * kEntryBytes, bytes);
+      if (!read.ok()) return read;
       ParseEntries(bytes, entries);
       return {};
     }
@@ -225,9 +225,9 @@ class FatVolume final : public ImageTree {
     for (std::uint32_t cluster : chain) {
       if (bytes.size() >= kMaxFolderEntries * kEntryBytes) break;
       std::string piece;
-      if (ReadExact(*image_, DataStart(layout_) + static_cast<std::uint64_t>(cluster - 2) *
-                                                      cluster_bytes,
-                    cluster_bytes, piece) != 0) {
+      const std::uint64_t at =
+          DataStart(layout_) + static_cast<std::uint64_t>(cluster - 2) * cluster_bytes;
+      if (!ReadImageBytes(*image_, at, cluster_bytes, piece).ok()) {
         break;
       }
       bytes += piece;
@@ -328,7 +328,7 @@ base::Result<std::unique_ptr<Volume>> OpenFatImage(std::shared_ptr<File> image) 
   std::string fat;
   std::uint64_t fat_start = layout.base +
                             static_cast<std::uint64_t>(layout.reserved_sectors) * layout.sector_bytes;
-  if (int err = ReadExact(*image, fat_start, fat_bytes, fat)) {
+  if (int err = ReadImageBytes(*image, fat_start, fat_bytes, fat).error()) {
     return base::Status::Error(err == kReadFault ? kNotAVolume : err);
   }
   return std::unique_ptr<Volume>(

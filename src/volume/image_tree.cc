@@ -18,33 +18,27 @@ bool Contains(const std::vector<std::uint64_t>& list, std::uint64_t value) {
 
 }  // namespace
 
-long RangeFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+base::Result<std::size_t> RangeFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   if (offset >= size_) return 0;
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
-  long got = image_->ReadAt(offset_ + offset, buffer, n);
+  base::Result<std::size_t> got = image_->ReadAt(offset_ + offset, buffer, n);
   // The slice lies inside the image by what the image says; an image cut
   // short reads as damaged rather than as a shorter file.
-  if (got >= 0 && static_cast<std::size_t>(got) < n) return -kReadFault;
+  if (got.ok() && *got < n) return base::Status::Error(kReadFault);
   return got;
 }
 
-long MemoryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+base::Result<std::size_t> MemoryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   if (offset >= bytes_.size()) return 0;
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_.size() - offset));
   std::memcpy(buffer, bytes_.data() + offset, n);
-  return static_cast<long>(n);
+  return n;
 }
 
-int ReadExact(File& file, std::uint64_t offset, std::size_t n, std::string& out) {
-  out.resize(n);
-  std::size_t done = 0;
-  while (done < n) {
-    long got = file.ReadAt(offset + done, out.data() + done, n - done);
-    if (got < 0) return static_cast<int>(-got);
-    if (got == 0) return kReadFault;
-    done += static_cast<std::size_t>(got);
-  }
-  return 0;
+base::Status ReadImageBytes(File& image, std::uint64_t offset, std::size_t n, std::string& out) {
+  base::Status read = base::ReadExact(image, offset, n, out);
+  if (read.error() == base::kEndOfData) return base::Status::Error(kReadFault);
+  return read;
 }
 
 base::Result<const std::vector<ImageEntry>*> ImageTree::Folder(

@@ -36,7 +36,7 @@ class RangeFile final : public File {
   RangeFile(std::shared_ptr<File> image, std::uint64_t offset, std::uint64_t size)
       : image_(std::move(image)), offset_(offset), size_(size) {}
   std::uint64_t size() const override { return size_; }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
  private:
   std::shared_ptr<File> image_;
@@ -48,15 +48,16 @@ class MemoryFile final : public File {
  public:
   explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
   std::uint64_t size() const override { return bytes_.size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
  private:
   std::string bytes_;
 };
 
-// Reads exactly n bytes at offset into out: 0, kReadFault when the file
-// ends first, or the DOS error of the read.
-int ReadExact(File& file, std::uint64_t offset, std::size_t n, std::string& out);
+// Reads the n bytes at offset that the image's own structures place there
+// into out (base::ReadExact). An image that ends first is damaged: that
+// fails with kReadFault; a read that fails, with its DOS error.
+base::Status ReadImageBytes(File& image, std::uint64_t offset, std::size_t n, std::string& out);
 
 class ImageTree : public Volume {
  public:

@@ -34,8 +34,8 @@ std::string DosName(std::string id) {
 base::Status FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
   for (int i = 0; i < kMaxDescriptors; ++i) {
     std::string sector;
-    if (ReadExact(image, (kFirstDescriptor + static_cast<std::uint64_t>(i)) * kSector, kSector,
-                  sector) != 0) {
+    if (!ReadImageBytes(image, (kFirstDescriptor + static_cast<std::uint64_t>(i)) * kSector,
+                        kSector, sector).ok()) {
       return base::Status::Error(kNotAVolume);
     }
     if (sector.compare(1, 5, "CD001") != 0) return base::Status::Error(kNotAVolume);
@@ -68,8 +68,9 @@ class IsoVolume final : public ImageTree {
     if (start >= image_->size()) return base::Status::Error(kReadFault);
     length = std::min(length, image_->size() - start);
     std::string bytes;
-    if (int err = ReadExact(*image_, start, static_cast<std::size_t>(length), bytes)) {
-      return base::Status::Error(err);
+    if (base::Status read = ReadImageBytes(*image_, start, static_cast<std::size_t>(length), bytes);
+        !read.ok()) {
+      return read;
     }
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -121,7 +122,7 @@ class IsoVolume final : public ImageTree {
 
 bool LooksLikeIso(File& image) {
   std::string sector;
-  return ReadExact(image, kFirstDescriptor * kSector, 6, sector) == 0 &&
+  return ReadImageBytes(image, kFirstDescriptor * kSector, 6, sector).ok() &&
          sector.compare(1, 5, "CD001") == 0;
 }
 

@@ -61,9 +61,9 @@ class CountingFile final : public File {
  public:
   explicit CountingFile(std::shared_ptr<File> inner) : inner_(std::move(inner)) {}
   std::uint64_t size() const override { return inner_->size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    long got = inner_->ReadAt(offset, buffer, n);
-    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    base::Result<std::size_t> got = inner_->ReadAt(offset, buffer, n);
+    if (got.ok()) read_ += *got;
     return got;
   }
   std::uint64_t read() const { return read_; }
@@ -89,10 +89,10 @@ inline int ReadWhole(const Volume& v, const std::string& relative, std::string& 
   out.assign(file->size(), '\0');
   std::size_t done = 0;
   while (done < out.size()) {
-    long got = file->ReadAt(done, out.data() + done, out.size() - done);
-    if (got < 0) return static_cast<int>(-got);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    base::Result<std::size_t> got = file->ReadAt(done, out.data() + done, out.size() - done);
+    if (!got.ok()) return got.error();
+    if (*got == 0) break;
+    done += *got;
   }
   return done == out.size() ? 0 : -1;
 }

@@ -37,19 +37,19 @@ class DecodedFile final : public File {
   DecodedFile(std::shared_ptr<File> archive, cmd::ZipMember member)
       : archive_(std::move(archive)), member_(std::move(member)) {}
   std::uint64_t size() const override { return member_.size; }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
     if (offset >= member_.size) return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, member_.size - offset));
     if (offset < start_ || offset + n > start_ + window_.size()) {
-      if (int err = Fill(offset, std::max(n, kWindow))) return -err;
+      if (base::Status filled = Fill(offset, std::max(n, kWindow)); !filled.ok()) return filled;
     }
     std::memcpy(buffer, window_.data() + (offset - start_), n);
-    return static_cast<long>(n);
+    return n;
   }
 
  private:
   // Decodes from the member's start, keeping [offset, offset + length).
-  int Fill(std::uint64_t offset, std::size_t length) {
+  base::Status Fill(std::uint64_t offset, std::size_t length) {
     window_.clear();
     start_ = offset;
     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, member_.size - offset));
@@ -68,9 +68,9 @@ class DecodedFile final : public File {
     });
     if (!full && (!reason.empty() || window_.size() != length)) {
       window_.clear();
-      return kReadFault;
+      return base::Status::Error(kReadFault);
     }
-    return 0;
+    return {};
   }
 
   std::shared_ptr<File> archive_;

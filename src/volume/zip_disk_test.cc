@@ -82,16 +82,17 @@ TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
   for (const Read& r : reads) {
     SCOPED_TRACE(r.offset);
     std::string got(r.n, '\0');
-    long n = file->ReadAt(r.offset, got.data(), r.n);
+    base::Result<std::size_t> n = file->ReadAt(r.offset, got.data(), r.n);
     std::size_t want = std::min<std::size_t>(r.n, big.size() - r.offset);
-    ASSERT_EQ(n, static_cast<long>(want));
+    ASSERT_TRUE(n.ok());
+    ASSERT_EQ(*n, want);
     got.resize(want);
     EXPECT_EQ(got, big.substr(r.offset, want));
   }
   // Reading forward inside the window reads nothing more of the archive.
   std::uint64_t before = counting->read();
   char byte;
-  EXPECT_EQ(file->ReadAt(1048580, &byte, 1), 1);
+  EXPECT_EQ(*file->ReadAt(1048580, &byte, 1), 1u);
   EXPECT_EQ(counting->read(), before);
 }
 

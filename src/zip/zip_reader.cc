@@ -161,8 +161,10 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
   std::string zip64;
   if (end >= kZip64LocatorSize + kZip64EndSize) {
     std::string locator;
-    if (int e = base::ReadExactAt(archive, end - kZip64LocatorSize, kZip64LocatorSize, locator)) {
-      *error = ReadFailure(e);
+    if (base::Status read = base::ReadExact(archive, end - kZip64LocatorSize, kZip64LocatorSize,
+                                            locator);
+        !read.ok()) {
+      *error = ReadFailure(read.error());
       return ZipDirectoryStatus::kReadError;
     }
     if (base::LoadLe32(locator, 0) == kZip64LocatorSignature) {
@@ -171,7 +173,7 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
                                           base::LoadLe64(locator, 8)};
       for (std::uint64_t at : candidates) {
         if (at > end - kZip64LocatorSize - kZip64EndSize) continue;
-        if (base::ReadExactAt(archive, at, kZip64EndSize, zip64) == 0 &&
+        if (base::ReadExact(archive, at, kZip64EndSize, zip64).ok() &&
             base::LoadLe32(zip64, 0) == kZip64EndSignature) {
           out->cd_end = at;
           break;
@@ -327,9 +329,10 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
     std::int64_t local = static_cast<std::int64_t>(stored_local) + shift;
     std::uint64_t data_end = 0;
     if (local >= 0 && static_cast<std::uint64_t>(local) + kLocalSize <= cd_start) {
-      if (int e = base::ReadExactAt(archive, static_cast<std::uint64_t>(local), kLocalSize,
-                                    local_header)) {
-        *error = ReadFailure(e);
+      if (base::Status read = base::ReadExact(archive, static_cast<std::uint64_t>(local),
+                                              kLocalSize, local_header);
+          !read.ok()) {
+        *error = ReadFailure(read.error());
         return ZipDirectoryStatus::kReadError;
       }
     }
@@ -380,7 +383,7 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     if (!found) return;
   }
   std::string header, name, extra;
-  while (base::ReadExactAt(archive, pos, kLocalSize, header) == 0 &&
+  while (base::ReadExact(archive, pos, kLocalSize, header).ok() &&
          base::LoadLe32(header, 0) == kLocalSignature) {
     ZipMember m;
     m.flags = base::LoadLe16(header, 6);
@@ -392,8 +395,8 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     m.size = base::LoadLe32(header, 22);
     const std::size_t name_length = base::LoadLe16(header, 26);
     const std::size_t extra_length = base::LoadLe16(header, 28);
-    if (base::ReadExactAt(archive, pos + kLocalSize, name_length, name) != 0 ||
-        base::ReadExactAt(archive, pos + kLocalSize + name_length, extra_length, extra) != 0) {
+    if (!base::ReadExact(archive, pos + kLocalSize, name_length, name).ok() ||
+        !base::ReadExact(archive, pos + kLocalSize + name_length, extra_length, extra).ok()) {
       return;
     }
     m.name = name;
@@ -415,7 +418,7 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     pos = end;
     if ((members.back().flags & 8) != 0) {
       std::string descriptor;
-      if (base::ReadExactAt(archive, pos, 4, descriptor) != 0) return;
+      if (!base::ReadExact(archive, pos, 4, descriptor).ok()) return;
       pos += base::LoadLe32(descriptor, 0) == kDescriptorSignature ? 16 : 12;
     }
   }
@@ -432,8 +435,8 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
       static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF));
   const std::uint64_t tail_start = total - tail_size;
   std::string tail;
-  if (int e = base::ReadExactAt(archive, tail_start, tail_size, tail); e != 0) {
-    *error = ReadFailure(e);
+  if (base::Status read = base::ReadExact(archive, tail_start, tail_size, tail); !read.ok()) {
+    *error = ReadFailure(read.error());
     return ZipDirectoryStatus::kReadError;
   }
   // Every end record whose comment fits, from the end back: one inside the

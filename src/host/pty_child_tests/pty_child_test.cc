@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error_code.h"
 #include "test_support/scoped_temp_dir.h"
 
 namespace host {
@@ -85,20 +86,20 @@ TEST(PtyChildTest, StartFailuresAreKnownBeforeAnythingRuns) {
     std::string directory;
     int expected;
   } cases[] = {
-      {"missing file", dir / "nothing", dir.path(), ENOENT},
-      {"missing directory on the way", dir / "no/such/prog", dir.path(), ENOTDIR},
-      {"a file on the way", dir / "plain/prog", dir.path(), ENOTDIR},
-      {"no execute permission", dir / "plain", dir.path(), EACCES},
-      {"a directory", dir.path(), dir.path(), EACCES},
-      {"not a program", dir / "garbage", dir.path(), ENOEXEC},
-      {"start directory missing", "/bin/sh", dir / "gone", ENOTDIR},
+      {"missing file", dir / "nothing", dir.path(), base::kFileNotFound},
+      {"missing directory on the way", dir / "no/such/prog", dir.path(), base::kPathNotFound},
+      {"a file on the way", dir / "plain/prog", dir.path(), base::kPathNotFound},
+      {"no execute permission", dir / "plain", dir.path(), base::kAccessDenied},
+      {"a directory", dir.path(), dir.path(), base::kAccessDenied},
+      {"not a program", dir / "garbage", dir.path(), base::kBadFormat},
+      {"start directory missing", "/bin/sh", dir / "gone", base::kPathNotFound},
   };
   for (const Case& c : cases) {
     PtyStartOptions options;
     options.argv = {c.program, "/C", "X"};
     options.directory = c.directory;
     PtyChild child;
-    EXPECT_EQ(child.Start(options), c.expected) << c.name;
+    EXPECT_EQ(child.Start(options).error(), c.expected) << c.name;
     EXPECT_FALSE(child.running()) << c.name;
   }
 }
@@ -113,7 +114,7 @@ TEST(PtyChildTest, ProgramGetsItsArgumentsEnvironmentAndDirectory) {
                          "DISKMENU_DIR_C=\\GAMES"};
   options.directory = dir / "sub dir";
   PtyChild child;
-  ASSERT_EQ(child.Start(options), 0);
+  ASSERT_TRUE(child.Start(options).ok());
   Recorder recorder;
   int status = child.Run(-1, recorder);
   unsetenv("DISKMENU_NOT_PASSED");
@@ -140,9 +141,9 @@ TEST(PtyChildTest, RelativeProgramIsTakenFromOurOwnDirectory) {
   options.environment = {"STANDIN_RECORD=" + (here / "record")};
   options.directory = there.path();
   PtyChild child;
-  int started = child.Start(options);
+  base::Status started = child.Start(options);
   fs::current_path(saved);
-  ASSERT_EQ(started, 0);
+  ASSERT_TRUE(started.ok());
   Recorder recorder;
   child.Run(-1, recorder);
   EXPECT_EQ(recorder.output, "standin ran\r\n");
@@ -170,7 +171,7 @@ TEST(PtyChildTest, PreloadedInputWaitsUnechoedForAnyReader) {
     options.directory = dir.path();
     options.preloaded_input = c.preload;
     PtyChild child;
-    ASSERT_EQ(child.Start(options), 0) << c.name;
+    ASSERT_TRUE(child.Start(options).ok()) << c.name;
     Recorder recorder;
     child.Run(-1, recorder);
     std::string record = ReadFile(dir / "record");
@@ -197,7 +198,7 @@ TEST(PtyChildTest, TypedInputReachesTheProgram) {
     int pipe_fds[2];
     ASSERT_EQ(pipe2(pipe_fds, O_NONBLOCK), 0);
     PtyChild child;
-    ASSERT_EQ(child.Start(Shell("read line; echo \"got:$line\"", dir.path())), 0);
+    ASSERT_TRUE(child.Start(Shell("read line; echo \"got:$line\"", dir.path())).ok());
     Recorder recorder(c.through_descriptor ? "" : c.typed,
                       c.through_descriptor ? pipe_fds[0] : -1);
     if (c.through_descriptor) {
@@ -229,7 +230,7 @@ TEST(PtyChildTest, InputLeftUnreadIsHandedBackAsTyped) {
     PtyStartOptions options = Shell(c.script, dir.path());
     options.preloaded_input = c.preload;
     PtyChild child;
-    ASSERT_EQ(child.Start(options), 0) << c.name;
+    ASSERT_TRUE(child.Start(options).ok()) << c.name;
     Recorder recorder(c.typed.empty() ? "x\r" : c.typed);
     child.Run(-1, recorder);
     EXPECT_EQ(recorder.unread, c.expected_unread) << c.name;
@@ -239,8 +240,7 @@ TEST(PtyChildTest, InputLeftUnreadIsHandedBackAsTyped) {
 TEST(PtyChildTest, AllOutputArrivesAndTheExitStatusIsKept) {
   TempDir dir;
   PtyChild child;
-  ASSERT_EQ(child.Start(Shell("head -c 20000 /dev/zero | tr '\\0' x; exit 3", dir.path())),
-            0);
+  ASSERT_TRUE(child.Start(Shell("head -c 20000 /dev/zero | tr '\\0' x; exit 3", dir.path())).ok());
   Recorder recorder;
   int status = child.Run(-1, recorder);
   EXPECT_EQ(recorder.output, std::string(20000, 'x'));
@@ -266,10 +266,10 @@ bool Gone(pid_t pid) {
 TEST(PtyChildTest, EndsWithTheChildWhileLeftoversHoldTheTerminal) {
   TempDir dir;
   PtyChild child;
-  ASSERT_EQ(child.Start(Shell("trap '' HUP; sleep 1000 & echo $!; trap - HUP;"
-                              " sleep 1000 & echo $!; echo hi",
-                              dir.path())),
-            0);
+  ASSERT_TRUE(child.Start(Shell("trap '' HUP; sleep 1000 & echo $!; trap - HUP;"
+                                " sleep 1000 & echo $!; echo hi",
+                                dir.path()))
+                  .ok());
   Recorder recorder;
   child.Run(-1, recorder);
   std::istringstream lines(recorder.output);
