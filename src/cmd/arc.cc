@@ -273,7 +273,7 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
   }
   if (ok && output.crc() != entry.crc) {
     ok = false;
-    why = "CRC mismatch";
+    why = "CRC error";
   }
   if (!ok) {
     SetError(error, why);

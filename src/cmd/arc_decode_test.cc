@@ -222,7 +222,7 @@ TEST(ArcMalformed, MembersFailWithAReason) {
     const char* error;
   };
   const Case cases[] = {
-      {"CRC mismatch", Member("X", 2, "hello", "hellp"), "CRC mismatch"},
+      {"CRC mismatch", Member("X", 2, "hello", "hellp"), "CRC error"},
       {"data shorter than the size", Member("X", 2, "hello", "hello world"),
        "data ends after 5 of 11 bytes"},
       {"data longer than the size", Member("X", 2, "hello world", "hello"),
