@@ -195,6 +195,14 @@ TEST_F(FatImageTest, DamagedImagesFailCleanly) {
       {"first cluster outside the disk",
        [&](std::string& b) { Poke16(b, entry_of(b, "README  TXT") + 26, 0xFFF0); },
        "README.TXT", kReadFault},
+      // 2,847 clusters, numbered 2 to 2848: cluster 2849 would start just
+      // past the disk, where this image holds more bytes.
+      {"first cluster one past the last, bytes behind the disk",
+       [&](std::string& b) {
+         Poke16(b, entry_of(b, "README  TXT") + 26, 2849);
+         b += std::string(512, 'x');
+       },
+       "README.TXT", kReadFault},
       {"folder that contains itself",
        [&](std::string& b) {
          std::size_t games = entry_of(b, "GAMES      ");
