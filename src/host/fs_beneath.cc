@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -137,6 +138,11 @@ base::Result<int> OpenStrict(const Root& root, const std::vector<std::string>& p
     if (errno != ENOSYS) return HostError(errno);
     openat2_missing = true;
   }
+  // Without openat2 nothing in the kernel keeps the walk beneath the root:
+  // a ".." would climb out of it.
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) {
+    return base::Status::Error(base::kPathNotFound);
+  }
   UniqueFd dir(dup(root.fd.get()));
   if (dir.get() < 0) return HostError(errno);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -159,6 +165,13 @@ EntryKind KindOf(mode_t mode) {
 }
 
 }  // namespace
+
+base::Result<int> OpenStrictlyBeneath(const std::string& root, std::string_view relative,
+                                      int flags) {
+  Root r;
+  if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
+  return OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), flags);
+}
 
 base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative) {
   Root r;

@@ -75,6 +75,15 @@ bool IsDirectory(const std::string& path);
 // Makes a directory and the missing ones above it.
 base::Status MakeDirectories(const std::string& path);
 
+// The second half of every open here, on its own: opens `relative` as it
+// stands (no link read, nothing made canonical) refusing every link on the
+// way and any climb out of the root through "..". Fails with the host's
+// error in DOS terms. The resolving functions above hand it paths free of
+// links and "..", so this is what keeps a link swapped in meanwhile from
+// being followed; tests check that promise directly.
+base::Result<int> OpenStrictlyBeneath(const std::string& root, std::string_view relative,
+                                      int flags);
+
 // Tests and kernels without openat2: open along the resolved path with the
 // openat walk even where openat2 exists.
 void ForceOpenatWalk(bool on);

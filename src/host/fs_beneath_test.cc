@@ -221,3 +221,47 @@ TEST_F(FsBeneathTest, ReadAndSeekMoveTheFilePosition) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// The strict open on its own, given paths as they stand, with openat2 and
+// with the openat walk: no link is followed on the way or at the end, and
+// no ".." climbs out of the root, whatever the path holds. (The resolving
+// functions never hand it such paths; this is the promise that stands when
+// a folder is swapped for a link between the two halves.)
+TEST_F(FsBeneathTest, TheStrictOpenNeverFollowsALinkNorClimbsOut) {
+  struct Case {
+    const char* path;
+    const char* contents;  // nullptr: must fail
+  };
+  const Case cases[] = {
+      {"GAMES/readme.txt", "readme"},
+      {"in_dir/readme.txt", nullptr},  // a link on the way, staying inside
+      {"in_rel", nullptr},             // a link at the end, staying inside
+      {"GAMES/back/secret.txt", nullptr},
+      {"../outside/secret.txt", nullptr},
+      {"GAMES/../../outside/secret.txt", nullptr},
+  };
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (walk ? " (openat walk)" : " (openat2)"));
+      base::Result<int> fd = OpenStrictlyBeneath(root_, c.path, O_RDONLY);
+      if (c.contents == nullptr) {
+        EXPECT_FALSE(fd.ok());
+        if (fd.ok()) close(*fd);
+        continue;
+      }
+      ASSERT_TRUE(fd.ok()) << fd.error();
+      char buf[64];
+      base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
+      close(*fd);
+      ASSERT_TRUE(n.ok());
+      EXPECT_EQ(std::string(buf, *n), c.contents);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
