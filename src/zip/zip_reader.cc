@@ -1,7 +1,5 @@
 #include "zip/zip_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -9,6 +7,7 @@
 #include "base/error_code.h"
 #include "base/little_endian.h"
 #include "zip/explode.h"
+#include "zip/inflater.h"
 #include "zip/unreduce.h"
 #include "zip/unshrink.h"
 
@@ -65,55 +64,40 @@ std::string StatusReason(DecodeStatus status) {
                                             : "data is corrupt";
 }
 
+// Inflates the member through the configured back end, the CRC-32 taken
+// as the output goes to the sink.
 std::string Inflate(base::InputReader& in, const ZipMember& member,
                     const std::function<bool(std::string_view)>& sink,
                     std::uint32_t* crc) {
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return "not enough memory";
+  zip::Inflater inflater;
   std::string buffer(kChunk, '\0');
   std::uint64_t total = 0;
-  std::string failure;
   for (;;) {
-    if (stream.avail_in == 0) {
-      std::string_view piece = in.Peek();
-      in.Consume(piece.size());
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-      stream.avail_in = static_cast<uInt>(piece.size());
+    const std::string_view piece = in.Peek();
+    const zip::Inflater::Step step = inflater.Run(piece, buffer.data(), buffer.size());
+    in.Consume(step.used);
+    if (step.produced > 0) {
+      if (total + step.produced > member.size) return "inflates past its declared size";
+      total += step.produced;
+      const std::string_view out(buffer.data(), step.produced);
+      *crc = zip::Crc32(*crc, out);
+      if (!sink(out)) return "write failed";
     }
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    int rc = inflate(&stream, Z_NO_FLUSH);
-    std::size_t produced = buffer.size() - stream.avail_out;
-    if (produced > 0) {
-      if (total + produced > member.size) {
-        failure = "inflates past its declared size";
+    switch (step.state) {
+      case zip::Inflater::State::kEnd:
+        return total == member.size ? "" : "shorter than its declared size";
+      case zip::Inflater::State::kCorrupt:
+        return "data is corrupt";
+      case zip::Inflater::State::kNoMemory:
+        return "not enough memory";
+      case zip::Inflater::State::kMore:
         break;
-      }
-      total += produced;
-      *crc = static_cast<std::uint32_t>(
-          crc32(*crc, reinterpret_cast<const Bytef*>(buffer.data()),
-                static_cast<uInt>(produced)));
-      if (!sink(std::string_view(buffer.data(), produced))) {
-        failure = "write failed";
-        break;
-      }
     }
-    if (rc == Z_STREAM_END) {
-      if (total != member.size) failure = "shorter than its declared size";
-      break;
-    }
-    const bool starved = stream.avail_in == 0 && in.remaining() == 0;
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && starved && produced == 0)) {
-      failure = in.error() != 0 ? ReadFailure(in.error()) : "data is truncated";
-      break;
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      failure = rc == Z_MEM_ERROR ? "not enough memory" : "data is corrupt";
-      break;
+    // No progress with all the input given: the stream stops short.
+    if (step.used == 0 && step.produced == 0 && piece.empty()) {
+      return in.error() != 0 ? ReadFailure(in.error()) : "data is truncated";
     }
   }
-  inflateEnd(&stream);
-  return failure;
 }
 
 }  // namespace
@@ -252,8 +236,7 @@ bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
         need_local = false;
       }
     } else if (id == kUnicodePathExtra && data.size() >= 5 && data[0] == 1) {
-      const std::uint32_t crc = static_cast<std::uint32_t>(
-          crc32(0, reinterpret_cast<const Bytef*>(m.name.data()), static_cast<uInt>(m.name.size())));
+      const std::uint32_t crc = zip::Crc32(0, m.name);
       std::string_view utf8 = data.substr(5);
       if (base::LoadLe32(data, 1) == crc && IsUtf8(utf8)) {
         m.name = std::string(utf8);
@@ -525,7 +508,7 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
   if (!member.problem.empty()) return member.problem;
   if (member.encrypted()) return "encrypted";
   base::InputReader in(archive, member.data_offset, member.packed_size, read_buffer);
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+  std::uint32_t crc = 0;
   std::string failure;
   if (member.method == 8) {
     failure = Inflate(in, member, sink, &crc);
@@ -535,17 +518,13 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
       std::string_view piece = in.Peek();
       if (piece.empty()) return ReadFailure(in.error());
       in.Consume(piece.size());
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
-                static_cast<uInt>(piece.size())));
+      crc = zip::Crc32(crc, piece);
       if (!sink(piece)) failure = "write failed";
     }
   } else if (member.method <= 6) {
     // The CRC is taken as the output goes to the sink, a window at a time.
     const DecodeSink checked = [&](std::string_view piece) {
-      crc = static_cast<std::uint32_t>(
-          crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
-                static_cast<uInt>(piece.size())));
+      crc = zip::Crc32(crc, piece);
       return sink(piece);
     };
     DecodeStatus status;
