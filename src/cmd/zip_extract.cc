@@ -75,7 +75,8 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
     std::string failure = DecodeZipMember(
         archive, member, [&run](std::string_view data) { return run.Write(data); });
     run.EndMember(failure, ZipMethodVerb(member.method),
-                  UnixTimeFromDos(member.dos_date, member.dos_time));
+                  member.unix_mtime ? *member.unix_mtime
+                                    : UnixTimeFromDos(member.dos_date, member.dos_time));
   }
   // What the local headers held is out; the rest of the archive may be lost.
   if (status == ZipDirectoryStatus::kDamaged) run.Fatal("The archive's directory is damaged.");

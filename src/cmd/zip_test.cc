@@ -1,7 +1,10 @@
 // ZIP extraction through the interpreter: archives made by Debian's zip at
 // test time, self-extractor stubs, and hostile archives built byte by byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <map>
 
 #include "cmd/cmd_test_util.h"
 #include "cmd/interpreter.h"
@@ -401,6 +404,96 @@ TEST_F(ZipTest, Utf8Names) {
   for (const Case& c : cases) {
     Disks disks;
     WriteFile(disks.disk + "/NAMES.ZIP", BuildZip({c.member}));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:NAMES.ZIP", &output), 0) << c.name << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{c.host_name}) << c.name << "\n" << output;
+  }
+}
+
+}  // namespace
+}  // namespace cmd
+
+namespace cmd {
+namespace {
+
+// Every file below root: its relative path, its bytes and its
+// modification time.
+std::map<std::string, std::pair<std::string, std::int64_t>> FilesAndTimes(const std::string& root) {
+  std::map<std::string, std::pair<std::string, std::int64_t>> files;
+  for (const std::string& name : TreeOf(root)) {
+    struct stat st;
+    const std::string path = root + "/" + name;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[name] = {ReadFile(path).value_or(""), st.st_mtime};
+    }
+  }
+  return files;
+}
+
+// Archives made on Linux by each maker: names and file times as unzip
+// gives them (file names only, as PKUNZIP keeps them). The names are UTF-8
+// on the host; the times are odd seconds, which only an extended timestamp
+// keeps (a DOS time counts in steps of two).
+TEST_F(ZipTest, ArchivesMadeOnLinuxUnpackAsUnzipUnpacksThem) {
+  if (!test::HaveTool("unzip") || !test::HaveTool("python3")) GTEST_SKIP() << "needs unzip, python3";
+  struct Maker {
+    const char* name;
+    std::string command;  // run in the source folder, makes ../A.ZIP
+  };
+  const Maker makers[] = {
+      {"zip, C locale (bytes as they are)", "LC_ALL=C zip -q -r ../A.ZIP ."},
+      {"zip, UTF-8 locale", "LC_ALL=C.UTF-8 zip -q -r ../A.ZIP ."},
+      {"zip -UN=UTF8 (flag bit 11)", "LC_ALL=C.UTF-8 zip -q -r -UN=UTF8 ../A.ZIP ."},
+      {"zip -X (no extended timestamp)", "LC_ALL=C zip -q -r -X ../A.ZIP ."},
+      {"Python's zipfile (flag bit 11, DOS time only)",
+       "python3 -c 'import zipfile, os\n"
+       "with zipfile.ZipFile(\"../A.ZIP\", \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+       "  [z.write(os.path.join(d, f)) for d, _, fs in os.walk(\".\") for f in sorted(fs)]'"},
+  };
+  for (const Maker& maker : makers) {
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    WriteFile(src + "/\xC3\xBC" "ber.txt", kText1);              // über.txt
+    WriteFile(src + "/caf\xC3\xA9 \xCE\xA9.txt", kText2);        // café Ω.txt
+    WriteFile(src + "/d\xC3\xAFr/na\xC3\xAFve.TXT", kText1 + kText2);  // dïr/naïve.TXT
+    WriteFile(src + "/PLAIN.TXT", "plain\r\n");
+    ASSERT_TRUE(test::Shell(src, "touch -d '2001-02-03 04:05:07' * */*"));
+    ASSERT_TRUE(test::Shell(src, maker.command)) << maker.name;
+    ASSERT_TRUE(test::Shell(disks.temp.path(), "mv A.ZIP disk/A.ZIP"));
+    const std::string theirs = disks.temp / "unzip";
+    ASSERT_TRUE(test::Shell(disks.temp.path(), "mkdir unzip && LC_ALL=C.UTF-8 unzip -q -j disk/A.ZIP -d unzip"));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:A.ZIP", &output), 0) << maker.name << "\n" << output;
+    const auto want = FilesAndTimes(theirs);
+    EXPECT_EQ(want.size(), 4u) << maker.name;
+    EXPECT_TRUE(FilesAndTimes(disks.dest) == want) << maker.name << "\n" << output;
+    EXPECT_NE(output.find("Inflating: \xC3\xBC" "ber.txt"), std::string::npos) << maker.name << output;
+  }
+}
+
+// Who made the archive decides how a name that is valid UTF-8 reads: as
+// UTF-8 from Unix, as CP437 from DOS (where C3h BCh is "├╝"), and a name
+// that is not UTF-8 is CP437 from either.
+TEST_F(ZipTest, NamesReadByWhoMadeTheArchive) {
+  constexpr std::uint16_t kDos = 0x0014, kUnix = 0x0314;
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::uint16_t made_by;
+    std::string host_name;
+  };
+  const Case cases[] = {
+      {"DOS, CP437", "\x81" "BER.TXT", kDos, "\xC3\xBC" "BER.TXT"},
+      {"DOS, bytes that are also UTF-8", "\xC3\xBC" "BER.TXT", kDos,
+       "\xE2\x94\x9C\xE2\x95\x9D" "BER.TXT"},
+      {"Unix, UTF-8", "\xC3\xBC" "ber.txt", kUnix, "\xC3\xBC" "ber.txt"},
+      {"Unix, not UTF-8", "\x81" "ber.txt", kUnix, "\xC3\xBC" "ber.txt"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    Raw member = Stored(c.stored, kText1);
+    member.made_by = c.made_by;
+    WriteFile(disks.disk + "/NAMES.ZIP", BuildZip({member}));
     std::string output;
     EXPECT_EQ(RunLine(disks, "PKUNZIP A:NAMES.ZIP", &output), 0) << c.name << "\n" << output;
     EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{c.host_name}) << c.name << "\n" << output;

@@ -27,6 +27,7 @@ constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::uint16_t kZip64Extra = 0x0001;
 constexpr std::uint16_t kUnicodePathExtra = 0x7075;
+constexpr std::uint16_t kExtendedTimestampExtra = 0x5455;
 constexpr std::uint16_t kUtf8Flag = 1 << 11;
 constexpr std::size_t kChunk = 64 * 1024;
 const char kMissingLocalHeader[] = "its local header is missing";
@@ -200,9 +201,10 @@ bool IsUtf8(std::string_view text) {
 }
 
 // The extra fields of a central entry that change what it says: ZIP64
-// sizes and offset where the ordinary fields hold FFFFFFFFh, and a Unicode
-// path whose CRC-32 matches the stored name. False when a ZIP64 value is
-// missing or does not fit.
+// sizes and offset where the ordinary fields hold FFFFFFFFh, a Unicode
+// path whose CRC-32 matches the stored name, and the modification time of
+// an extended timestamp (flag bit 0; the time, signed 32-bit seconds,
+// comes first). False when a ZIP64 value is missing or does not fit.
 bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
   bool need_size = m.size == 0xFFFFFFFF, need_packed = m.packed_size == 0xFFFFFFFF;
   bool need_local = *local == 0xFFFFFFFF;
@@ -235,6 +237,8 @@ bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
         *local = value;
         need_local = false;
       }
+    } else if (id == kExtendedTimestampExtra && data.size() >= 5 && (data[0] & 1) != 0) {
+      m.unix_mtime = static_cast<std::int32_t>(base::LoadLe32(data, 1));
     } else if (id == kUnicodePathExtra && data.size() >= 5 && data[0] == 1) {
       const std::uint32_t crc = zip::Crc32(0, m.name);
       std::string_view utf8 = data.substr(5);
@@ -303,8 +307,10 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
         !directory.Skip(comment_length)) {
       return fail();
     }
-    // Bit 11: the name is UTF-8; a name that is not is read as CP437.
-    m.utf8_name = (m.flags & kUtf8Flag) != 0 && IsUtf8(m.name);
+    // Bit 11 says the name is UTF-8, and a name made on Unix that is UTF-8
+    // is one (zip on Linux stores the bytes of the host's name); any other
+    // name is read as CP437, as DOS archivers wrote it.
+    m.utf8_name = ((m.flags & kUtf8Flag) != 0 || m.made_on_unix()) && IsUtf8(m.name);
     if (!ApplyExtra(extra, m, &stored_local)) {
       *error = "ZIP64 members of 4 GiB or more are not supported";
       return ZipDirectoryStatus::kUnsupported;

@@ -37,9 +37,14 @@ struct ZipMember {
   std::uint64_t local_offset = 0;  // in the archive, stub shift applied
   std::uint64_t data_offset = 0;   // first byte of the packed data
   std::string problem;             // why the member cannot be decoded, or ""
-  bool utf8_name = false;          // name is UTF-8 (flag bit 11, or a Unicode path)
+  bool utf8_name = false;          // name is UTF-8 (flag bit 11, a Unicode path, or made on Unix)
+  // The modification time of an extended timestamp (extra field 5455h),
+  // Unix seconds; the DOS date and time (local time) count without it.
+  std::optional<std::int64_t> unix_mtime;
 
   bool encrypted() const { return (flags & 1) != 0; }
+  // Made on Unix: "version made by" names host system 3.
+  bool made_on_unix() const { return (version_made_by >> 8) == 3; }
   // A folder entry: the name ends with '/' or '\', or the attributes say
   // directory.
   bool is_folder() const;
