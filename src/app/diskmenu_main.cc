@@ -74,8 +74,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "  --help           show this text\n"
           "  --version        show the version\n"
           "Keys: cursor and page keys, Home and End, / finds a text and n finds\n"
-          "it again, Enter installs, Esc leaves, Ctrl-C ends, Ctrl-Z suspends\n"
-          "(fg resumes).\n"
+          "it again, F1 or ? shows every key, Enter installs, Esc leaves,\n"
+          "Ctrl-C ends, Ctrl-Z suspends (fg resumes).\n"
           "Exit status: 0 when you leave, 1 when the menu cannot run (no\n"
           "catalogue, no terminal), 2 for a bad option, 128+n after signal n.\n"
           "Drives: DISKMENU_DRIVE_A ... DISKMENU_DRIVE_Z (C: is $HOME/dos).\n",

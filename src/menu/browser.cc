@@ -4,6 +4,7 @@
 #include "base/key_codes.h"
 
 #include "menu/find.h"
+#include "menu/help.h"
 #include "menu/installer.h"
 
 namespace menu {
@@ -93,7 +94,12 @@ Flow RunBrowser(MenuState& state, Services& services) {
       message = false;
     }
     if (key.size() > 1) {
-      MoveByScanCode(state, console, base::Asc(base::Right(key, 1)));
+      const int scan = base::Asc(base::Right(key, 1));
+      if (scan == base::kScanF1) {
+        if (ShowHelp(state, console) == Flow::kEnd) return Flow::kEnd;
+        continue;
+      }
+      MoveByScanCode(state, console, scan);
       continue;
     }
     switch (base::Asc(key)) {
@@ -111,6 +117,9 @@ Flow RunBrowser(MenuState& state, Services& services) {
         break;
       case 'n':
         message = FindAgain(state, console);
+        break;
+      case '?':
+        if (ShowHelp(state, console) == Flow::kEnd) return Flow::kEnd;
         break;
       default:
         break;

@@ -170,5 +170,38 @@ TEST(BrowserTest, EnterOnBlankRowShowsNoMatchAndRedrawsTheSamePage) {
   EXPECT_EQ(world.screen().cursor_row(), 5);
 }
 
+TEST(BrowserTest, HelpShowsEveryKeyAndReturnsToTheSamePageAndRow) {
+  for (const std::string& help_key : {testing::kF1, std::string("?")}) {
+    SCOPED_TRACE(help_key == "?" ? "?" : "F1");
+    World world({});
+    world.WriteNumberedCatalogue(70);
+    world.Type(kPageDown + Repeat(kDown, 6));
+    world.Type(help_key);
+    world.Type("x");  // any key goes back
+    world.Type("");
+    world.Run();
+    const console::Screen& help = world.waits()[2];
+    EXPECT_EQ(testing::LineOf(help, 1), " Keys of the catalogue and of the chooser of disks");
+    for (std::string_view key : {"Home, End", "F1, ?", "Page Up, Page Down", "/ ",
+                                 "on a group line", "on a title line", "in the chooser"}) {
+      bool shown = false;
+      for (int row = 1; row <= 23; ++row) {
+        shown = shown || testing::LineOf(help, row).find(key) != std::string::npos;
+      }
+      EXPECT_TRUE(shown) << key;
+    }
+    EXPECT_EQ(testing::LineOf(help, 25), " Press any key to go back.");
+    EXPECT_EQ(help.At(25, 1).attr, console::kReverse);
+    // Back: the same page, the same row, and "x" did nothing else.
+    const console::Screen& back = world.waits()[3];
+    EXPECT_EQ(testing::LineOf(back, 1), "LINE024");
+    EXPECT_EQ(back.cursor_row(), 7);
+    EXPECT_EQ(back.cursor_column(), 1);
+    EXPECT_EQ(testing::RowOf(back, 24), kHint1 + " ");
+    EXPECT_EQ(world.state().topLine, 24);
+    EXPECT_EQ(world.state().cursorRow, 7);
+  }
+}
+
 }  // namespace
 }  // namespace menu

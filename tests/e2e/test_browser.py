@@ -99,6 +99,25 @@ class BrowserTest(common.E2ETest):
         self.assertEqual(screen.cursor, (12, 1))
         self.assertTrue(screen.row(1).startswith("L48"))
 
+    def test_help_and_back_to_the_same_row(self):
+        for key in ("F1", "?"):
+            with self.subTest(key):
+                s, _ = self.open_menu(70, name=f"disk-{key}")
+                s.send("NPage", "Down", "Down", "Down", key)
+                help_screen = s.wait_text("Press any key to go back.")
+                self.assertRow(help_screen, 1,
+                               " Keys of the catalogue and of the chooser of disks")
+                for text in ("Home, End", "F1, ?", "on a group line",
+                             "on a title line", "in the chooser"):
+                    self.assertIn(text, help_screen.text())
+                self.assertEqual(help_screen.reverse_span(25), (1, 27))
+                s.send("Enter")  # any key; Enter installs nothing here
+                screen = s.wait_text(HINT1_START)
+                self.assertRow(screen, 1, "L24  catalogue line 24")
+                self.assertEqual(screen.cursor, (4, 1))
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
+
     def test_thirty_lines_page_down_leaves_blank_rows(self):
         s, _ = self.open_menu(30)
         s.send(*["Down"] * 19 + ["NPage"])
