@@ -2,11 +2,13 @@
 // commands through, as "diskmenu-cmd /C <command line>".
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "cmd/archive_formats.h"
 #include "cmd/interpreter.h"
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
@@ -17,19 +19,31 @@ extern char** environ;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: diskmenu-cmd /C <command line>\n"
-    "Runs one installation command with DOS paths (drives from DISKMENU_DRIVE_x):\n"
-    "  PKUNZIP <archive>      extract a ZIP archive into the current directory\n"
-    "  LHA x <archive>        extract an LZH archive, with its folders\n"
-    "  ARCE <archive>         extract an ARC archive\n"
-    "  ARJ x <archive>        extract an ARJ archive, with its folders\n"
+// The commands after the archive formats' own.
+const char kOtherCommands[] =
     "  COPY <file> [<dest>]   copy a file into the current directory\n"
     "  <program> [arguments]  a .COM, .EXE or .BAT: extract it when it is a\n"
     "                         self-extracting archive, otherwise run it in DOSBox\n"
     "  DOSBOX                 start DOSBox at its prompt, with the same drives\n"
     "At a shell prompt the drives come from DISKMENU_DRIVE_x (C: is ~/dos unless\n"
     "set) and the current drive and folder from the working folder.\n";
+
+// One line of the command list: the command as typed, then what it does.
+std::string UsageLine(const std::string& command, std::string_view summary) {
+  std::string line = "  " + command;
+  line.resize(std::max<std::size_t>(line.size() + 1, 25), ' ');
+  return line + std::string(summary) + "\n";
+}
+
+std::string Usage() {
+  std::string usage =
+      "Usage: diskmenu-cmd /C <command line>\n"
+      "Runs one installation command with DOS paths (drives from DISKMENU_DRIVE_x):\n";
+  for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
+    usage += UsageLine(cmd::CommandText(format.extract) + " <archive>", format.summary);
+  }
+  return usage + kOtherCommands;
+}
 
 // Memory has run out: one line, the member being written removed, status 1.
 // Nothing here allocates; there may be no memory left even for an exception.
@@ -51,7 +65,7 @@ int main(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--help") {
-    std::cout << kUsage;
+    std::cout << Usage();
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {

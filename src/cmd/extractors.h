@@ -1,20 +1,22 @@
 // The extractors of the command interpreter: ZIP with our own container
 // reader, LZH with liblhasa, ARC and ARJ with our own decoders. Each reads
-// the archive at offsets through bounded buffers, so memory does not follow
-// the archive's size, and reports through the Extraction run it is given.
+// the archive at offsets through bounded buffers, so memory does not follow the archive's size, and reports
+// through the Extraction run it is given; cmd/archive_formats.h gives each
+// its format's row.
 #ifndef DISKMENU_CMD_EXTRACTORS_H_
 #define DISKMENU_CMD_EXTRACTORS_H_
+
+#include <cstdint>
+#include <optional>
 
 #include "base/archive_input.h"
 #include "cmd/extraction.h"
 
 namespace cmd {
 
-enum class ArchiveKind { kNone, kZip, kLzh, kArc, kArj };
-
-// What kind of archive the file holds, also behind a self-extractor stub;
-// kNone for anything else (a plain DOS program).
-ArchiveKind DetectArchive(base::ArchiveInput& archive);
+// Where a ZIP archive starts (read from its directory at the end of the
+// file), when that is below `limit`.
+std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::uint64_t limit);
 
 void ExtractZip(base::ArchiveInput& archive, Extraction& run);
 void ExtractLzh(base::ArchiveInput& archive, Extraction& run);

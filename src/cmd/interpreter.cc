@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "base/ascii.h"
 #include "base/error_code.h"
+#include "cmd/archive_formats.h"
 #include "cmd/dosbox.h"
 #include "cmd/extraction.h"
-#include "cmd/extractors.h"
 #include "dos/dos_name.h"
 #include "host/cp437.h"
 #include "host/fs_beneath.h"
@@ -108,39 +109,35 @@ std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
   return std::move(*dir);
 }
 
-int Extract(ArchiveKind kind, const Found& found, base::ArchiveInput& archive,
+int Extract(const ArchiveFormat& format, const Found& found, base::ArchiveInput& archive,
             const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
   std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
   if (!dir) return 1;
   SafeWriter writer(*dir, out, answers);
-  Extraction run(writer, out, kind == ArchiveKind::kLzh || kind == ArchiveKind::kArj);
+  Extraction run(writer, out, format.keeps_folders);
   Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
   const std::size_t cut = found.typed.find_last_of(":\\/");
   run.set_archive_name(host::Cp437ToUtf8(
       cut == std::string::npos ? found.typed : found.typed.substr(cut + 1)));
-  switch (kind) {
-    case ArchiveKind::kZip: ExtractZip(archive, run); break;
-    case ArchiveKind::kLzh: ExtractLzh(archive, run); break;
-    case ArchiveKind::kArc: ExtractArc(archive, run); break;
-    case ArchiveKind::kArj: ExtractArj(archive, run); break;
-    case ArchiveKind::kNone: break;
-  }
+  format.extractor(archive, run);
   return run.Finish();
 }
 
-int ExtractCommand(ArchiveKind kind, const std::string& typed,
-                   const std::vector<std::string>& extensions,
+// An archive named on the command line; a name typed without extension is
+// also tried with the format's own.
+int ExtractCommand(const ArchiveFormat& format, const std::string& typed,
                    const dos::Drives& drives, std::ostream& out,
                    AnswerSource& answers) {
   Found found;
   std::unique_ptr<base::ArchiveInput> archive;
+  const std::vector<std::string> extensions(format.extensions.begin(), format.extensions.end());
   std::string failure = FindFile(drives, typed, extensions, &found);
   if (failure.empty()) failure = OpenFound(drives, found, &archive);
   if (!failure.empty()) {
     Say(out, failure);
     return 1;
   }
-  return Extract(kind, found, *archive, drives, out, answers);
+  return Extract(format, found, *archive, drives, out, answers);
 }
 
 int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
@@ -164,12 +161,12 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
     Say(out, failure);
     return 1;
   }
-  ArchiveKind kind = DetectArchive(*archive);
-  if (kind == ArchiveKind::kNone) {
+  const ArchiveFormat* format = DetectArchive(*archive);
+  if (format == nullptr) {
     archive.reset();
     return RunInDosbox(program, drives, environment, out);
   }
-  return Extract(kind, found, *archive, drives, out, answers);
+  return Extract(*format, found, *archive, drives, out, answers);
 }
 
 int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
@@ -274,6 +271,35 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   return 0;
 }
 
+bool SameWord(std::string_view typed, std::string_view word) {
+  return base::AsciiUpper(typed) == base::AsciiUpper(word);
+}
+
+// The archive command that `words` name: a format's extraction command and
+// its archive, or its usage when the program is one of theirs but the rest
+// does not fit; nullopt when no format's command has that name.
+std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words) {
+  const ArchiveFormat* misused = nullptr;
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    const CommandWords& form = format.extract;
+    if (!SameWord(words[0], form.program)) continue;
+    const std::size_t archive_at = form.verb.empty() ? 1 : 2;
+    if (words.size() == archive_at + 1 && (form.verb.empty() || SameWord(words[1], form.verb))) {
+      Command command;
+      command.kind = CommandKind::kExtract;
+      command.args = {words[archive_at]};
+      command.format = &format;
+      return command;
+    }
+    if (misused == nullptr) misused = &format;
+  }
+  if (misused == nullptr) return std::nullopt;
+  Command command;
+  command.kind = CommandKind::kUsage;
+  command.message = "Usage: " + CommandText(misused->extract) + " <archive>";
+  return command;
+}
+
 }  // namespace
 
 Command ParseCommandLine(std::string_view line) {
@@ -287,6 +313,9 @@ Command ParseCommandLine(std::string_view line) {
   }
   Command command;
   if (words.empty()) return command;
+  if (std::optional<Command> archive_command = ParseArchiveCommand(words)) {
+    return *archive_command;
+  }
   std::string name = base::AsciiUpper(words[0]);
   std::vector<std::string> args(words.begin() + 1, words.end());
   auto usage = [&command](const char* text) {
@@ -294,21 +323,7 @@ Command ParseCommandLine(std::string_view line) {
     command.message = text;
     return command;
   };
-  if (name == "PKUNZIP") {
-    if (args.size() != 1) return usage("Usage: PKUNZIP <archive>");
-    command.kind = CommandKind::kPkunzip;
-  } else if (name == "LHA") {
-    if (args.size() != 2 || base::AsciiUpper(args[0]) != "X") return usage("Usage: LHA x <archive>");
-    args.erase(args.begin());
-    command.kind = CommandKind::kLha;
-  } else if (name == "ARJ") {
-    if (args.size() != 2 || base::AsciiUpper(args[0]) != "X") return usage("Usage: ARJ x <archive>");
-    args.erase(args.begin());
-    command.kind = CommandKind::kArj;
-  } else if (name == "ARCE") {
-    if (args.size() != 1) return usage("Usage: ARCE <archive>");
-    command.kind = CommandKind::kArce;
-  } else if (name == "COPY") {
+  if (name == "COPY") {
     if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
     command.kind = CommandKind::kCopy;
   } else if (name == "DOSBOX") {
@@ -348,14 +363,8 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
     case CommandKind::kBad:
       Say(out, "Bad command or file name");
       return 1;
-    case CommandKind::kPkunzip:
-      return ExtractCommand(ArchiveKind::kZip, command.args[0], {".ZIP"}, drives, out, answers);
-    case CommandKind::kLha:
-      return ExtractCommand(ArchiveKind::kLzh, command.args[0], {".LZH"}, drives, out, answers);
-    case CommandKind::kArce:
-      return ExtractCommand(ArchiveKind::kArc, command.args[0], {".ARC"}, drives, out, answers);
-    case CommandKind::kArj:
-      return ExtractCommand(ArchiveKind::kArj, command.args[0], {".ARJ"}, drives, out, answers);
+    case CommandKind::kExtract:
+      return ExtractCommand(*command.format, command.args[0], drives, out, answers);
     case CommandKind::kCopy:
       return Copy(command.args, drives, out, answers);
     case CommandKind::kProgram:

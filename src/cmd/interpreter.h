@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/archive_formats.h"
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
 
@@ -25,10 +26,7 @@ namespace cmd {
 
 enum class CommandKind {
   kEmpty,    // nothing to do
-  kPkunzip,  // args: archive
-  kLha,      // args: archive ("x" dropped)
-  kArce,     // args: archive
-  kArj,      // args: archive ("x" dropped)
+  kExtract,  // an archive format's extraction command; args: archive
   kCopy,     // args: file [, destination]
   kProgram,  // args: the program path as typed, then its arguments as one
   kDosbox,   // DOSBox at its prompt: no args
@@ -40,10 +38,11 @@ struct Command {
   CommandKind kind = CommandKind::kEmpty;
   std::vector<std::string> args;
   std::string message;  // for kUsage
+  const ArchiveFormat* format = nullptr;  // for kExtract
 };
 
 // Splits a command line into words (blanks and tabs) and recognises the
-// command; command names and the "x" of LHA and ARJ without regard to case.
+// command; command names and verbs ("LHA x") without regard to case.
 Command ParseCommandLine(std::string_view line);
 
 // Runs one command line: output lines to `out` (UTF-8, flushed line by

@@ -25,20 +25,21 @@ TEST(ParseCommandLineTest, Commands) {
     const char* line;
     CommandKind kind;
     std::vector<std::string> args;
+    std::string_view format = {};  // the archive format's name, for kExtract
   };
   const Case cases[] = {
-      {"PKUNZIP A:GAME.ZIP", CommandKind::kPkunzip, {"A:GAME.ZIP"}},
-      {"  pkunzip\ta:game.zip ", CommandKind::kPkunzip, {"a:game.zip"}},
-      {"LHA x A:CHESS12.LZH", CommandKind::kLha, {"A:CHESS12.LZH"}},
-      {"lha X a:chess12.lzh", CommandKind::kLha, {"a:chess12.lzh"}},
-      {"ARCE A:TOOLS.ARC", CommandKind::kArce, {"A:TOOLS.ARC"}},
+      {"PKUNZIP A:GAME.ZIP", CommandKind::kExtract, {"A:GAME.ZIP"}, "ZIP"},
+      {"  pkunzip\ta:game.zip ", CommandKind::kExtract, {"a:game.zip"}, "ZIP"},
+      {"LHA x A:CHESS12.LZH", CommandKind::kExtract, {"A:CHESS12.LZH"}, "LZH"},
+      {"lha X a:chess12.lzh", CommandKind::kExtract, {"a:chess12.lzh"}, "LZH"},
+      {"ARCE A:TOOLS.ARC", CommandKind::kExtract, {"A:TOOLS.ARC"}, "ARC"},
       {"copy A:README.TXT", CommandKind::kCopy, {"A:README.TXT"}},
       {"COPY A:README.TXT C:\\DOCS", CommandKind::kCopy, {"A:README.TXT", "C:\\DOCS"}},
       {"A:SETUP@.EXE", CommandKind::kProgram, {"A:SETUP@.EXE"}},
       // A program's arguments are kept as typed, as one.
       {"a:install.com /q", CommandKind::kProgram, {"a:install.com", "/q"}},
       {"HELLO  a   b ", CommandKind::kProgram, {"HELLO", "a   b"}},
-      {"arj x A:GAME.ARJ", CommandKind::kArj, {"A:GAME.ARJ"}},
+      {"arj x A:GAME.ARJ", CommandKind::kExtract, {"A:GAME.ARJ"}, "ARJ"},
       {"dosbox", CommandKind::kDosbox, {}},
       {"GO.BAT", CommandKind::kProgram, {"GO.BAT"}},
       {"SETUP", CommandKind::kProgram, {"SETUP"}},
@@ -57,6 +58,8 @@ TEST(ParseCommandLineTest, Commands) {
   for (const Case& c : cases) {
     Command command = ParseCommandLine(c.line);
     EXPECT_EQ(command.kind, c.kind) << c.line;
+    EXPECT_EQ(command.format == nullptr ? std::string_view() : command.format->name, c.format)
+        << c.line;
     if (c.kind != CommandKind::kUsage) {
       EXPECT_EQ(command.args, c.args) << c.line;
     } else {

@@ -34,6 +34,12 @@ std::string Cp437Name(const std::string& utf8) {
 
 }  // namespace
 
+std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::uint64_t limit) {
+  std::optional<std::uint64_t> start = FindZipStart(archive);
+  if (start && *start >= limit) return std::nullopt;
+  return start;
+}
+
 void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
   std::vector<ZipMember> members;
   std::string error;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/archive_formats.h"
 #include "dos/dos_name.h"
 #include "menu/entry.h"
 #include "menu/viewer.h"
@@ -12,18 +13,17 @@
 namespace menu {
 namespace {
 
-enum class Kind { kSelfExtractor, kZip, kLzh, kArc, kArj, kCopy };
+// How a file is installed: run (a self-extractor), unpacked by the command
+// of its archive format, or copied.
+enum class InstallWay { kSelfExtractor, kArchive, kCopy };
 
-// Tested in this order; foundName comes from the search in upper case.
-Kind KindOf(std::string_view found_name) {
+// By the ending of foundName, which comes from the search in upper case:
+// "@.COM" and "@.EXE" first, then the endings of the archive formats.
+InstallWay InstallWayOf(std::string_view found_name) {
   const base::Text end5 = base::Right(found_name, 5);
-  const base::Text end4 = base::Right(found_name, 4);
-  if (end5 == "@.COM" || end5 == "@.EXE") return Kind::kSelfExtractor;
-  if (end4 == ".ZIP") return Kind::kZip;
-  if (end4 == ".LZH") return Kind::kLzh;
-  if (end4 == ".ARC") return Kind::kArc;
-  if (end4 == ".ARJ") return Kind::kArj;
-  return Kind::kCopy;
+  if (end5 == "@.COM" || end5 == "@.EXE") return InstallWay::kSelfExtractor;
+  if (cmd::FormatOfFileName(found_name) != nullptr) return InstallWay::kArchive;
+  return InstallWay::kCopy;
 }
 
 // DOS takes a path of at most 79 characters (an 80-byte buffer and its 0).
@@ -224,18 +224,18 @@ Flow PauseAfterFailure(std::string_view failure, console::Console& console) {
 // viewer), a failure first waits for a key.
 Flow InstallFile(MenuState& state, Services& services) {
   state.docFlag = base::kTrue;
-  const Kind kind = KindOf(state.foundName);
+  const InstallWay way = InstallWayOf(state.foundName);
   const base::Text command =
       InstallCommand(state.foundName, DiskFile(state, services.dos));
-  if (kind == Kind::kSelfExtractor) {
+  if (way == InstallWay::kSelfExtractor) {
     services.launcher.StuffKeys(kSelfExtractorKeys);
   }
   services.launcher.RunCommand(command);
-  if (kind == Kind::kCopy) state.docFlag = base::kFalse;
+  if (way == InstallWay::kCopy) state.docFlag = base::kFalse;
   // A plain copy alone ends in the notice, printed below its output.
   const std::string& failure = services.launcher.last_failure();
   if (!failure.empty() &&
-      (kind != Kind::kCopy || state.groupFlag != base::kFalse)) {
+      (way != InstallWay::kCopy || state.groupFlag != base::kFalse)) {
     return PauseAfterFailure(failure, services.console);
   }
   return Flow::kContinue;
@@ -246,18 +246,12 @@ Flow InstallFile(MenuState& state, Services& services) {
 base::Text InstallCommand(std::string_view found_name,
                           std::string_view disk_file) {
   const base::Text file(disk_file);
-  switch (KindOf(found_name)) {
-    case Kind::kSelfExtractor:
+  switch (InstallWayOf(found_name)) {
+    case InstallWay::kSelfExtractor:
       return file;
-    case Kind::kZip:
-      return "PKUNZIP " + file;
-    case Kind::kLzh:
-      return "LHA x " + file;
-    case Kind::kArc:
-      return "ARCE " + file;
-    case Kind::kArj:
-      return "ARJ x " + file;
-    case Kind::kCopy:
+    case InstallWay::kArchive:
+      return cmd::ExtractCommandLine(*cmd::FormatOfFileName(found_name), file);
+    case InstallWay::kCopy:
       break;
   }
   return "copy " + file;

@@ -24,8 +24,9 @@ inline constexpr std::string_view kSelfExtractorKeys{"\0y", 2};
 Flow RunInstaller(MenuState& state, Services& services);
 
 // The command line that installs foundName, chosen by its ending: the file
-// itself for "@.COM"/"@.EXE", PKUNZIP, LHA x, ARCE, ARJ x, or copy. disk_file is
-// how the command names the disk's file ("A:GAME.ZIP").
+// itself for "@.COM"/"@.EXE", the extraction command of the archive format
+// the ending names (cmd/archive_formats.h: PKUNZIP, LHA x, ARCE, ARJ x), or
+// copy. disk_file is how the command names the disk's file ("A:GAME.ZIP").
 base::Text InstallCommand(std::string_view found_name,
                           std::string_view disk_file);
 

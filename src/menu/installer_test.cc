@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cmd/archive_formats.h"
+#include "cmd/interpreter.h"
 #include "menu/menu_test_fixture.h"
 
 namespace menu {
@@ -71,6 +73,23 @@ TEST(InstallerTest, CommandForEachKindOfFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.found_name);
     EXPECT_EQ(InstallCommand(c.found_name, "A:" + c.found_name), c.command);
+  }
+}
+
+// Every ending of every archive format gives a command that the
+// interpreter reads as that format's extraction, a self-extractor's name
+// included ("A@.ZIP" is unpacked, not run).
+TEST(InstallerTest, EveryArchiveEndingGivesItsFormatsCommand) {
+  for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
+    for (std::string_view ending : format.extensions) {
+      for (const std::string& found : {"GAME" + std::string(ending), "A@" + std::string(ending)}) {
+        SCOPED_TRACE(found);
+        const cmd::Command command = cmd::ParseCommandLine(InstallCommand(found, "A:" + found));
+        EXPECT_EQ(command.kind, cmd::CommandKind::kExtract);
+        EXPECT_EQ(command.format, &format);
+        EXPECT_EQ(command.args, std::vector<std::string>{"A:" + found});
+      }
+    }
   }
 }
 

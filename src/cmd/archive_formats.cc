@@ -1,0 +1,90 @@
+#include "cmd/archive_formats.h"
+
+#include "cmd/arc.h"
+#include "cmd/arj.h"
+#include "cmd/extractors.h"
+#include "cmd/lzh_headers.h"
+
+namespace cmd {
+namespace {
+
+constexpr std::string_view kZipEndings[] = {".ZIP"};
+constexpr std::string_view kLzhEndings[] = {".LZH"};
+constexpr std::string_view kArcEndings[] = {".ARC"};
+constexpr std::string_view kArjEndings[] = {".ARJ"};
+
+// The ZIP row comes first: its start is read from the directory at the end
+// of the file, so the rows after it only search the part in front of it.
+constexpr ArchiveFormat kFormats[] = {
+    {.name = "ZIP",
+     .extract = {"PKUNZIP", ""},
+     .summary = "extract a ZIP archive into the current directory",
+     .extensions = kZipEndings,
+     .keeps_folders = false,
+     .find_start = FindZipArchive,
+     .extractor = ExtractZip},
+    {.name = "LZH",
+     .extract = {"LHA", "x"},
+     .summary = "extract an LZH archive, with its folders",
+     .extensions = kLzhEndings,
+     .keeps_folders = true,
+     .find_start = FindLzhStart,
+     .extractor = ExtractLzh},
+    {.name = "ARC",
+     .extract = {"ARCE", ""},
+     .summary = "extract an ARC archive",
+     .extensions = kArcEndings,
+     .keeps_folders = false,
+     .find_start = FindArcStart,
+     .extractor = ExtractArc},
+    {.name = "ARJ",
+     .extract = {"ARJ", "x"},
+     .summary = "extract an ARJ archive, with its folders",
+     .extensions = kArjEndings,
+     .keeps_folders = true,
+     .find_start = FindArjArchive,
+     .extractor = ExtractArj},
+};
+
+}  // namespace
+
+std::span<const ArchiveFormat> ArchiveFormats() { return kFormats; }
+
+const ArchiveFormat* FormatOfFileName(std::string_view name) {
+  for (const ArchiveFormat& format : kFormats) {
+    for (std::string_view ending : format.extensions) {
+      if (name.size() >= ending.size() && name.substr(name.size() - ending.size()) == ending) {
+        return &format;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::string CommandText(const CommandWords& words) {
+  std::string text(words.program);
+  if (!words.verb.empty()) text += " " + std::string(words.verb);
+  return text;
+}
+
+std::string ExtractCommandLine(const ArchiveFormat& format, std::string_view file) {
+  return CommandText(format.extract) + " " + std::string(file);
+}
+
+const ArchiveFormat* DetectArchive(base::ArchiveInput& archive) {
+  // A self-extractor holds one archive behind its stub, and that archive may
+  // hold other archives stored whole: the one that starts first is the
+  // self-extractor's own.
+  const ArchiveFormat* found = nullptr;
+  std::uint64_t lowest = archive.size();
+  for (const ArchiveFormat& format : kFormats) {
+    std::optional<std::uint64_t> start = format.find_start(archive, lowest);
+    if (start && *start < lowest) {
+      lowest = *start;
+      found = &format;
+    }
+  }
+  return found;
+}
+
+}  // namespace cmd

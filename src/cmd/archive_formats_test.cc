@@ -1,0 +1,133 @@
+// The table of archive formats, row by row: each row is reached from its
+// command words and from its file endings, its start finder finds its own
+// sample (bare and behind a self-extractor's stub), and its extractor
+// unpacks that sample with its folders kept or flattened as the row says. A
+// format added in part fails here.
+#include "cmd/archive_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/ascii.h"
+
+#include "cmd/cmd_test_util.h"
+#include "cmd/interpreter.h"
+
+namespace cmd {
+namespace {
+
+using test::Disks;
+using test::ReadFile;
+using test::RunLine;
+using test::TreeOf;
+using test::WriteFile;
+
+// How the test makes a small archive of each format with a Debian archiver:
+// one member, in a folder where the format stores folders.
+struct Sample {
+  const char* tool;     // the program that must be installed
+  const char* command;  // makes SAMPLE.<ending> in the current folder
+  const char* member;   // the member's stored path
+};
+
+const std::map<std::string_view, Sample> kSamples = {
+    {"ZIP", {"zip", "zip -q SAMPLE.ZIP SUB/A.TXT", "SUB/A.TXT"}},
+    {"LZH", {"jlha", "jlha aq SAMPLE.LZH SUB/A.TXT", "SUB/A.TXT"}},
+    {"ARC", {"arc", "arc aq SAMPLE.ARC A.TXT", "A.TXT"}},
+    {"ARJ", {"arj", "arj a -y SAMPLE.ARJ SUB/A.TXT", "SUB/A.TXT"}},
+};
+
+const std::string kText = "A line to unpack.\r\nAnd another one, a little longer.\r\n";
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A DOS program's beginning, as a self-extractor's stub starts.
+std::string Stub() {
+  std::string stub = "MZ";
+  for (std::size_t i = stub.size(); i < 700; ++i) stub += static_cast<char>((i * 7 + 3) % 251);
+  return stub;
+}
+
+TEST(ArchiveFormatsTest, EveryRowIsReachedFromItsCommandWords) {
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    SCOPED_TRACE(std::string(format.name));
+    ASSERT_FALSE(format.extract.program.empty());
+    ASSERT_FALSE(format.extensions.empty());
+    const std::string file = "A:GAME" + std::string(format.extensions[0]);
+    const std::string line = ExtractCommandLine(format, file);
+    for (const std::string& typed : {line, Lower(line)}) {
+      const Command command = ParseCommandLine(typed);
+      EXPECT_EQ(command.kind, CommandKind::kExtract) << typed;
+      EXPECT_EQ(command.format, &format) << typed;
+      ASSERT_EQ(command.args.size(), 1u) << typed;
+    }
+    // The program's name alone is a usage line naming the command.
+    const Command bare = ParseCommandLine(format.extract.program);
+    EXPECT_EQ(bare.kind, CommandKind::kUsage);
+    EXPECT_NE(bare.message.find(CommandText(format.extract)), std::string::npos)
+        << bare.message;
+  }
+}
+
+TEST(ArchiveFormatsTest, EveryEndingNamesItsOwnRow) {
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    for (std::string_view ending : format.extensions) {
+      SCOPED_TRACE(std::string(format.name) + " " + std::string(ending));
+      EXPECT_EQ(ending, base::AsciiUpper(ending));
+      EXPECT_EQ(FormatOfFileName("GAME" + std::string(ending)), &format);
+      EXPECT_EQ(FormatOfFileName("A:\\DISK1\\GAME" + std::string(ending)), &format);
+    }
+  }
+  EXPECT_EQ(FormatOfFileName("README.TXT"), nullptr);
+  EXPECT_EQ(FormatOfFileName("ZIP"), nullptr);
+}
+
+TEST(ArchiveFormatsTest, EveryRowUnpacksItsOwnSample) {
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    SCOPED_TRACE(std::string(format.name));
+    const auto sample = kSamples.find(format.name);
+    ASSERT_NE(sample, kSamples.end()) << "no sample archive for this format";
+    if (!test::HaveTool(sample->second.tool)) {
+      std::cout << "skipped: " << sample->second.tool << " is not installed\n";
+      continue;
+    }
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    WriteFile(src + "/" + sample->second.member, kText);
+    ASSERT_TRUE(test::Shell(src, sample->second.command));
+    const std::string name = "SAMPLE" + std::string(format.extensions[0]);
+    const std::optional<std::string> bytes = ReadFile(src + "/" + name);
+    ASSERT_TRUE(bytes.has_value());
+
+    // Its start finder: the sample bare, and behind a stub as a
+    // self-extractor carries it.
+    base::MemoryInput bare(*bytes);
+    EXPECT_EQ(DetectArchive(bare), &format);
+    const std::string program = Stub() + *bytes;
+    base::MemoryInput behind_stub(program);
+    EXPECT_EQ(DetectArchive(behind_stub), &format);
+
+    // Its extractor, with the folders kept or not as the row says.
+    WriteFile(disks.disk + "/" + name, *bytes);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, ExtractCommandLine(format, "A:" + name), &output), 0) << output;
+    const std::string member = sample->second.member;
+    const bool in_folder = member.find('/') != std::string::npos;
+    const std::set<std::string> expected =
+        format.keeps_folders && in_folder
+            ? std::set<std::string>{"SUB", member}
+            : std::set<std::string>{member.substr(member.rfind('/') + 1)};
+    EXPECT_EQ(TreeOf(disks.dest), expected) << output;
+    const std::string written = disks.dest + "/" + *expected.rbegin();
+    EXPECT_EQ(ReadFile(written), kText);
+  }
+}
+
+}  // namespace
+}  // namespace cmd
