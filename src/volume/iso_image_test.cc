@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "volume/image_tree.h"
@@ -114,6 +116,48 @@ TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
     Names(*v, "");
     Names(*v, "DISKS");
   }
+}
+
+// A folder record may not run over the end of its sector: a record that does
+// is damage, and the name it holds is not taken. The folder here spans
+// several sectors, so the record still ends inside the folder's bytes.
+TEST_F(IsoImageTest, ARecordCrossingItsSectorIsNotTaken) {
+  for (int i = 1; i <= 120; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    WriteBytes(dir_ / (std::string("cd/MANY/") + name), "x");
+  }
+  std::string bytes = ReadBytes(Make());
+  constexpr std::size_t kSector = 2048;
+  const std::size_t first = bytes.find("F001.TXT;1") - 33;
+  // The records of the folder's first sector, one after another, up to the
+  // padding that fills the rest of it.
+  std::size_t at = first / kSector * kSector, last = 0;
+  while (at % kSector + 34 <= kSector && bytes[at] != 0) {
+    last = at;
+    at += static_cast<unsigned char>(bytes[at]);
+  }
+  const std::string id = bytes.substr(last + 33, static_cast<unsigned char>(bytes[last + 32]));
+  ASSERT_EQ(id.substr(0, 1), "F") << id;
+  const std::string name = id.substr(0, id.find(';'));
+  const std::size_t crossing = kSector - last % kSector + 40;
+  ASSERT_LE(crossing, 255u);
+  int error = 0;
+  {
+    std::unique_ptr<Volume> v =
+        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+    ASSERT_NE(v, nullptr);
+    std::vector<std::string> names = Names(*v, "MANY");
+    ASSERT_EQ(names.size(), 120u);
+  }
+  bytes[last] = static_cast<char>(crossing);
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+  ASSERT_NE(v, nullptr);
+  std::vector<std::string> names = Names(*v, "MANY");
+  EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+  std::string data;
+  EXPECT_EQ(ReadWhole(*v, "MANY/" + name, data), 2) << name;
 }
 
 }  // namespace
