@@ -49,6 +49,20 @@ constexpr const char* kUsage =
     "usage: diskmenu [--cwd-file FILE] [drive | folder | image]\n"
     "       diskmenu --help | --version\n";
 
+// One line on standard error. Every such line goes through here: an
+// argument, a folder's name or a message may hold bytes a terminal acts on
+// (an escape sequence that retitles it), and they reach it only as glyphs.
+void ErrorLine(std::string_view line) {
+  std::fprintf(stderr, "%s\n", host::PrintableText(line).c_str());
+}
+
+// A bad option: its line, then the usage. Status 2.
+int BadOption(std::string_view line) {
+  ErrorLine(line);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
 struct Options {
   std::string cwd_file;  // empty: none asked for
   std::string command_tail;
@@ -90,17 +104,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
       std::string file;
       if (arg == "--cwd-file") {
         if (i + 1 >= argc) {
-          std::fprintf(stderr, "diskmenu: --cwd-file needs a file name\n%s",
-                       kUsage);
-          return 2;
+          return BadOption("diskmenu: --cwd-file needs a file name");
         }
         file = argv[++i];
       } else {
         file = std::string(arg.substr(std::strlen("--cwd-file=")));
       }
       if (file.empty() || file.size() >= PATH_MAX) {
-        std::fprintf(stderr, "diskmenu: unusable --cwd-file name\n%s", kUsage);
-        return 2;
+        return BadOption("diskmenu: unusable --cwd-file name");
       }
       options->cwd_file = file;
       continue;
@@ -110,9 +121,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
       break;
     }
     if (arg.starts_with("--")) {
-      std::fprintf(stderr, "diskmenu: unknown option '%s'\n%s", argv[i],
-                   kUsage);
-      return 2;
+      return BadOption("diskmenu: unknown option '" + std::string(arg) + "'");
     }
     break;
   }
@@ -197,15 +206,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> environment = Environment();
   char start[PATH_MAX];
   if (getcwd(start, sizeof start) == nullptr) {
-    std::fprintf(stderr, "diskmenu: cannot tell the current folder: %s\n",
-                 std::strerror(errno));
+    ErrorLine(std::string("diskmenu: cannot tell the current folder: ") +
+              std::strerror(errno));
     return 1;
   }
   // The argument may name the disk itself: a folder or a volume file.
   dos::DiskArgument disk =
       dos::ReadDiskArgument(options.command_tail, environment, start);
   if (!disk.error.empty()) {
-    std::fprintf(stderr, "%s\n", host::PrintableText(disk.error).c_str());
+    ErrorLine(disk.error);
     return 1;
   }
   options.command_tail = disk.command_tail;
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
       console::TtyTerminal::Open(&error);
   if (tty == nullptr) {
     // The message names the program already.
-    std::fprintf(stderr, "%s\n", host::PrintableText(error).c_str());
+    ErrorLine(error);
     return 1;
   }
 
@@ -251,10 +260,7 @@ int main(int argc, char** argv) {
       host::UpdateCwdFile(drives.HostDirectory(drives.current()));
       host::WriteCwdFile();
     }
-    // Folder names come from the host: nothing in them acts on the terminal.
-    if (!message.empty()) {
-      std::fprintf(stderr, "%s\n", host::PrintableText(message).c_str());
-    }
+    if (!message.empty()) ErrorLine(message);
     std::exit(dos.exit_status());
   });
   dos.EndProgram(state->ending == menu::Ending::kNoCatalogue ? 1 : 0);

@@ -8,7 +8,7 @@ std::string DosErrorText(int number) {
     case kPathNotFound: return "path not found";
     case kAccessDenied: return "access denied";
     case kNotEnoughMemory: return "not enough memory";
-    case kWriteProtected: return "the disk is write-protected";
+    case kWriteProtected: return "the disk is read-only";
     case kReadFault: return "the disk image is damaged";
     case kDiskFull: return "disk full";
     case kNameTooLong: return "name too long for this file system";

@@ -4,6 +4,7 @@
 
 #include "base/error_code.h"
 #include "base/path.h"
+#include "host/cp437.h"
 #include "host/redirected_stream.h"
 
 namespace cmd {
@@ -84,7 +85,7 @@ std::string SafeWriter::MakeFolders(const MemberName& name) {
 bool SafeWriter::AskOverwrite(const std::string& shown) {
   // An extended key (byte 0 and its scan code) typed ahead answers nothing.
   for (int tries = 0; tries < 10; ++tries) {
-    out_ << shown << " exists. Overwrite (y/n/a)? " << std::flush;
+    out_ << host::PrintableText(shown) << " exists. Overwrite (y/n/a)? " << std::flush;
     std::optional<std::string> line = answers_.ReadLine();
     if (!line) {
       out_ << "\n" << std::flush;

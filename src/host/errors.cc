@@ -22,11 +22,12 @@ int DosErrorFromErrno(int err) {
     case EACCES:
     case EPERM:
     case EEXIST:
-    case EROFS:
     case EISDIR:
     case ENOTEMPTY:
     case EXDEV:
       return base::kAccessDenied;
+    case EROFS:
+      return base::kWriteProtected;
     case ENOMEM:
     case E2BIG:
       return base::kNotEnoughMemory;

@@ -6,9 +6,11 @@
 
 namespace host {
 
-// ENOENT -> 2, ENOTDIR -> 3, EMFILE/ENFILE -> 4, EACCES/EPERM/EEXIST/EROFS/
-// EISDIR -> 5, ENOMEM -> 8, ENOEXEC -> 11, ENOSPC -> 39 (disk full), EIO
-// and anything else -> 31 (general failure).
+// ENOENT -> 2, ENOTDIR/ELOOP/ENAMETOOLONG -> 3, EMFILE/ENFILE -> 4,
+// EACCES/EPERM/EEXIST/EISDIR/ENOTEMPTY/EXDEV -> 5, ENOMEM/E2BIG -> 8,
+// ENOEXEC -> 11, EROFS -> 19 (a file system mounted read-only is a
+// write-protected disk), ENOSPC/EDQUOT/EFBIG -> 39 (disk full), EIO and
+// anything else -> 31 (general failure).
 int DosErrorFromErrno(int err);
 
 // The failure `err` (an errno, not 0) as a Status of its DOS error number.

@@ -130,10 +130,10 @@ std::string PathProblem(dos::Dos& dos, std::string_view path) {
 }
 
 // Why MakeDirectory failed, from its error number.
-std::string MakeProblem(int error, char drive) {
+std::string MakeProblem(int error) {
   switch (error) {
     case base::kWriteProtected:
-      return "Drive " + std::string(1, drive) + ": is read-only.";
+      return "The file system there is read-only.";
     case base::kAccessDenied:
       return "The folder cannot be made there: access denied.";
     case base::kDiskFull:
@@ -180,10 +180,10 @@ std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos) {
   if (!problem.empty()) return problem;
   if (dos.drives().ReadOnly(dos.drives().current()) &&
       !dos.drives().Resolve(state.targetPath).exists) {
-    return MakeProblem(base::kWriteProtected, dos.drives().current());
+    return "Drive " + std::string(1, dos.drives().current()) + ": is read-only.";
   }
   if (const int err = MakeMissingLevels(dos, state.targetPath)) {
-    return MakeProblem(err, dos.drives().current());
+    return MakeProblem(err);
   }
   dos.ChangeDirectory(state.targetPath);
   if (dos.error().value() != 0) return "The folder cannot be reached.";

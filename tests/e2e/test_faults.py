@@ -570,18 +570,19 @@ class DestinationFaultTest(FaultTest):
         remount_read_only(self, self.c)
         self.check_install([], [
             ("archive", 1, "C:\\", "BIG.DAT",
-             ["Skipped: BIG.DAT (cannot create: access denied)",
-              "Skipped: SMALL.TXT (cannot create: access denied)",
+             ["Skipped: BIG.DAT (cannot create: the disk is read-only)",
+              "Skipped: SMALL.TXT (cannot create: the disk is read-only)",
               "0 file(s) extracted, 2 failed."],
              {"BIG.DAT": b"the old BIG.DAT"}),
             ("plain copy", 2, "C:", None,
-             ["HUGE.TXT: cannot create: access denied", "0 file(s) copied"],
+             ["HUGE.TXT: cannot create: the disk is read-only", "0 file(s) copied"],
              {"BIG.DAT": b"the old BIG.DAT"}),
         ])
         # A folder that cannot be made there: the question comes again.
         s = self.menu()
         self.choose(s, 1, "C:\\NEW")
         s.wait_text("Cannot use C:\\NEW as the destination.")
+        s.wait_text("The file system there is read-only.")
         s.send("Enter")
         s.wait_text(HINT1_START)
         self.leave(s)

@@ -199,6 +199,16 @@ class ShellTest(common.E2ETest):
         with open(os.path.join(self.c, "G", "README.DOC")) as f:
             self.assertEqual(f.read(), "old")
 
+    def test_an_unknown_option_reaches_the_terminal_only_as_glyphs(self):
+        # A glob over a disk's files may hand the menu a name that starts
+        # with "--": an escape sequence in it must not retitle the terminal.
+        self.s.type(f"{common.DISKMENU} $'--\\e]2;PWNED\\a'")
+        self.s.send("Enter")
+        self.s.wait_text("diskmenu: unknown option '--\u2190]2;PWNED\u2022'")
+        self.assertEqual(self.status(), 2)
+        title = self.s._tmux("display-message", "-t", "main", "-p", "#{pane_title}")
+        self.assertNotIn("PWNED", title.stdout)
+
     def test_exit_statuses_and_the_cwd_file(self):
         cases = [
             # name, keys before the end, status
