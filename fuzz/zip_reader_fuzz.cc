@@ -12,13 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   base::MemoryInput image(std::string_view(reinterpret_cast<const char*>(data), size));
-  std::vector<cmd::ZipMember> members;
+  std::vector<zip::ZipMember> members;
   std::string error;
-  if (!cmd::ReadZipDirectory(image, members, &error)) return 0;
-  for (const cmd::ZipMember& member : members) {
+  if (!zip::ReadZipDirectory(image, members, &error)) return 0;
+  for (const zip::ZipMember& member : members) {
     if (member.size > (16u << 20)) continue;  // keep runs quick
     std::uint64_t produced = 0;
-    cmd::DecodeZipMember(image, member, [&](std::string_view piece) {
+    zip::DecodeZipMember(image, member, [&](std::string_view piece) {
       produced += piece.size();
       if (produced > member.size) std::abort();
       return true;

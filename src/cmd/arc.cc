@@ -200,7 +200,7 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* erro
 }
 
 bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    const DecodeSink& sink, std::string* error, std::size_t read_buffer) {
+                    const zip::DecodeSink& sink, std::string* error, std::size_t read_buffer) {
   if (entry.data_offset > archive.size() ||
       entry.packed_size > archive.size() - entry.data_offset) {
     SetError(error, "packed data lies outside the archive");

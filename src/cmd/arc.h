@@ -75,7 +75,7 @@ std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
 // kept. error may be null.
 // The packed data is read through a buffer of `read_buffer` bytes.
 bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    const DecodeSink& sink, std::string* error,
+                    const zip::DecodeSink& sink, std::string* error,
                     std::size_t read_buffer = base::InputReader::kDefaultBuffer);
 
 // The same over an archive in memory, collecting the member into `out`

@@ -13,7 +13,7 @@ constexpr std::uint8_t kRunMarker = 0x90;
 
 }  // namespace
 
-ArcBoundedOutput::ArcBoundedOutput(std::uint32_t limit, const DecodeSink& sink,
+ArcBoundedOutput::ArcBoundedOutput(std::uint32_t limit, const zip::DecodeSink& sink,
                                    std::string& why)
     : limit_(limit), sink_(sink), why_(why) {
   buffer_.reserve(kBuffer);

@@ -29,7 +29,7 @@ class ArcSink {
 // hands over what is still buffered.
 class ArcBoundedOutput : public ArcSink {
  public:
-  ArcBoundedOutput(std::uint32_t limit, const DecodeSink& sink, std::string& why);
+  ArcBoundedOutput(std::uint32_t limit, const zip::DecodeSink& sink, std::string& why);
   bool Put(const std::uint8_t* bytes, std::size_t n) override;
   bool Flush();
   std::uint32_t count() const { return count_; }
@@ -40,7 +40,7 @@ class ArcBoundedOutput : public ArcSink {
   static constexpr std::size_t kBuffer = 64 * 1024;
 
   std::uint32_t limit_;
-  const DecodeSink& sink_;
+  const zip::DecodeSink& sink_;
   std::string& why_;
   std::string buffer_;
   std::uint32_t count_ = 0;

@@ -24,7 +24,7 @@ struct Collected {
   int pieces = 0;
 };
 
-DecodeSink CollectInto(Collected& c) {
+zip::DecodeSink CollectInto(Collected& c) {
   return [&c](std::string_view piece) {
     c.bytes.append(piece);
     c.largest = std::max(c.largest, piece.size());
@@ -37,17 +37,17 @@ TEST(StreamingDecodeTest, ZipMembersReadByteByByteMatchTheNormalBuffer) {
   const char* archives[] = {"zip/HWSHRINK.ZIP", "zip/HWREDUCE.ZIP", "zip/HWIMPODE.ZIP",
                             "zip/PKZ80A1.ZIP",  "zip/PKZ110EI.ZIP", "zip/PKZ204EX.ZIP"};
   for (const char* name : archives) {
-    std::optional<std::string> image = zip_test::ReadWholeFile(zip_test::CorpusPath(name));
+    std::optional<std::string> image = zip::test::ReadWholeFile(zip::test::CorpusPath(name));
     if (!image) GTEST_SKIP() << "corpus not available";
     base::MemoryInput archive(*image);
-    std::vector<ZipMember> members;
+    std::vector<zip::ZipMember> members;
     std::string error;
-    ASSERT_TRUE(ReadZipDirectory(archive, members, &error)) << name << ": " << error;
-    for (const ZipMember& member : members) {
+    ASSERT_TRUE(zip::ReadZipDirectory(archive, members, &error)) << name << ": " << error;
+    for (const zip::ZipMember& member : members) {
       SCOPED_TRACE(std::string(name) + " " + member.name);
       Collected whole, byte_by_byte;
-      ASSERT_EQ(DecodeZipMember(archive, member, CollectInto(whole)), "");
-      ASSERT_EQ(DecodeZipMember(archive, member, CollectInto(byte_by_byte), 1), "");
+      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(whole)), "");
+      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(byte_by_byte), 1), "");
       EXPECT_EQ(whole.bytes.size(), member.size);
       EXPECT_TRUE(byte_by_byte.bytes == whole.bytes);
       EXPECT_LE(whole.largest, kLargestPiece);
@@ -60,20 +60,20 @@ TEST(StreamingDecodeTest, ALargeMemberComesOutInPiecesAndStopsWhenRefused) {
   // TEST.BMP: 750,054 bytes, shrunk (method 1) and imploded (method 6).
   for (const char* name : {"zip/PKZ80A1.ZIP", "zip/PKZ110EI.ZIP"}) {
     SCOPED_TRACE(name);
-    std::optional<std::string> image = zip_test::ReadWholeFile(zip_test::CorpusPath(name));
+    std::optional<std::string> image = zip::test::ReadWholeFile(zip::test::CorpusPath(name));
     if (!image) GTEST_SKIP() << "corpus not available";
     base::MemoryInput archive(*image);
-    std::vector<ZipMember> members;
+    std::vector<zip::ZipMember> members;
     std::string error;
-    ASSERT_TRUE(ReadZipDirectory(archive, members, &error));
+    ASSERT_TRUE(zip::ReadZipDirectory(archive, members, &error));
     auto bmp = std::find_if(members.begin(), members.end(),
-                            [](const ZipMember& m) { return m.name == "TEST.BMP"; });
+                            [](const zip::ZipMember& m) { return m.name == "TEST.BMP"; });
     ASSERT_NE(bmp, members.end());
     Collected pieces;
-    ASSERT_EQ(DecodeZipMember(archive, *bmp, CollectInto(pieces)), "");
+    ASSERT_EQ(zip::DecodeZipMember(archive, *bmp, CollectInto(pieces)), "");
     EXPECT_GE(pieces.pieces, static_cast<int>(bmp->size / kLargestPiece));
     int calls = 0;
-    EXPECT_EQ(DecodeZipMember(archive, *bmp, [&calls](std::string_view) {
+    EXPECT_EQ(zip::DecodeZipMember(archive, *bmp, [&calls](std::string_view) {
                 ++calls;
                 return false;
               }),
@@ -87,7 +87,7 @@ TEST(StreamingDecodeTest, ALargeMemberComesOutInPiecesAndStopsWhenRefused) {
 TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
   std::vector<std::string> images;
   if (std::optional<std::string> corpus =
-          zip_test::ReadWholeFile(zip_test::CorpusPath("arc/ARC601.ARC"))) {
+          zip::test::ReadWholeFile(zip::test::CorpusPath("arc/ARC601.ARC"))) {
     images.push_back(*corpus);
   }
   if (arc_test::HaveArcProgram()) {

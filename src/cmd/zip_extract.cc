@@ -35,27 +35,27 @@ std::string Cp437Name(const std::string& utf8) {
 }  // namespace
 
 std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::uint64_t limit) {
-  std::optional<std::uint64_t> start = FindZipStart(archive);
+  std::optional<std::uint64_t> start = zip::FindZipStart(archive);
   if (start && *start >= limit) return std::nullopt;
   return start;
 }
 
 void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
-  std::vector<ZipMember> members;
+  std::vector<zip::ZipMember> members;
   std::string error;
-  const ZipDirectoryStatus status = ReadZipMembers(archive, members, &error);
+  const zip::ZipDirectoryStatus status = zip::ReadZipMembers(archive, members, &error);
   switch (status) {
-    case ZipDirectoryStatus::kRead:
-    case ZipDirectoryStatus::kDamaged:
+    case zip::ZipDirectoryStatus::kRead:
+    case zip::ZipDirectoryStatus::kDamaged:
       break;
-    case ZipDirectoryStatus::kSpansDisks:
+    case zip::ZipDirectoryStatus::kSpansDisks:
       run.Fatal(run.archive_name() + " spans several disks.");
       return;
     default:
       run.Fatal("Cannot read the archive: " + error + ".");
       return;
   }
-  for (const ZipMember& member : members) {
+  for (const zip::ZipMember& member : members) {
     const std::string name = member.utf8_name ? Cp437Name(member.name) : member.name;
     if (member.is_special()) {
       run.RefuseMember(name, "a link or device entry");
@@ -78,14 +78,14 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
       continue;
     }
     if (!run.StartMember(name, false)) continue;
-    std::string failure = DecodeZipMember(
+    std::string failure = zip::DecodeZipMember(
         archive, member, [&run](std::string_view data) { return run.Write(data); });
-    run.EndMember(failure, ZipMethodVerb(member.method),
+    run.EndMember(failure, zip::ZipMethodVerb(member.method),
                   member.unix_mtime ? *member.unix_mtime
                                     : UnixTimeFromDos(member.dos_date, member.dos_time));
   }
   // What the local headers held is out; the rest of the archive may be lost.
-  if (status == ZipDirectoryStatus::kDamaged) run.Fatal("The archive's directory is damaged.");
+  if (status == zip::ZipDirectoryStatus::kDamaged) run.Fatal("The archive's directory is damaged.");
 }
 
 }  // namespace cmd

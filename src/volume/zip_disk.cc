@@ -34,7 +34,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // A compressed member, decoded from its start into a window.
 class DecodedFile final : public File {
  public:
-  DecodedFile(std::shared_ptr<File> archive, cmd::ZipMember member)
+  DecodedFile(std::shared_ptr<File> archive, zip::ZipMember member)
       : archive_(std::move(archive)), member_(std::move(member)) {}
   std::uint64_t size() const override { return member_.size; }
   base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
@@ -55,7 +55,7 @@ class DecodedFile final : public File {
     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, member_.size - offset));
     std::uint64_t at = 0;
     bool full = false;
-    std::string reason = cmd::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
+    std::string reason = zip::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
       std::uint64_t end = at + piece.size();
       if (end > offset && at < offset + length) {
         std::size_t from = static_cast<std::size_t>(offset > at ? offset - at : 0);
@@ -74,14 +74,14 @@ class DecodedFile final : public File {
   }
 
   std::shared_ptr<File> archive_;
-  cmd::ZipMember member_;
+  zip::ZipMember member_;
   std::uint64_t start_ = 0;
   std::string window_;
 };
 
 class ZipDisk final : public ImageTree {
  public:
-  ZipDisk(std::shared_ptr<File> archive, std::vector<cmd::ZipMember> members,
+  ZipDisk(std::shared_ptr<File> archive, std::vector<zip::ZipMember> members,
           std::vector<Node> nodes, std::size_t root)
       : archive_(std::move(archive)), members_(std::move(members)),
         nodes_(std::move(nodes)), root_(root) {}
@@ -104,7 +104,7 @@ class ZipDisk final : public ImageTree {
       entry.directory = node.directory;
       entry.location = child;
       if (!node.directory) {
-        const cmd::ZipMember& m = members_[static_cast<std::size_t>(node.member)];
+        const zip::ZipMember& m = members_[static_cast<std::size_t>(node.member)];
         entry.size = m.size;
         entry.hidden = (m.external_attributes & 0x06) != 0 && (m.version_made_by >> 8) == 0;
       }
@@ -113,7 +113,7 @@ class ZipDisk final : public ImageTree {
     return {};
   }
   base::Result<std::unique_ptr<File>> OpenEntry(const ImageEntry& entry) const override {
-    const cmd::ZipMember& m = members_[static_cast<std::size_t>(nodes_[entry.location].member)];
+    const zip::ZipMember& m = members_[static_cast<std::size_t>(nodes_[entry.location].member)];
     if (!m.problem.empty() || m.encrypted()) return base::Status::Error(kReadFault);
     if (m.method == 0) {
       if (m.packed_size != m.size || m.data_offset + m.size > archive_->size()) {
@@ -126,7 +126,7 @@ class ZipDisk final : public ImageTree {
 
  private:
   std::shared_ptr<File> archive_;
-  std::vector<cmd::ZipMember> members_;
+  std::vector<zip::ZipMember> members_;
   std::vector<Node> nodes_;
   std::size_t root_;
 };
@@ -151,14 +151,14 @@ std::size_t Child(std::vector<Node>& nodes, std::size_t parent, const std::strin
 }  // namespace
 
 base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive) {
-  std::vector<cmd::ZipMember> members;
+  std::vector<zip::ZipMember> members;
   std::string reason;
-  if (!cmd::ReadZipDirectory(*archive, members, &reason)) {
+  if (!zip::ReadZipDirectory(*archive, members, &reason)) {
     return base::Status::Error(kNotAVolume);
   }
   std::vector<Node> nodes(1);
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const cmd::ZipMember& m = members[i];
+    const zip::ZipMember& m = members[i];
     if (m.is_special()) continue;
     std::vector<std::string> parts;
     std::string part;

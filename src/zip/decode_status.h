@@ -9,13 +9,13 @@
 #include <functional>
 #include <string_view>
 
-namespace cmd {
+namespace zip {
 
 enum class DecodeStatus { kOk, kCorrupt, kTruncated, kStopped };
 
 // Takes a decoder's output in pieces; false to stop the decoder.
 using DecodeSink = std::function<bool(std::string_view)>;
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_DECODE_STATUS_H_

@@ -8,7 +8,7 @@
 #include "zip/legacy_output.h"
 #include "zip/lsb_bit_reader.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
 constexpr int kMaxCodeLength = 16;
@@ -198,4 +198,4 @@ DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint
   });
 }
 
-}  // namespace cmd
+}  // namespace zip

@@ -19,7 +19,7 @@
 #include "base/archive_input.h"
 #include "zip/decode_status.h"
 
-namespace cmd {
+namespace zip {
 
 // General purpose flag bits of an imploded member.
 inline constexpr std::uint16_t kImplode8kDictionary = 1u << 1;
@@ -43,6 +43,6 @@ DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::ui
 DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
                      std::string& out);
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_EXPLODE_H_

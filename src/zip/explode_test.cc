@@ -7,11 +7,11 @@
 
 #include "zip/legacy_zip_test_util.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
-using zip_test::BitWriter;
-using zip_test::LocalMember;
+using test::BitWriter;
+using test::LocalMember;
 
 constexpr int kMethodImploded = 6;
 constexpr std::uint16_t k4kTwoTrees = 0;
@@ -26,7 +26,7 @@ DecodeStatus DecodeMember(const LocalMember& m, std::uint64_t size, std::string&
 TEST(ExplodeTest, RealMembersExpandToTheirOriginals) {
   // HWIMPODE: 8 KB dictionary, three trees. PKZ110EI: 4 KB, two trees, with
   // matches that reach back before the first byte.
-  zip_test::ExpectCorpusExpands(
+  test::ExpectCorpusExpands(
       {
           {"zip/HWIMPODE.ZIP", "TESTDAT1.TXT", "TESTDAT1.TXT"},
           {"zip/HWIMPODE.ZIP", "TESTDAT2.TXT", "TESTDAT2.TXT"},
@@ -40,12 +40,12 @@ TEST(ExplodeTest, RealMembersExpandToTheirOriginals) {
 }
 
 TEST(ExplodeTest, DamagedMembersFailCleanly) {
-  zip_test::ExpectDamageHandled("zip/HWIMPODE.ZIP", "TESTDAT3.TXT", DecodeMember);
-  zip_test::ExpectDamageHandled("zip/PKZ110EI.ZIP", "TEST.PCX", DecodeMember);
+  test::ExpectDamageHandled("zip/HWIMPODE.ZIP", "TESTDAT3.TXT", DecodeMember);
+  test::ExpectDamageHandled("zip/PKZ110EI.ZIP", "TEST.PCX", DecodeMember);
 }
 
 TEST(ExplodeTest, HugeDeclaredSizeIsNotReserved) {
-  zip_test::ExpectHugeSizeNotReserved("zip/PKZ110EI.ZIP", "TEST.BMP", DecodeMember);
+  test::ExpectHugeSizeNotReserved("zip/PKZ110EI.ZIP", "TEST.BMP", DecodeMember);
 }
 
 // Tree descriptions (count of bytes - 1, then runs of (count - 1, length - 1))
@@ -207,4 +207,4 @@ TEST(ExplodeTest, StopsAtTheDeclaredSize) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace zip

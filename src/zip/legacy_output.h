@@ -15,7 +15,7 @@
 
 #include "zip/decode_status.h"
 
-namespace cmd {
+namespace zip {
 
 class WindowOutput {
  public:
@@ -111,6 +111,6 @@ class WindowOutput {
   bool stopped_ = false;
 };
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_LEGACY_OUTPUT_H_

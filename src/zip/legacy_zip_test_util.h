@@ -18,7 +18,7 @@
 
 #include "zip/decode_status.h"
 
-namespace cmd::zip_test {
+namespace zip::test {
 
 inline std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -197,6 +197,6 @@ inline void ExpectHugeSizeNotReserved(const char* archive, const char* member,
   EXPECT_LT(out.capacity(), std::size_t{64} << 20);
 }
 
-}  // namespace cmd::zip_test
+}  // namespace zip::test
 
 #endif  // DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_

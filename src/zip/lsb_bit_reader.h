@@ -13,7 +13,7 @@
 
 #include "base/archive_input.h"
 
-namespace cmd {
+namespace zip {
 
 class LsbBitReader {
  public:
@@ -70,6 +70,6 @@ class LsbBitReader {
   int held_ = 0;            // how many of bits_ are valid
 };
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_LSB_BIT_READER_H_

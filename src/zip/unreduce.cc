@@ -7,7 +7,7 @@
 #include "zip/legacy_output.h"
 #include "zip/lsb_bit_reader.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
 constexpr int kMaxFollowers = 32;
@@ -129,4 +129,4 @@ DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::
   });
 }
 
-}  // namespace cmd
+}  // namespace zip

@@ -18,7 +18,7 @@
 #include "base/archive_input.h"
 #include "zip/decode_status.h"
 
-namespace cmd {
+namespace zip {
 
 // Hands `sink` the first `size` bytes that the reduced data read from `in`
 // expands to, in pieces of at most 64 KB; memory is the follower sets and
@@ -35,6 +35,6 @@ DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
 // to (on failure, what was expanded before it).
 DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out);
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_UNREDUCE_H_

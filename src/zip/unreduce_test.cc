@@ -7,11 +7,11 @@
 
 #include "zip/legacy_zip_test_util.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
-using zip_test::BitWriter;
-using zip_test::LocalMember;
+using test::BitWriter;
+using test::LocalMember;
 
 constexpr int kMethodReducedByFour = 5;
 
@@ -20,7 +20,7 @@ DecodeStatus DecodeMember(const LocalMember& m, std::uint64_t size, std::string&
 }
 
 TEST(UnreduceTest, RealMembersExpandToTheirOriginals) {
-  zip_test::ExpectCorpusExpands(
+  test::ExpectCorpusExpands(
       {
           {"zip/HWREDUCE.ZIP", "TESTDAT1.TXT", "TESTDAT1.TXT"},
           {"zip/HWREDUCE.ZIP", "TESTDAT3.TXT", "TESTDAT3.TXT"},
@@ -29,11 +29,11 @@ TEST(UnreduceTest, RealMembersExpandToTheirOriginals) {
 }
 
 TEST(UnreduceTest, DamagedMembersFailCleanly) {
-  zip_test::ExpectDamageHandled("zip/HWREDUCE.ZIP", "TESTDAT3.TXT", DecodeMember);
+  test::ExpectDamageHandled("zip/HWREDUCE.ZIP", "TESTDAT3.TXT", DecodeMember);
 }
 
 TEST(UnreduceTest, HugeDeclaredSizeIsNotReserved) {
-  zip_test::ExpectHugeSizeNotReserved("zip/HWREDUCE.ZIP", "TESTDAT1.TXT", DecodeMember);
+  test::ExpectHugeSizeNotReserved("zip/HWREDUCE.ZIP", "TESTDAT1.TXT", DecodeMember);
 }
 
 // The follower sets, byte 255's first; bytes not named get an empty set.
@@ -144,4 +144,4 @@ TEST(UnreduceTest, RejectedStreams) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace zip

@@ -7,7 +7,7 @@
 #include "zip/legacy_output.h"
 #include "zip/lsb_bit_reader.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
 constexpr int kMinWidth = 9;
@@ -145,4 +145,4 @@ DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out)
   });
 }
 
-}  // namespace cmd
+}  // namespace zip

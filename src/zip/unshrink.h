@@ -14,7 +14,7 @@
 #include "base/archive_input.h"
 #include "zip/decode_status.h"
 
-namespace cmd {
+namespace zip {
 
 // Hands `sink` the first `size` bytes that the shrunk data read from `in`
 // expands to, in pieces of at most 64 KB; memory is the code table and the
@@ -31,6 +31,6 @@ DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSin
 // to (on failure, what was expanded before it).
 DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_UNSHRINK_H_

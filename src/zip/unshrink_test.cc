@@ -8,11 +8,11 @@
 
 #include "zip/legacy_zip_test_util.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
-using zip_test::BitWriter;
-using zip_test::LocalMember;
+using test::BitWriter;
+using test::LocalMember;
 
 constexpr int kMethodShrunk = 1;
 
@@ -21,7 +21,7 @@ DecodeStatus DecodeMember(const LocalMember& m, std::uint64_t size, std::string&
 }
 
 TEST(UnshrinkTest, RealMembersExpandToTheirOriginals) {
-  zip_test::ExpectCorpusExpands(
+  test::ExpectCorpusExpands(
       {
           {"zip/HWSHRINK.ZIP", "TESTDAT1.TXT", "TESTDAT1.TXT"},
           {"zip/HWSHRINK.ZIP", "TESTDAT2.TXT", "TESTDAT2.TXT"},
@@ -35,12 +35,12 @@ TEST(UnshrinkTest, RealMembersExpandToTheirOriginals) {
 }
 
 TEST(UnshrinkTest, DamagedMembersFailCleanly) {
-  zip_test::ExpectDamageHandled("zip/HWSHRINK.ZIP", "TESTDAT3.TXT", DecodeMember);
-  zip_test::ExpectDamageHandled("zip/PKZ80A1.ZIP", "TEST.PCX", DecodeMember);
+  test::ExpectDamageHandled("zip/HWSHRINK.ZIP", "TESTDAT3.TXT", DecodeMember);
+  test::ExpectDamageHandled("zip/PKZ80A1.ZIP", "TEST.PCX", DecodeMember);
 }
 
 TEST(UnshrinkTest, HugeDeclaredSizeIsNotReserved) {
-  zip_test::ExpectHugeSizeNotReserved("zip/PKZ80A1.ZIP", "TEST.BMP", DecodeMember);
+  test::ExpectHugeSizeNotReserved("zip/PKZ80A1.ZIP", "TEST.BMP", DecodeMember);
 }
 
 // A code and the width it is written with.
@@ -124,4 +124,4 @@ TEST(UnshrinkTest, StopsAtTheDeclaredSize) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace zip

@@ -11,7 +11,7 @@
 #include "zip/unreduce.h"
 #include "zip/unshrink.h"
 
-namespace cmd {
+namespace zip {
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
@@ -551,4 +551,4 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
   return failure;
 }
 
-}  // namespace cmd
+}  // namespace zip

@@ -23,7 +23,7 @@
 
 #include "base/archive_input.h"
 
-namespace cmd {
+namespace zip {
 
 struct ZipMember {
   std::string name;  // stored name: CP437 bytes, or UTF-8 when utf8_name
@@ -95,6 +95,6 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
                             const std::function<bool(std::string_view)>& sink,
                             std::size_t read_buffer = base::InputReader::kDefaultBuffer);
 
-}  // namespace cmd
+}  // namespace zip
 
 #endif  // DISKMENU_ZIP_ZIP_READER_H_
