@@ -63,4 +63,13 @@ Utf8Decoded DecodeUtf8(std::string_view bytes) {
   return {Utf8Decoded::kCharacter, length, cp};
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const Utf8Decoded d = DecodeUtf8(bytes);
+    if (d.kind != Utf8Decoded::kCharacter) return false;
+    bytes.remove_prefix(d.length);
+  }
+  return true;
+}
+
 }  // namespace base

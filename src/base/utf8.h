@@ -31,6 +31,9 @@ struct Utf8Decoded {
 // The first character of `bytes` (not empty).
 Utf8Decoded DecodeUtf8(std::string_view bytes);
 
+// Whether all of `bytes` is well-formed UTF-8 (an empty string is).
+bool IsValidUtf8(std::string_view bytes);
+
 }  // namespace base
 
 #endif  // DISKMENU_BASE_UTF8_H_

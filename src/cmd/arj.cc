@@ -1,13 +1,13 @@
 #include "cmd/arj.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "base/error_code.h"
 #include "base/little_endian.h"
+#include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
+#include "zip/inflater.h"
 
 namespace cmd {
 namespace {
@@ -15,18 +15,13 @@ namespace {
 constexpr std::size_t kMaxBasicHeader = 2600;
 constexpr std::size_t kFixedPart = 30;  // the smallest fixed part of a basic header
 
-std::uint32_t Crc32(std::string_view data) {
-  return static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-}
-
 // Whether `bytes` (the basic header and its CRC, 4 + size + 4 bytes from
 // the ID on) hold a well-formed basic header of `size` bytes.
 bool BasicHeaderIsSound(std::string_view basic, std::uint32_t stored_crc) {
   const std::size_t fixed = static_cast<unsigned char>(basic[0]);
   return fixed >= kFixedPart && fixed < basic.size() &&
          std::memchr(basic.data() + fixed, 0, basic.size() - fixed) != nullptr &&
-         Crc32(basic) == stored_crc;
+         zip::Crc32(0, basic) == stored_crc;
 }
 
 // One header as it stands at an offset.
@@ -83,6 +78,20 @@ std::string ReadHeader(base::ArchiveInput& input, std::uint64_t at, Header* head
 
 }  // namespace
 
+bool ArjEntry::made_on_unix() const { return host_os == kArjHostUnix || host_os == kArjHostNext; }
+
+std::int64_t ArjEntry::modification_time() const {
+  if (made_on_unix()) return date_time;
+  return UnixTimeFromDos(static_cast<std::uint16_t>(date_time >> 16),
+                         static_cast<std::uint16_t>(date_time & 0xFFFF));
+}
+
+std::string ArjEntry::cp437_name() const { return Cp437StoredName(name, made_on_unix()); }
+
+bool ArjArchive::InCurrentChapter(const ArjEntry& entry) const {
+  return chapter == 0 || (entry.first_chapter <= chapter && chapter <= entry.last_chapter);
+}
+
 std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input, std::uint64_t limit) {
   // The file is read in steps of kStep bytes, each with the longest header
   // after it, so that a header that starts in one step is seen whole.
@@ -138,6 +147,7 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
     return false;
   }
   archive->flags = static_cast<unsigned char>(header.basic[4]);
+  archive->chapter = static_cast<unsigned char>(header.basic[29]);
   std::uint64_t at = header.next;
   for (;;) {
     std::string failure = ReadHeader(input, at, &header);
@@ -153,8 +163,9 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
     entry.flags = static_cast<unsigned char>(basic[4]);
     entry.method = static_cast<unsigned char>(basic[5]);
     entry.file_type = static_cast<unsigned char>(basic[6]);
-    entry.dos_time = base::LoadLe16(basic, 8);
-    entry.dos_date = base::LoadLe16(basic, 10);
+    entry.date_time = base::LoadLe32(basic, 8);
+    entry.first_chapter = static_cast<unsigned char>(basic[28]);
+    entry.last_chapter = static_cast<unsigned char>(basic[29]);
     entry.packed_size = base::LoadLe32(basic, 12);
     entry.size = base::LoadLe32(basic, 16);
     entry.crc = base::LoadLe32(basic, 20);

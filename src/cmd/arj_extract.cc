@@ -1,7 +1,5 @@
 // ARJ x: every member of an ARJ archive through the safe writer, folders
 // kept.
-#include <zlib.h>
-
 #include <string>
 
 #include "base/error_code.h"
@@ -9,6 +7,7 @@
 #include "cmd/arj_decode.h"
 #include "cmd/extractors.h"
 #include "cmd/safe_writer.h"
+#include "zip/inflater.h"
 
 namespace cmd {
 namespace {
@@ -54,24 +53,26 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
   // After a write failure ends the run, the members left still pass
   // through the run, which counts them as not extracted.
   for (const ArjEntry& entry : archive.entries) {
-    // Labels of the disk and of chapters name no file.
+    // Labels of the disk and of chapters name no file; the versions of
+    // earlier chapters, and files deleted since, are not what it holds now.
     if (entry.file_type == kArjLabel || entry.file_type == kArjChapter) continue;
+    if (!archive.InCurrentChapter(entry)) continue;
+    const std::string name = entry.cp437_name();
     if (entry.file_type == kArjDirectory) {
-      run.StartMember(entry.name, true);
+      run.StartMember(name, true);
       continue;
     }
     std::string refusal = Refusal(entry);
     if (!refusal.empty()) {
-      run.RefuseMember(entry.name, refusal);
+      run.RefuseMember(name, refusal);
       continue;
     }
-    if (!run.StartMember(entry.name, false)) continue;
-    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
+    if (!run.StartMember(name, false)) continue;
+    std::uint32_t crc = 0;
     base::InputReader packed(input, entry.data_offset, entry.packed_size);
     const ArjDecodeStatus status = DecodeArjData(
         entry.method, packed, entry.size, [&](std::string_view piece) {
-          crc = static_cast<std::uint32_t>(crc32(
-              crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())));
+          crc = zip::Crc32(crc, piece);
           return run.Write(piece);
         });
     if (status == ArjDecodeStatus::kStopped) continue;  // reported by the run
@@ -81,7 +82,7 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
     }
     if (failure.empty() && crc != entry.crc) failure = "CRC error";
     run.EndMember(failure, entry.method == 0 ? "Extracting" : "Unpacking",
-                  UnixTimeFromDos(entry.dos_date, entry.dos_time));
+                  entry.modification_time());
   }
   if (run.stopped()) return;
   if (!whole) {

@@ -5,12 +5,16 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "base/little_endian.h"
 #include "cmd/arj.h"
 #include "cmd/cmd_test_util.h"
 #include "cmd/interpreter.h"
+#include "zip/inflater.h"
 
 namespace cmd {
 namespace {
@@ -264,14 +268,14 @@ std::string Le(std::uint32_t value, int bytes) {
 }
 
 std::string Header(int file_type, const std::string& name, const std::string& data,
-                   const std::string& extended = "") {
+                   const std::string& extended = "", std::uint32_t chapters = 0) {
   std::uint32_t crc = static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   std::string basic = std::string("\x1e\x06\x01\x00\x00\x00", 6) +
                       static_cast<char>(file_type) + '\0' + Le(0x1E2A6C00, 4) +
                       Le(static_cast<std::uint32_t>(data.size()), 4) +
                       Le(static_cast<std::uint32_t>(data.size()), 4) + Le(crc, 4) + Le(0, 2) +
-                      Le(0x20, 2) + Le(0, 2) + name + '\0' + '\0';
+                      Le(0x20, 2) + Le(chapters, 2) + name + '\0' + '\0';
   std::uint32_t header_crc = static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(basic.data()), static_cast<uInt>(basic.size())));
   std::string out = "\x60\xEA" + Le(static_cast<std::uint32_t>(basic.size()), 2) + basic +
@@ -299,6 +303,144 @@ TEST(ArjHeadersTest, AnArchiveAsDosArjWroteItIsRead) {
       << output;
   EXPECT_EQ(ReadFile(disks.dest + "/GAMES/README.TXT"), "read me\r\n");
   EXPECT_NE(output.find("2 file(s) extracted."), std::string::npos) << output;
+}
+
+// Bytes 28 and 29 of a member (its chapters) count only when the main
+// header names a last chapter: in an archive without chapters every
+// member is unpacked, whatever an old archiver left there.
+TEST(ArjHeadersTest, ChapterBytesCountOnlyInAnArchiveWithChapters) {
+  for (std::uint32_t archive_chapter : {0u, 2u}) {
+    Disks disks;
+    const std::string image = Header(kArjComment, "OLD.ARJ", "", "", archive_chapter << 8) +
+                              Header(kArjBinary, "ONE.TXT", "1\r\n", "", 0x0101) +
+                              Header(kArjBinary, "TWO.TXT", "2\r\n", "", 0x0201) +
+                              "\x60\xEA" + Le(0, 2);
+    WriteFile(disks.disk + "/OLD.ARJ", image);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:OLD.ARJ", &output), 0) << output;
+    const std::set<std::string> want = archive_chapter == 0
+                                           ? std::set<std::string>{"ONE.TXT", "TWO.TXT"}
+                                           : std::set<std::string>{"TWO.TXT"};
+    EXPECT_EQ(TreeOf(disks.dest), want) << archive_chapter << "\n" << output;
+  }
+}
+
+// The archive with every header's host system set to `host` (and its CRC
+// made right again), as arj on that system would have stored it.
+std::string WithHost(std::string image, int host) {
+  std::size_t at = image.find("\x60\xEA");
+  for (bool main = true;; main = false) {
+    const std::size_t size = static_cast<unsigned char>(image[at + 2]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(image[at + 3])) << 8;
+    if (size == 0) return image;
+    image[at + 4 + 3] = static_cast<char>(host);
+    const std::uint32_t crc = zip::Crc32(0, std::string_view(image).substr(at + 4, size));
+    image.replace(at + 4 + size, 4, Le(crc, 4));
+    const std::uint32_t packed = static_cast<std::uint32_t>(
+        base::LoadLe32(std::string_view(image).substr(at + 4), 12));
+    std::size_t pos = at + 4 + size + 4;
+    for (std::size_t extended; (extended = base::LoadLe16(image, pos)) != 0;) pos += 2 + extended + 4;
+    at = pos + 2 + (main ? 0 : packed);
+  }
+}
+
+// Archives with 1, 2 and 3 chapters (arj ac), files changed, added and
+// deleted between them: what arj x unpacks, the last chapter, with its
+// names, bytes and times.
+TEST_F(ArjTest, ChaptersUnpackAsArjUnpacksThem) {
+  struct Step {
+    std::map<std::string, std::string> write;  // file: contents, written before the step
+    std::vector<std::string> remove;
+    std::string files;  // given to arj ac
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int extracted;
+  };
+  const Case cases[] = {
+      {"one chapter", {{{{"A.TXT", "one\n"}, {"DOCS/B.TXT", Manual()}}, {}, "A.TXT DOCS/B.TXT"}}, 2},
+      {"two chapters: a file changed, one added",
+       {{{{"A.TXT", "one\n"}, {"B.TXT", "bee\n"}}, {}, "A.TXT B.TXT"},
+        {{{"A.TXT", "changed\n"}, {"C.TXT", Manual()}}, {}, "A.TXT B.TXT C.TXT"}},
+       3},
+      {"three chapters: changed twice, added, then deleted",
+       {{{{"A.TXT", "one\n"}, {"B.TXT", "bee\n"}, {"DOCS/D.TXT", "dee\n"}}, {},
+         "A.TXT B.TXT DOCS/D.TXT"},
+        {{{"A.TXT", "changed\n"}, {"C.TXT", "sea\n"}}, {}, "A.TXT B.TXT C.TXT DOCS/D.TXT"},
+        {{{"A.TXT", "again\n" + Manual()}}, {"C.TXT", "DOCS/D.TXT"}, "A.TXT B.TXT"}},
+       2},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    const std::string archive = disks.disk + "/CHAPTERS.ARJ";
+    int step_number = 0;
+    for (const Step& step : c.steps) {
+      ++step_number;
+      for (const auto& [file, data] : step.write) {
+        WriteFile(src + "/" + file, data);
+        // A time of its own for each version (odd seconds: Unix time).
+        ASSERT_TRUE(Shell(src, "touch -d '200" + std::to_string(step_number) +
+                                   "-02-03 04:05:07' " + file));
+      }
+      for (const std::string& file : step.remove) std::filesystem::remove(src + "/" + file);
+      ASSERT_TRUE(Shell(src, "arj ac -y '" + archive + "' " + step.files)) << c.name;
+    }
+    const std::string reference = disks.temp / "reference";
+    std::filesystem::create_directories(reference);
+    ASSERT_TRUE(Shell(reference, "arj x -y '" + archive + "'")) << c.name;
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:CHAPTERS.ARJ", &output), 0) << c.name << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), TreeOf(reference)) << c.name << "\n" << output;
+    EXPECT_TRUE(test::FilesAndTimes(disks.dest) == test::FilesAndTimes(reference))
+        << c.name << "\n" << output;
+    EXPECT_NE(output.find(std::to_string(c.extracted) + " file(s) extracted."), std::string::npos)
+        << c.name << "\n" << output;
+  }
+}
+
+// One archive made here (Unix), its host system byte set to each value:
+// the date field is Unix time from Unix and NeXT, a DOS date and time from
+// the others, as arj x reads it; a name that is UTF-8 is read as UTF-8
+// from Unix only, as CP437 from DOS, where C3h BCh is "├╝".
+TEST_F(ArjTest, TimesAndNamesAsArjSetsThemForEachHost) {
+  Disks disks;
+  const std::string src = disks.temp / "src";
+  WriteFile(src + "/\xC3\xBC" "ber.txt", "uber\n");
+  WriteFile(src + "/d\xC3\xAFr/na\xC3\xAFve.txt", Manual());
+  WriteFile(src + "/PLAIN.TXT", "plain\n");
+  ASSERT_TRUE(Shell(src, "touch -d '2001-02-03 04:05:07' * */*"));
+  MakeArj(src, disks.temp / "MADE.ARJ", "-m1", "-r *");
+  const std::string made = *ReadFile(disks.temp / "MADE.ARJ");
+  const std::set<std::string> unix_names = {"\xC3\xBC" "ber.txt", "d\xC3\xAFr",
+                                            "d\xC3\xAFr/na\xC3\xAFve.txt", "PLAIN.TXT"};
+  const std::set<std::string> dos_names = {"\xE2\x94\x9C\xE2\x95\x9D" "ber.txt",
+                                           "d\xE2\x94\x9C\xC2\xBBr",
+                                           "d\xE2\x94\x9C\xC2\xBBr/na\xE2\x94\x9C\xC2\xBBve.txt",
+                                           "PLAIN.TXT"};
+  struct Case {
+    int host;
+    const std::set<std::string>& names;
+  };
+  const Case cases[] = {{0, dos_names}, {2, unix_names}, {8, unix_names}, {11, dos_names}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(disks.dest);
+    std::filesystem::create_directories(disks.dest);
+    WriteFile(disks.disk + "/HOST.ARJ", WithHost(made, c.host));
+    const std::string reference = disks.temp / ("reference" + std::to_string(c.host));
+    std::filesystem::create_directories(reference);
+    ASSERT_TRUE(Shell(reference, "arj x -y '" + disks.disk + "/HOST.ARJ'")) << c.host;
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "ARJ x A:HOST.ARJ", &output), 0) << c.host << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.names) << c.host << "\n" << output;
+    // The same bytes at the same times, whatever the names became.
+    std::multiset<std::pair<std::string, std::int64_t>> ours, theirs;
+    for (const auto& [name, file] : test::FilesAndTimes(disks.dest)) ours.insert(file);
+    for (const auto& [name, file] : test::FilesAndTimes(reference)) theirs.insert(file);
+    EXPECT_EQ(ours.size(), 3u) << c.host;
+    EXPECT_TRUE(ours == theirs) << c.host << "\n" << output;
+  }
 }
 
 }  // namespace

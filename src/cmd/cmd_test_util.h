@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -55,6 +56,21 @@ inline std::set<std::string> TreeOf(const std::string& root) {
     result.insert(std::filesystem::relative(it->path(), root).string());
   }
   return result;
+}
+
+// Every file below root (relative path) with its bytes and modification
+// time.
+inline std::map<std::string, std::pair<std::string, std::int64_t>> FilesAndTimes(
+    const std::string& root) {
+  std::map<std::string, std::pair<std::string, std::int64_t>> files;
+  for (const std::string& name : TreeOf(root)) {
+    struct stat st;
+    const std::string path = root + "/" + name;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[name] = {ReadFile(path).value_or(""), st.st_mtime};
+    }
+  }
+  return files;
 }
 
 // Answers given one by one; the end of the input after the last.

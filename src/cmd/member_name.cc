@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/path.h"
+#include "base/utf8.h"
 #include "host/cp437.h"
 
 namespace cmd {
@@ -16,6 +17,11 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
+
+std::string Cp437StoredName(std::string_view stored, bool made_on_unix) {
+  if (made_on_unix && base::IsValidUtf8(stored)) return host::Cp437FromUtf8(stored);
+  return std::string(stored);
+}
 
 std::string PrintableName(std::string_view stored) {
   return host::PrintableText(host::Cp437ToUtf8(stored));

@@ -25,6 +25,12 @@ struct MemberName {
 std::string CheckMemberName(std::string_view stored, bool is_folder,
                             bool keep_folders, MemberName& out);
 
+// A stored name as the CP437 bytes the rest of the run works with: a name
+// stored by an archiver on Unix that is well-formed UTF-8 is UTF-8 (the
+// host's name as it was); any other name is CP437, as DOS archivers wrote
+// it.
+std::string Cp437StoredName(std::string_view stored, bool made_on_unix);
+
 // The stored name made safe to print: CP437 to UTF-8, control characters
 // shown as '?'.
 std::string PrintableName(std::string_view stored);

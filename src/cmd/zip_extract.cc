@@ -1,3 +1,5 @@
+// PKUNZIP: every member of a ZIP archive through the safe writer, file
+// names only.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,31 +10,6 @@
 #include "zip/zip_reader.h"
 
 namespace cmd {
-
-namespace {
-
-// A UTF-8 member name as the CP437 name the rest of the run works with (a
-// DOS program sees CP437 names only); a character CP437 lacks becomes '_'.
-std::string Cp437Name(const std::string& utf8) {
-  std::string name;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    // Control characters keep their byte, for the name check to refuse.
-    std::optional<std::uint8_t> code =
-        cp < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(cp))
-                  : host::Cp437FromUnicode(cp);
-    name += code ? static_cast<char>(*code) : '_';
-    i += n;
-  }
-  return name;
-}
-
-}  // namespace
 
 std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::uint64_t limit) {
   std::optional<std::uint64_t> start = zip::FindZipStart(archive);
@@ -56,7 +33,7 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
       return;
   }
   for (const zip::ZipMember& member : members) {
-    const std::string name = member.utf8_name ? Cp437Name(member.name) : member.name;
+    const std::string name = member.utf8_name ? host::Cp437FromUtf8(member.name) : member.name;
     if (member.is_special()) {
       run.RefuseMember(name, "a link or device entry");
       continue;

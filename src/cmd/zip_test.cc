@@ -1,10 +1,8 @@
 // ZIP extraction through the interpreter: archives made by Debian's zip at
 // test time, self-extractor stubs, and hostile archives built byte by byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
-#include <map>
 
 #include "cmd/cmd_test_util.h"
 #include "cmd/interpreter.h"
@@ -410,26 +408,6 @@ TEST_F(ZipTest, Utf8Names) {
   }
 }
 
-}  // namespace
-}  // namespace cmd
-
-namespace cmd {
-namespace {
-
-// Every file below root: its relative path, its bytes and its
-// modification time.
-std::map<std::string, std::pair<std::string, std::int64_t>> FilesAndTimes(const std::string& root) {
-  std::map<std::string, std::pair<std::string, std::int64_t>> files;
-  for (const std::string& name : TreeOf(root)) {
-    struct stat st;
-    const std::string path = root + "/" + name;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[name] = {ReadFile(path).value_or(""), st.st_mtime};
-    }
-  }
-  return files;
-}
-
 // Archives made on Linux by each maker: names and file times as unzip
 // gives them (file names only, as PKUNZIP keeps them). The names are UTF-8
 // on the host; the times are odd seconds, which only an extended timestamp
@@ -464,9 +442,9 @@ TEST_F(ZipTest, ArchivesMadeOnLinuxUnpackAsUnzipUnpacksThem) {
     ASSERT_TRUE(test::Shell(disks.temp.path(), "mkdir unzip && LC_ALL=C.UTF-8 unzip -q -j disk/A.ZIP -d unzip"));
     std::string output;
     EXPECT_EQ(RunLine(disks, "PKUNZIP A:A.ZIP", &output), 0) << maker.name << "\n" << output;
-    const auto want = FilesAndTimes(theirs);
+    const auto want = test::FilesAndTimes(theirs);
     EXPECT_EQ(want.size(), 4u) << maker.name;
-    EXPECT_TRUE(FilesAndTimes(disks.dest) == want) << maker.name << "\n" << output;
+    EXPECT_TRUE(test::FilesAndTimes(disks.dest) == want) << maker.name << "\n" << output;
     EXPECT_NE(output.find("Inflating: \xC3\xBC" "ber.txt"), std::string::npos) << maker.name << output;
   }
 }

@@ -96,6 +96,22 @@ bool IsBidiControl(char32_t cp) {
 
 }  // namespace
 
+std::string Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    const base::Utf8Decoded d = base::DecodeUtf8(utf8);
+    const std::size_t length = d.kind == base::Utf8Decoded::kCharacter ? d.length : 1;
+    const std::optional<std::uint8_t> code =
+        d.kind == base::Utf8Decoded::kCharacter
+            ? (d.code_point < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(d.code_point))
+                                   : Cp437FromUnicode(d.code_point))
+            : std::nullopt;
+    out += code ? static_cast<char>(*code) : '_';
+    utf8.remove_prefix(length);
+  }
+  return out;
+}
+
 std::string PrintableText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

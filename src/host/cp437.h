@@ -19,6 +19,10 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t code_point);
 // CP437 bytes as UTF-8 text, for names and messages: bytes below 128 stay
 // as they are; 128-255 become their glyphs.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Well-formed UTF-8 (a name stored by an archiver on Unix) as the CP437
+// bytes a DOS program would see: a character CP437 has no glyph for
+// becomes '_'; ASCII, control codes included, keeps its byte.
+std::string Cp437FromUtf8(std::string_view utf8);
 
 // Text that came from a disk, an archive or a host name, made safe to show
 // on a terminal: the text is read as UTF-8 (a byte that is not part of

@@ -6,6 +6,7 @@
 
 #include "base/error_code.h"
 #include "base/little_endian.h"
+#include "base/utf8.h"
 #include "zip/explode.h"
 #include "zip/inflater.h"
 #include "zip/unreduce.h"
@@ -181,25 +182,6 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
   return ZipDirectoryStatus::kRead;
 }
 
-// Whether `text` is well-formed UTF-8.
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-      const unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d >> 6) != 2) return false;
-      cp = cp << 6 | (d & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
-
 // The extra fields of a central entry that change what it says: ZIP64
 // sizes and offset where the ordinary fields hold FFFFFFFFh, a Unicode
 // path whose CRC-32 matches the stored name, and the modification time of
@@ -242,7 +224,7 @@ bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
     } else if (id == kUnicodePathExtra && data.size() >= 5 && data[0] == 1) {
       const std::uint32_t crc = zip::Crc32(0, m.name);
       std::string_view utf8 = data.substr(5);
-      if (base::LoadLe32(data, 1) == crc && IsUtf8(utf8)) {
+      if (base::LoadLe32(data, 1) == crc && base::IsValidUtf8(utf8)) {
         m.name = std::string(utf8);
         m.utf8_name = true;
       }
@@ -310,7 +292,7 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
     // Bit 11 says the name is UTF-8, and a name made on Unix that is UTF-8
     // is one (zip on Linux stores the bytes of the host's name); any other
     // name is read as CP437, as DOS archivers wrote it.
-    m.utf8_name = ((m.flags & kUtf8Flag) != 0 || m.made_on_unix()) && IsUtf8(m.name);
+    m.utf8_name = ((m.flags & kUtf8Flag) != 0 || m.made_on_unix()) && base::IsValidUtf8(m.name);
     if (!ApplyExtra(extra, m, &stored_local)) {
       *error = "ZIP64 members of 4 GiB or more are not supported";
       return ZipDirectoryStatus::kUnsupported;
@@ -389,7 +371,7 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
       return;
     }
     m.name = name;
-    m.utf8_name = (m.flags & kUtf8Flag) != 0 && IsUtf8(m.name);
+    m.utf8_name = (m.flags & kUtf8Flag) != 0 && base::IsValidUtf8(m.name);
     std::uint64_t no_local = 0;
     // Sizes that only a data descriptor after the data gives cannot be
     // walked past.
