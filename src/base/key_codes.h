@@ -21,6 +21,14 @@ inline constexpr std::uint8_t kScanPageDown = 0x51;
 inline constexpr std::uint8_t kScanInsert = 0x52;
 inline constexpr std::uint8_t kScanDelete = 0x53;  // the Del key
 
+// Not keys of the keyboard: the brackets a terminal in bracketed paste
+// mode sends around pasted text (ESC [ 200 ~ and ESC [ 201 ~), with
+// character code 0. The terminal takes them out of the keys; in the
+// keyboard buffer one kScanPasteStart stands where a paste came in, its
+// text held by the terminal.
+inline constexpr std::uint8_t kScanPasteStart = 0xFE;
+inline constexpr std::uint8_t kScanPasteEnd = 0xFF;
+
 }  // namespace base
 
 #endif  // DISKMENU_BASE_KEY_CODES_H_

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/key_codes.h"
 
 namespace console {
 namespace {
@@ -13,6 +14,10 @@ constexpr std::size_t kMaxLineLength = 127;  // DOS's 128-byte buffer less CR
 constexpr std::uint8_t kHiddenBit = 0x20;
 
 std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value); }
+
+bool IsPasteMark(const Keystroke& key) {
+  return key.ch == 0 && key.scan == base::kScanPasteStart;
+}
 
 }  // namespace
 
@@ -93,10 +98,18 @@ base::Text Console::ReadKey() {
     HangUp();
     return {};
   }
-  const std::optional<Keystroke> key = keys_.Pop();
+  const std::optional<Keystroke> key = PopKey();
   if (!key) return {};
   if (key->ch != 0) return base::Text(1, static_cast<char>(key->ch));
   return base::Text{'\0', static_cast<char>(key->scan)};
+}
+
+std::optional<Keystroke> Console::PopKey() {
+  for (;;) {
+    const std::optional<Keystroke> key = keys_.Pop();
+    if (!key || !IsPasteMark(*key)) return key;
+    terminal_.TakePaste();  // a paste is no key
+  }
 }
 
 bool Console::AwaitKey() {
@@ -113,8 +126,11 @@ bool Console::AwaitKey() {
 }
 
 base::Text Console::WaitKey() {
-  if (!AwaitKey()) return {};
-  return ReadKey();
+  for (;;) {
+    if (!AwaitKey()) return {};
+    base::Text key = ReadKey();
+    if (!key.empty()) return key;  // else the keys were all pastes
+  }
 }
 
 base::Text Console::ReadLine() {
@@ -135,6 +151,19 @@ base::Text Console::ReadLine() {
   while (true) {
     if (!AwaitKey()) return {};
     const Keystroke key = *keys_.Pop();
+    if (IsPasteMark(key)) {
+      // Typed as far as its first line goes; the line is not ended.
+      for (const char ch : terminal_.TakePaste()) {
+        if (static_cast<std::uint8_t>(ch) < 32) continue;
+        if (line.size() >= kMaxLineLength) {
+          screen_.Teletype("\a");
+          break;
+        }
+        line.push_back(ch);
+        PrintText(line.substr(line.size() - 1));
+      }
+      continue;
+    }
     if (key.ch == 0) {
       // Ctrl-Break leaves the entry 0/0; every other key without a character
       // is an editing key this editor does not offer.
@@ -185,6 +214,14 @@ std::optional<base::Text> Console::ReadField(int row, int column, int width,
     screen_.SetCursor(row, column + static_cast<int>(text.size() < size ? text.size() : size - 1));
     if (!AwaitKey()) return std::nullopt;
     const Keystroke key = *keys_.Pop();
+    if (IsPasteMark(key)) {
+      for (const char ch : terminal_.TakePaste()) {
+        if (static_cast<std::uint8_t>(ch) < 32) continue;
+        if (text.size() + 1 >= size) break;
+        text.push_back(ch);
+      }
+      continue;
+    }
     if (key.ch == 0) continue;  // editing keys this field does not offer
     switch (key.ch) {
       case base::kCarriageReturn:

@@ -52,7 +52,9 @@ class Console {
   void PrintLine(std::string_view text);
 
   // One keystroke if one is waiting: "" none, one byte, or 0 + scan code.
-  // Never blocks (it takes what the terminal has delivered so far).
+  // Never blocks (it takes what the terminal has delivered so far). A
+  // paste is no keystroke: ReadKey and WaitKey drop it, and ReadLine and
+  // ReadField type its first line without ending the line.
   base::Text ReadKey();
   // Blocks until a keystroke waits (the menu's "ReadKey until non-empty"),
   // then returns ReadKey(). Uses no CPU while waiting.
@@ -88,6 +90,9 @@ class Console {
   void Refresh();
 
  private:
+  // The next keystroke of the buffer that is a key: a paste's mark is taken
+  // with its text, which is dropped.
+  std::optional<Keystroke> PopKey();
   // The terminal is gone: the hang-up handler, or the interrupt handler.
   void HangUp();
   // Makes sure a keystroke waits, blocking on the terminal; false when the

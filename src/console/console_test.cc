@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +310,78 @@ TEST_F(ConsoleTest, ReadLineEditsAndEchoes) {
     ExpectSegments(screen_, c.screen);
     EXPECT_EQ(screen_.TakeBells(), c.bells);
     EXPECT_EQ(terminal_.pending(), 0u);
+  }
+  EXPECT_EQ(interrupts_, 0);
+}
+
+// A paste is never a key: the key reads pass over it, and a typed line
+// takes its first line as typed, still waiting for Enter.
+TEST_F(ConsoleTest, PastesAreTypedIntoLinesAndAreNoKeys) {
+  terminal_.Paste("C:\\UTIL");
+  terminal_.Type("q");
+  EXPECT_EQ(console_->WaitKey(), "q");
+  EXPECT_EQ(terminal_.TakePaste(), "") << "the paste went with its mark";
+
+  struct Case {
+    const char* name;
+    std::string before;  // typed before the paste
+    std::string paste;
+    std::string after;   // typed after it
+    std::string line;
+    int bells;
+  };
+  const Case cases[] = {
+      {"the pasted line is typed, not entered", "", "C:\\UTIL", "\r", "C:\\UTIL", 0},
+      {"after what was typed, and edited as typed", "D:", "\\SP", "\bX\r", "D:\\SX", 0},
+      {"control characters are left out", "", "a\tb\x1b", "\r", "ab", 0},
+      {"the line's room ends it", std::string(125, 'x'), "abcd", "\r",
+       std::string(125, 'x') + "ab", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_.Clear();
+    screen_.TakeBells();
+    console_->Locate(2, 1);
+    terminal_.Type(c.before);
+    terminal_.Paste(c.paste);
+    terminal_.Type(c.after);
+    EXPECT_EQ(console_->ReadLine(), c.line);
+    EXPECT_EQ(Chars(screen_, 2, 1, std::min<std::size_t>(c.line.size(), 80)),
+              c.line.substr(0, 80));
+    EXPECT_EQ(screen_.TakeBells(), c.bells);
+  }
+}
+
+TEST_F(ConsoleTest, ReadFieldEditsInPlace) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> batches;  // a batch starting with \x16 is a paste of the rest
+    std::optional<std::string> text;
+    std::string shown;  // the field's 10 cells at the end
+  };
+  const Case cases[] = {
+      {"typed and entered", {"abc\r"}, "abc", "abc       "},
+      {"Esc cancels", {"abc\x1b"}, std::nullopt, "abc       "},
+      {"backspace", {"abx\bc\r"}, "abc", "abc       "},
+      {"keys without a character do nothing", {std::string("a\0Kb\r", 5)}, "ab", "ab        "},
+      {"the field holds one less than its width", {"0123456789AB\r"}, "012345678",
+       "012345678 "},
+      {"a paste is typed, then Enter", {"ab", "\x16" "cd", "\r"}, "abcd", "abcd      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_.Clear();
+    for (const std::string& batch : c.batches) {
+      if (!batch.empty() && batch[0] == '\x16') {
+        terminal_.Paste(batch.substr(1));
+      } else {
+        terminal_.Type(batch);
+      }
+    }
+    EXPECT_EQ(console_->ReadField(25, 8, 10, kReverse), c.text);
+    EXPECT_EQ(Chars(screen_, 25, 8, 10), c.shown);
+    EXPECT_EQ(screen_.At(25, 8).attr, kReverse);
+    EXPECT_EQ(screen_.At(25, 18).attr, kNormal) << "nothing past the field";
   }
   EXPECT_EQ(interrupts_, 0);
 }

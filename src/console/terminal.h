@@ -4,6 +4,7 @@
 #ifndef DISKMENU_CONSOLE_TERMINAL_H_
 #define DISKMENU_CONSOLE_TERMINAL_H_
 
+#include "base/text.h"
 #include "console/key_buffer.h"
 #include "console/screen.h"
 
@@ -33,6 +34,16 @@ class Terminal {
   // buffer (typed ahead beyond the buffer's 15 keys, the rest of a paste),
   // for the places that discard waiting keys.
   virtual void DiscardInput() = 0;
+
+  // Pasted text: a terminal in bracketed paste mode marks where a paste
+  // came in with one keystroke of character code 0 and scan code
+  // base::kScanPasteStart in the keys it delivers, and holds the paste's
+  // text. TakePaste gives the first line of the oldest paste whose mark has
+  // been delivered (without its line break: the rest is dropped), and
+  // forgets that paste; the empty text when there is none. Pasted bytes are
+  // never keys of their own, Ctrl-C and Ctrl-Z among them. While a command
+  // runs a paste is delivered as keys, marks left out.
+  virtual base::Text TakePaste() { return {}; }
 
   // A command runs, in the given process group, and takes the keys while it
   // runs: the interrupt key goes to it as a keystroke (it interrupts the

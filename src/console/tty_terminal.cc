@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/key_codes.h"
 #include "host/glyph_bytes.h"
 #include "host/terminal_codes.h"
 
@@ -11,6 +13,14 @@ namespace console {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest first line of a paste that is kept: more than a typed line
+// (127 characters) or the search line takes.
+constexpr std::size_t kMaxPasteLine = 255;
+
+bool IsPasteBracket(const host::BiosKey& key, std::uint8_t scan) {
+  return key.ch == 0 && key.scan == scan;
+}
 
 int MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -52,6 +62,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string* error, const char* d
   if (!tty) return nullptr;
   host::Renderer renderer(std::move(codes), host::LocaleCodeset());
   tty->SetResetBytes(renderer.ResetBytes());
+  tty->Write(renderer.Start());
   return std::unique_ptr<TtyTerminal>(new TtyTerminal(std::move(tty), std::move(renderer)));
 }
 
@@ -82,6 +93,18 @@ void TtyTerminal::CommandEnded() {
 
 void TtyTerminal::Take(const std::vector<host::BiosKey>& keys) {
   for (const host::BiosKey& key : keys) {
+    if (in_paste_) {
+      TakePasted(key);
+      continue;
+    }
+    if (IsPasteBracket(key, base::kScanPasteStart)) {
+      in_paste_ = true;
+      paste_line_ended_ = false;
+      paste_through_ = command_running_;
+      paste_.clear();
+      continue;
+    }
+    if (IsPasteBracket(key, base::kScanPasteEnd)) continue;  // no paste began
     // A signal key is its control character alone (an Alt- form has no
     // character code).
     if (key.ch != 0 && key.ch == suspend_char_) {
@@ -97,12 +120,43 @@ void TtyTerminal::Take(const std::vector<host::BiosKey>& keys) {
   }
 }
 
-void TtyTerminal::AfterSuspend() {
-  const host::Tty::Events events = tty_->Wait(0);
-  if (events.resumed || events.resized) {
-    renderer_.Invalidate();
-    if (have_frame_ && !closed_) Draw(0);
+void TtyTerminal::TakePasted(const host::BiosKey& key) {
+  if (IsPasteBracket(key, base::kScanPasteEnd)) {
+    in_paste_ = false;
+    if (paste_through_) return;
+    pastes_.push_back(paste_);
+    decoded_.push_back(host::BiosKey{0, base::kScanPasteStart});
+    return;
   }
+  if (paste_through_) {
+    // A running command gets the paste as typed keys, none of them a
+    // signal key.
+    decoded_.push_back(key);
+    return;
+  }
+  if (paste_line_ended_ || key.ch == 0) return;
+  if (key.ch == base::kCarriageReturn || key.ch == base::kLineFeed) {
+    paste_line_ended_ = true;
+    return;
+  }
+  if (paste_.size() < kMaxPasteLine) paste_.push_back(static_cast<char>(key.ch));
+}
+
+base::Text TtyTerminal::TakePaste() {
+  if (pastes_.empty()) return {};
+  base::Text line = std::move(pastes_.front());
+  pastes_.pop_front();
+  return line;
+}
+
+void TtyTerminal::AfterSuspend() { Redraw(tty_->Wait(0)); }
+
+void TtyTerminal::Redraw(const host::Tty::Events& events) {
+  if (!events.resumed && !events.resized) return;
+  // A stop handed the terminal back with its modes reset.
+  if (events.resumed && !closed_) tty_->Write(renderer_.Start());
+  renderer_.Invalidate();
+  if (have_frame_ && !closed_) Draw(0);
 }
 
 void TtyTerminal::Close() {
@@ -183,16 +237,16 @@ bool TtyTerminal::ReadKeys(KeyBuffer& keys, int timeout_ms) {
       if (wait < 0 || left < wait) wait = left;
     }
     host::Tty::Events events = tty_->Wait(wait);
-    if (events.resized || events.resumed) {
-      renderer_.Invalidate();
-      if (have_frame_ && !closed_) Draw(0);
-    }
+    Redraw(events);
     if (events.hangup) hung_up = true;
   }
 }
 
 void TtyTerminal::DiscardInput() {
   decoded_.clear();
+  // A paste cut short here must not take the keys typed after it.
+  pastes_.clear();
+  in_paste_ = false;
   decoder_.Discard();
   tty_->DiscardInput();
 }

@@ -50,6 +50,7 @@ class TtyTerminal : public Terminal {
   int input_fd() const override { return tty_->fd(); }
   void Invalidate() override { renderer_.Invalidate(); }
   void DiscardInput() override;
+  base::Text TakePaste() override;
   void CommandStarted(int process_group) override;
   void CommandEnded() override;
 
@@ -79,12 +80,26 @@ class TtyTerminal : public Terminal {
   // After the suspend key: the program was stopped and has been continued
   // (or was not stopped at all): raw mode back and the screen redrawn.
   void AfterSuspend();
+  // The program was stopped and continued, or the window resized: the
+  // terminal's modes set again and the screen drawn anew.
+  void Redraw(const host::Tty::Events& events);
+  // A key decoded inside a paste: its character joins the paste's first
+  // line, and the closing bracket ends the paste.
+  void TakePasted(const host::BiosKey& key);
 
   std::unique_ptr<host::Tty> tty_;
   host::Renderer renderer_;
   host::KeyDecoder decoder_;
   // Keys decoded from the last read, not yet in the keyboard buffer.
   std::deque<host::BiosKey> decoded_;
+  // The first lines of the pastes whose marks are in decoded_ or the
+  // keyboard buffer, oldest first; the paste coming in, and whether its
+  // first line has ended.
+  std::deque<base::Text> pastes_;
+  bool in_paste_ = false;
+  bool paste_line_ended_ = false;
+  bool paste_through_ = false;  // the paste goes to a running command
+  base::Text paste_;
   int interrupt_char_ = -1;
   int suspend_char_ = -1;
   bool command_running_ = false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/environment.h"
+#include "base/key_codes.h"
 #include "console/child_output.h"
 #include "host/fs_beneath.h"
 #include "host/pty_child.h"
@@ -152,6 +153,10 @@ void Launcher::RunCommand(std::string_view command) {
   // The keys waiting in the keyboard buffer (those StuffKeys put there) are
   // the first the program finds; they leave the buffer only once it runs.
   for (console::Keystroke key : console_.keys().keys()) {
+    if (key.ch == 0 && key.scan == base::kScanPasteStart) {
+      console_.terminal().TakePaste();  // a paste made before is no key
+      continue;
+    }
     AppendKeyBytes(key, options.preloaded_input);
   }
 

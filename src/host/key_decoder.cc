@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/key_codes.h"
 #include "base/utf8.h"
 #include "host/cp437.h"
 #include "host/key_table.h"
@@ -68,7 +69,11 @@ std::optional<BiosKey> KeyOf(char intro, std::string_view params, char final_byt
     // ESC [ 1 ; 2 P: F1-F4 with a modifier use CSI where alone they are SS3.
     key = KeyOfSequence(std::string("\x1bO") + final_byte);
   }
-  if (!key) return std::nullopt;
+  // The paste brackets come only as they are: a modified form is no key.
+  if (!key || (key->ch == 0 && (key->scan == base::kScanPasteStart ||
+                                key->scan == base::kScanPasteEnd))) {
+    return std::nullopt;
+  }
   Modifiers m = ModifiersOfParameter(modifier);
   m.alt = m.alt || held.alt;
   return WithModifiers(*key, m);

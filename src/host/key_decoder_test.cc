@@ -55,6 +55,16 @@ const std::vector<Case>& Cases() {
       {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
       {"shift-tab", "\x1b[Z", {0x0F00}},
+      // The keys the browser acts on beyond the cursor and page keys.
+      {"home", "\x1b[H", {0x4700}},
+      {"end", "\x1b[F", {0x4F00}},
+      {"F1", "\x1bOP", {0x3B00}},
+      {"F3", "\x1bOR", {0x3D00}},
+      {"F3 as rxvt sends it", "\x1b[13~", {0x3D00}},
+      // Bracketed paste: the brackets are marks around the text's own keys.
+      {"paste brackets", "\x1b[200~a\r\x1b[201~", {0xFE00, 0x1E61, 0x1C0D, 0xFF00}},
+      {"paste brackets with nothing between", "\x1b[200~\x1b[201~", {0xFE00, 0xFF00}},
+      {"a modifier on a paste bracket is no key", "\x1b[200;5~x", {0x2D78}},
       {"keypad application mode", "\x1bOM\x1bOp\x1bOk", {0x1C0D, 0x5230, 0x4E2B}},
       // Alt as Esc and the key.
       {"alt letters", "\x1b" "a\x1b" "Z\x1bm", {0x1E00, 0x2C00, 0x3200}},
@@ -71,7 +81,7 @@ const std::vector<Case>& Cases() {
       {"rxvt ctrl and shift forms", "\x1bOd\x1b[5^\x1b[2$", {0x7300, 0x8400, 0x5200}},
       // Unknown sequences go whole, nothing leaks as letters.
       {"F11 F12 give nothing", "\x1b[23~\x1b[24~x", {0x2D78}},
-      {"unknown CSI", "\x1b[99~\x1b[200~a\x1b[?1;2cb", {0x1E61, 0x3062}},
+      {"unknown CSI", "\x1b[99~\x1b[202~a\x1b[?1;2cb", {0x1E61, 0x3062}},
       {"unknown SS3 and linux", "\x1bOZ\x1b[[Zc", {0x2E63}},
       {"CSI with intermediates", "\x1b[1 qd", {0x2064}},
       {"broken CSI: the breaking byte counts", "\x1b[1\rx", {0x1C0D, 0x2D78}},

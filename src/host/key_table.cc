@@ -60,6 +60,8 @@ using base::kScanInsert;
 using base::kScanLeft;
 using base::kScanPageDown;
 using base::kScanPageUp;
+using base::kScanPasteEnd;
+using base::kScanPasteStart;
 using base::kScanRight;
 using base::kScanUp;
 
@@ -91,6 +93,8 @@ constexpr Row kSequenceRows[] = {
     {"\x1b[21~"sv, 0, kScanF1 + 9},
     // Shift-Tab.
     {"\x1b[Z"sv, 0, 0x0F},
+    // The brackets around a paste in bracketed paste mode.
+    {"\x1b[200~"sv, 0, kScanPasteStart}, {"\x1b[201~"sv, 0, kScanPasteEnd},
     // rxvt's own forms of Ctrl and Shift with cursor and page keys.
     {"\x1bOa"sv, 0, kScanUp},     {"\x1bOb"sv, 0, kScanDown},
     {"\x1bOc"sv, 0, 0x74},    {"\x1bOd"sv, 0, 0x73},  // Ctrl-Right, Ctrl-Left

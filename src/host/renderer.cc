@@ -149,7 +149,7 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
 }
 
 std::string Renderer::Finish() const {
-  std::string out = codes_.sgr0 + codes_.cnorm;
+  std::string out = codes_.sgr0 + codes_.paste_off + codes_.cnorm;
   // The shell's prompt comes below what the program left: a cursor in the
   // middle of a line (after "(m/e) ", say) moves to the start of the next.
   if (notice_ || column_ > 0) out += "\r\n";
@@ -157,7 +157,7 @@ std::string Renderer::Finish() const {
 }
 
 std::string Renderer::ResetBytes() const {
-  return codes_.sgr0 + codes_.region_reset + codes_.cnorm;
+  return codes_.sgr0 + codes_.region_reset + codes_.paste_off + codes_.cnorm;
 }
 
 std::string Renderer::Bell(int count) const {

@@ -70,11 +70,15 @@ class Renderer {
   // stopped and continued): the next Render redraws everything.
   void Invalidate() { valid_ = false; }
 
-  // The bytes that hand the terminal back: attributes reset and the cursor
-  // shown where the last frame had it (below the notice, if one is shown).
-  // The screen's contents stay.
+  // The bytes that set the terminal's modes for the menu, at the start and
+  // again after the program was stopped and continued: bracketed paste on.
+  std::string Start() const { return codes_.paste_on; }
+  // The bytes that hand the terminal back: attributes reset, bracketed
+  // paste off and the cursor shown where the last frame had it (below the
+  // notice, if one is shown). The screen's contents stay.
   std::string Finish() const;
-  // Attributes reset and the cursor shown: what a signal handler writes.
+  // Attributes reset, bracketed paste off and the cursor shown: what a
+  // signal handler writes.
   std::string ResetBytes() const;
   // The bell, count times.
   std::string Bell(int count) const;

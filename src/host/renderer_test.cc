@@ -330,7 +330,10 @@ TEST(RendererTest, ResetBytesGiveTheWholeScreenBackToScrolling) {
   Renderer renderer(TerminalCodes::Ansi());
   VtScreen vt(25, 80);
   vt.Play("\x1b[1;10r\x1b[25;5H");
+  vt.Play(renderer.Start());
+  EXPECT_TRUE(vt.bracketed_paste());
   vt.Play(renderer.ResetBytes());
+  EXPECT_FALSE(vt.bracketed_paste());
   EXPECT_EQ(vt.cursor_row(), 25);
   EXPECT_EQ(vt.cursor_column(), 5);
   vt.Play("\n");
@@ -500,8 +503,10 @@ TEST(RendererTest, FinishLeavesCursorShownWhereTheShellPromptBelongs) {
     frame.cursor_row = c.row;
     frame.cursor_column = c.column;
     frame.cursor_visible = false;
+    vt.Play(renderer.Start());
     vt.Play(renderer.Render(frame, k80x25));
     vt.Play(renderer.Finish());
+    EXPECT_FALSE(vt.bracketed_paste()) << c.name;
     EXPECT_EQ(vt.cursor_row(), c.want_row) << c.name;
     EXPECT_EQ(vt.cursor_column(), c.want_column) << c.name;
     EXPECT_TRUE(vt.cursor_visible()) << c.name;

@@ -66,6 +66,11 @@ struct TerminalCodes {
   std::string cnorm;  // cursor shown
   std::string el;     // clears to the end of the line
   std::string bel;    // the bell
+  // Bracketed paste mode on and off: the terminal then sends pasted text
+  // between ESC [ 200 ~ and ESC [ 201 ~. Terminals that lack the mode
+  // ignore these, as they ignore every private mode they do not know.
+  std::string paste_on = "\x1b[?2004h";
+  std::string paste_off = "\x1b[?2004l";
   std::string cr;     // the cursor to the start of its line
   std::string ich1;   // inserts one blank at the cursor (may be empty)
   std::string smir;   // insert mode on (may be empty)

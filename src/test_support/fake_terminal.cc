@@ -1,5 +1,7 @@
 #include "test_support/fake_terminal.h"
 
+#include "base/key_codes.h"
+
 namespace console {
 
 std::vector<Keystroke> FakeTerminal::Parse(std::string_view keys) {
@@ -21,6 +23,18 @@ void FakeTerminal::Type(std::string_view keys) { TypeKeys(Parse(keys)); }
 
 void FakeTerminal::TypeKeys(const std::vector<Keystroke>& keys) {
   batches_.emplace_back(keys.begin(), keys.end());
+}
+
+void FakeTerminal::Paste(std::string_view line) {
+  TypeKeys({Keystroke{0, base::kScanPasteStart}});
+  pastes_.emplace_back(line);
+}
+
+base::Text FakeTerminal::TakePaste() {
+  if (pastes_.empty()) return {};
+  base::Text line = std::move(pastes_.front());
+  pastes_.pop_front();
+  return line;
 }
 
 void FakeTerminal::Present(const Screen& screen) {

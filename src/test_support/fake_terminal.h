@@ -35,6 +35,9 @@ class FakeTerminal : public Terminal {
   void Type(std::string_view keys);
   // Queues one batch of keystrokes.
   void TypeKeys(const std::vector<Keystroke>& keys);
+  // Queues one batch: a paste whose first line is `line`, as a terminal in
+  // bracketed paste mode delivers it (one mark, the line for TakePaste).
+  void Paste(std::string_view line);
   // After the queued batches, every ReadKeys reports the terminal gone.
   void HangUp() { hung_up_ = true; }
 
@@ -45,6 +48,7 @@ class FakeTerminal : public Terminal {
   // Drops the rest of a batch that has begun to arrive; batches not yet
   // delivered are typed later and stay.
   void DiscardInput() override;
+  base::Text TakePaste() override;
 
   // Keystrokes still waiting to be delivered.
   std::size_t pending() const;
@@ -60,6 +64,7 @@ class FakeTerminal : public Terminal {
 
  private:
   std::deque<std::deque<Keystroke>> batches_;
+  std::deque<base::Text> pastes_;
   bool front_started_ = false;  // part of the first batch was delivered
   bool hung_up_ = false;
   int present_count_ = 0;

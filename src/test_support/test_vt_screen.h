@@ -86,6 +86,8 @@ class VtScreen {
   int clears() const { return clears_; }
   // Switches to or from the alternate screen.
   int screen_switches() const { return screen_switches_; }
+  // Bracketed paste mode (private mode 2004) is on.
+  bool bracketed_paste() const { return bracketed_paste_; }
   const VtStyle& style() const { return style_; }
 
  private:
@@ -198,6 +200,7 @@ class VtScreen {
       for (int p : params) {
         if (p == 25) cursor_visible_ = final_byte == 'h';
         if (p == 47 || p == 1047 || p == 1049) ++screen_switches_;
+        if (p == 2004) bracketed_paste_ = final_byte == 'h';
       }
       return j + 1;
     }
@@ -293,6 +296,7 @@ class VtScreen {
   int scrolls_ = 0;
   int clears_ = 0;
   int screen_switches_ = 0;
+  bool bracketed_paste_ = false;
   int band_moves_ = 0;
   int top_ = 0;  // the scroll region, 0-based
   int bottom_ = rows_ - 1;

@@ -55,6 +55,14 @@ class E2ETest(unittest.TestCase):
         self.sessions.append(s)
         return s
 
+    def assertPasteModeOff(self, s):
+        """After the program ended: the terminal sends a paste plainly
+        again (tmux adds the brackets only while a program asks for
+        them, and the shell's terminal echoes what arrives)."""
+        s.paste("zq", bracketed=True)
+        screen = s.wait_text("zq")
+        self.assertNotIn("200~", screen.text(), "bracketed paste left on")
+
     def assertRow(self, screen, row, text):
         self.assertEqual(screen.row(row).rstrip(), text.rstrip(),
                          f"row {row}:\n{screen}")

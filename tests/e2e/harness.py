@@ -145,11 +145,15 @@ class Session:
         self._tmux("send-keys", "-t", "main", "-l", text)
         time.sleep(0.05)
 
-    def paste(self, data):
+    def paste(self, data, bracketed=False):
         """Writes data to the program in one write, as a terminal passes on
-        a paste (a line feed becomes the CR of Enter)."""
+        a paste (a line feed becomes the CR of Enter). bracketed: between
+        the brackets of bracketed paste mode, when the program turned it on,
+        as terminals that have the mode send a paste; else as those without
+        it do."""
         self._tmux("set-buffer", "-b", "paste", data)
-        self._tmux("paste-buffer", "-d", "-b", "paste", "-t", "main")
+        self._tmux("paste-buffer", "-d", "-b", "paste", "-t", "main",
+                   *(["-p"] if bracketed else []))
         time.sleep(0.05)
 
     def resize(self, width, height):

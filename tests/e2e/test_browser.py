@@ -133,6 +133,7 @@ class BrowserTest(common.E2ETest):
         screen = s.screen()
         self.assertEqual(screen.text().strip(), "")
         self.assertTrue(s.stty_unchanged())
+        self.assertPasteModeOff(s)
 
     def test_missing_catalogue(self):
         # The message on the screen, then the reason on standard error below

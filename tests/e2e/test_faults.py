@@ -760,6 +760,7 @@ class ChildFaultTest(FaultTest):
                     os.kill(menu_pid, sig)
                     self.assertEqual(s.exit_status(), 128 + sig)
                     self.assertTrue(s.stty_unchanged(), "terminal settings changed")
+                    self.assertPasteModeOff(s)
                     # A signal leaves the shell where it was.
                     self.assertFalse(os.path.exists(self.cwd_file))
                     if child is not None:

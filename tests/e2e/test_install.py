@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import zipfile
 
 import common
@@ -122,6 +123,42 @@ class InstallTest(common.E2ETest):
         s.paste("V30.TXT\n")
         screen = s.wait_text("Line 24")
         self.assertRow(screen, 1, "Line 1")
+
+    def test_a_bracketed_paste_is_never_a_key(self):
+        s = self.menu()
+        # At the list: ignored, although it holds line breaks.
+        s.paste("notes\nC:\\UTIL\nmore text\n", bracketed=True)
+        s.send("Down")
+        screen = s.wait_for(lambda sc: sc.cursor == (2, 1), what="the cursor on row 2")
+        self.assertRow(screen, 1, self.catalogue[0])
+        self.assertEqual(os.listdir(self.c), [])
+        # At the destination question: the first line typed, not entered.
+        s.send("Up", "Enter")
+        s.wait_text(QUESTION)
+        s.paste("C:\\UTIL\nmore text\n", bracketed=True)
+        screen = s.wait_text(QUESTION + "C:\\UTIL")
+        self.assertEqual(screen.cursor, (2, 57))
+        s.type("S")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        self.assertTrue(os.path.exists(os.path.join(self.c, "UTILS", "README.DOC")))
+        # At the file question a paste is typed too; at the closing
+        # question it is no answer.
+        s.paste("README.DOC\nextra", bracketed=True)
+        s.send("Enter")
+        s.wait_text("README line 24")
+        s.send("q")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.paste("e", bracketed=True)
+        s.paste("m\n", bracketed=True)
+        s.send("Down")
+        time.sleep(0.3)
+        self.assertFalse(os.path.exists(os.path.join(s.dir, "rc")))
+        s.send("m")
+        screen = s.wait_text(HINT1_START)
+        self.assertEqual(screen.cursor, (1, 1))
 
     def test_a_refused_destination_says_why_and_leaves_nothing(self):
         env, cases = {}, []

@@ -250,6 +250,66 @@ TEST(TtyTerminalTest, InterruptAndSuspendKeysFromTheTerminalsSettings) {
   }
 }
 
+// A paste in bracketed paste mode is one mark in the keys, its first line
+// held for TakePaste; nothing pasted acts as a key, the signal keys
+// included, and keys typed around it stay in order.
+TEST(TtyTerminalTest, PastesAreMarkedAndHeldApart) {
+  struct Case {
+    const char* name;
+    bool command;
+    std::string typed;
+    std::string words;
+    std::vector<std::string> pastes;  // what TakePaste gives, in turn
+    std::string signals;
+  } cases[] = {
+      {"a paste between keys", false, "a\x1b[200~notes\rC:\\UTIL\rmore\x1b[201~b",
+       "1E61 FE00 3062 ", {"notes", ""}, ""},
+      {"the first line of a paste", false, "\x1b[200~C:\\UTIL\r\nrest\x1b[201~",
+       "FE00 ", {"C:\\UTIL"}, ""},
+      {"a line feed ends the line too", false, "\x1b[200~ab\ncd\x1b[201~", "FE00 ", {"ab"}, ""},
+      {"two pastes", false, "\x1b[200~one\x1b[201~\x1b[200~two\x1b[201~", "FE00 FE00 ",
+       {"one", "two"}, ""},
+      {"pasted Ctrl-C and Ctrl-Z are no signals", false, "\x1b[200~\x03\x1a" "x\x1b[201~",
+       "FE00 ", {"\x03\x1a" "x"}, ""},
+      {"a closing bracket alone is dropped", false, "\x1b[201~q", "1071 ", {""}, ""},
+      {"a running command gets the paste as keys", true, "\x1b[200~a\x1a\x1b[201~",
+       "1E61 2C1A ", {""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+    ASSERT_TRUE(terminal);
+    std::string signals;
+    terminal->set_signal_key_handler([&](TtyTerminal::SignalKey key) {
+      signals += key == TtyTerminal::SignalKey::kInterrupt ? "I" : "S";
+    });
+    if (c.command) terminal->CommandStarted(0);
+    KeyBuffer keys;
+    pty.Type(c.typed);
+    terminal->ReadKeys(keys, 300);
+    terminal->ReadKeys(keys, 100);
+    EXPECT_EQ(Words(keys), c.words);
+    for (const std::string& paste : c.pastes) EXPECT_EQ(terminal->TakePaste(), paste);
+    EXPECT_EQ(signals, c.signals);
+    terminal->CommandEnded();
+  }
+}
+
+TEST(TtyTerminalTest, BracketedPasteIsOnWhileTheMenuRuns) {
+  PtyPair pty(25, 80);
+  ASSERT_TRUE(pty.ok());
+  std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
+  ASSERT_TRUE(terminal);
+  VtScreen vt(25, 80);
+  vt.Play(pty.ReadOutput());
+  EXPECT_TRUE(vt.bracketed_paste());
+  terminal->Close();
+  vt.Play(pty.ReadOutput());
+  EXPECT_FALSE(vt.bracketed_paste());
+}
+
 TEST(TtyTerminalTest, HangUpEndsTheReads) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
