@@ -1,20 +1,13 @@
 #include "cmd/extraction.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <map>
-#include <set>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/error_code.h"
+#include "host/batch_flush.h"
 #include "host/cp437.h"
-#include "host/errors.h"
-#include "host/unique_fd.h"
 
 namespace cmd {
 namespace {
@@ -26,10 +19,10 @@ bool EndsTheRun(int error) {
 
 // How many written members may wait for their flush at once.
 std::size_t MaxWaiting() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 500;
-  const rlim_t half = limit.rlim_cur / 2;
-  return static_cast<std::size_t>(std::clamp<rlim_t>(half > 16 ? half - 16 : 1, 1, 4096));
+  const std::optional<std::size_t> limit = host::OpenDescriptorLimit();
+  if (!limit) return 500;
+  const std::size_t half = *limit / 2;
+  return std::clamp<std::size_t>(half > 16 ? half - 16 : 1, 1, 4096);
 }
 
 }  // namespace
@@ -138,14 +131,9 @@ void Extraction::PlaceWritten() {
   waiting_.clear();
   // One flush for each file system the files are on, then the names: a
   // name appears only for data that has reached the disk.
-  std::set<dev_t> devices;
-  int error = 0;
-  for (const Waiting& w : waiting) {
-    struct stat st;
-    const int fd = w.target.file->folder_fd();
-    if (fstat(fd, &st) != 0 || !devices.insert(st.st_dev).second) continue;
-    if (syncfs(fd) != 0 && error == 0) error = host::DosErrorFromErrno(errno);
-  }
+  std::vector<int> folder_fds;
+  for (const Waiting& w : waiting) folder_fds.push_back(w.target.file->folder_fd());
+  const int error = host::FlushFileSystems(folder_fds).error();
   if (error != 0) {
     for (Waiting& w : waiting) {
       writer_.Abandon(w.target);
@@ -158,14 +146,9 @@ void Extraction::PlaceWritten() {
     return;
   }
   // In archive order; each folder is flushed once, after its last rename.
-  std::map<std::pair<dev_t, ino_t>, host::UniqueFd> folders;
+  host::FolderFlushes folders;
   for (Waiting& w : waiting) {
-    struct stat st;
-    const int fd = w.target.file->folder_fd();
-    if (fstat(fd, &st) == 0 && !folders.count({st.st_dev, st.st_ino})) {
-      folders.emplace(std::make_pair(st.st_dev, st.st_ino),
-                      host::UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)));
-    }
+    folders.Add(w.target.file->folder_fd());
     int failure = 0;
     switch (writer_.Place(w.target, w.shown, &failure, /*flush_folder=*/false)) {
       case SafeWriter::Placed::kPlaced:
@@ -186,9 +169,7 @@ void Extraction::PlaceWritten() {
         break;
     }
   }
-  for (auto& [id, fd] : folders) {
-    if (fd.get() >= 0) fsync(fd.get());
-  }
+  folders.Flush();
 }
 
 void Extraction::Fatal(const std::string& message) {

@@ -1,8 +1,5 @@
 #include "dos/launcher.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <optional>
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "console/child_output.h"
 #include "host/fs_beneath.h"
 #include "host/pty_child.h"
+#include "host/unique_fd.h"
 
 namespace dos {
 namespace {
@@ -33,15 +31,16 @@ bool IsDriveTableEntry(std::string_view entry) {
 // drive's root (host/fs_beneath.h); -1 when it is not there as a folder. A
 // drive held in a volume file has no host folders: its child runs in the
 // folder that holds the file.
-int OpenWorkingFolder(const Drives& drives) {
+host::UniqueFd OpenWorkingFolder(const Drives& drives) {
   const char letter = drives.current();
   if (drives.ReadOnly(letter)) {
-    return open(drives.HostDirectory(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const base::Result<int> fd = host::OpenHostFolder(drives.HostDirectory(letter));
+    return host::UniqueFd(fd.ok() ? *fd : -1);
   }
   Resolved place = drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter));
-  if (place.error != 0 || !place.exists || !place.is_directory) return -1;
+  if (place.error != 0 || !place.exists || !place.is_directory) return host::UniqueFd();
   const base::Result<int> fd = host::OpenDirectoryBeneath(drives.Root(letter), place.relative);
-  return fd.ok() ? *fd : -1;
+  return host::UniqueFd(fd.ok() ? *fd : -1);
 }
 
 // A keystroke as the bytes a program reading its terminal receives: the
@@ -144,12 +143,12 @@ void Launcher::RunCommand(std::string_view command) {
   }
   // The child starts in its folder by descriptor: the folder as it
   // resolves now, never the drive's root in its place.
-  const int directory = OpenWorkingFolder(drives_);
-  if (directory < 0) {
+  const host::UniqueFd directory = OpenWorkingFolder(drives_);
+  if (!directory.valid()) {
     error_.Record(base::kPathNotFound);
     return;
   }
-  options.directory_fd = directory;
+  options.directory_fd = directory.get();
   // The keys waiting in the keyboard buffer (those StuffKeys put there) are
   // the first the program finds; they leave the buffer only once it runs.
   for (console::Keystroke key : console_.keys().keys()) {
@@ -162,7 +161,6 @@ void Launcher::RunCommand(std::string_view command) {
 
   host::PtyChild child;
   base::Status started = child.Start(options);
-  close(directory);
   if (!started.ok()) {
     error_.Record(started.error());
     return;

@@ -258,6 +258,12 @@ base::Result<int> OpenDirectoryBeneath(const std::string& root, std::string_view
   return fd;
 }
 
+base::Result<int> OpenHostFolder(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return base::Status::Error(base::kPathNotFound);
+  return fd;
+}
+
 base::Status MakeDirectoryBeneath(const std::string& root, std::string_view relative) {
   const base::Status taken = base::Status::Error(base::kAccessDenied);
   const base::Status missing = base::Status::Error(base::kPathNotFound);

@@ -55,6 +55,13 @@ base::Result<int> OpenReadOnly(const std::string& root, std::string_view relativ
 // when it is missing, is no directory or leads outside the root.
 base::Result<int> OpenDirectoryBeneath(const std::string& root, std::string_view relative);
 
+// Opens a host folder by its own absolute path (links followed: it is
+// below no root), for working in it by descriptor: the folder that holds a
+// volume file, whose drive has no host folders of its own. A descriptor
+// (close-on-exec) that the caller closes; fails with 3 when it is not a
+// folder.
+base::Result<int> OpenHostFolder(const std::string& path);
+
 // Creates one directory (mode 0777 less the umask); its parent must exist.
 // Fails with 3 when the parent is missing, 5 when the name is taken.
 base::Status MakeDirectoryBeneath(const std::string& root, std::string_view relative);

@@ -154,6 +154,29 @@ TEST_F(FsBeneathTest, DirectoriesOpenByDescriptorOnlyInsideTheRoot) {
   }
 }
 
+TEST_F(FsBeneathTest, HostFoldersOpenByTheirOwnPath) {
+  struct Case {
+    const char* name;
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {"a folder", root_ + "/GAMES", true},
+      {"a link to a folder, followed", root_ + "/out_dir", true},
+      {"a file", root_ + "/top.txt", false},
+      {"absent", root_ + "/NOPE", false},
+  };
+  for (const Case& c : cases) {
+    base::Result<int> fd = OpenHostFolder(c.path);
+    EXPECT_EQ(fd.ok(), c.opens) << c.name;
+    if (fd.ok()) {
+      EXPECT_EQ(fcntl(*fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << c.name;
+      EXPECT_EQ(close(*fd), 0);
+    } else {
+      EXPECT_EQ(fd.error(), 3) << c.name;
+    }
+  }
+}
+
 TEST_F(FsBeneathTest, ListShowsKindsAndDropsLinksLeavingTheRoot) {
   std::vector<DirEntry> entries;
   ASSERT_EQ(ListDirectory(root_, "", entries).error(), 0);

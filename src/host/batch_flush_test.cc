@@ -1,0 +1,61 @@
+// The batch flush: the descriptor limit as the process has it, one kept
+// descriptor per folder however many files went into it, and the file
+// system flush over folders that share a file system.
+#include "host/batch_flush.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "test_support/scoped_temp_dir.h"
+
+namespace host {
+namespace {
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(BatchFlushTest, TheDescriptorLimitIsTheSoftLimit) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit lower = saved;
+  lower.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+  const std::optional<std::size_t> limit = OpenDescriptorLimit();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(limit, std::optional<std::size_t>(200));
+}
+
+TEST(BatchFlushTest, EachFolderIsKeptOnceAndFlushed) {
+  test_support::ScopedTempDir temp("batch_flush");
+  std::filesystem::create_directories(temp.path() + "/a");
+  std::filesystem::create_directories(temp.path() + "/b");
+  const UniqueFd a1(open((temp.path() + "/a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd a2(open((temp.path() + "/a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd b(open((temp.path() + "/b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(a1.valid() && a2.valid() && b.valid());
+
+  EXPECT_TRUE(FlushFileSystems({a1.get(), a2.get(), b.get()}).ok());
+
+  const std::size_t before = OpenDescriptors();
+  FolderFlushes flushes;
+  for (const UniqueFd* fd : {&a1, &a2, &b, &a1}) flushes.Add(fd->get());
+  EXPECT_EQ(OpenDescriptors(), before + 2);  // a and b, each once
+  flushes.Flush();
+  EXPECT_EQ(OpenDescriptors(), before);
+  // Forgotten after the flush: the folder is kept again for the next batch.
+  flushes.Add(a1.get());
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+}
+
+}  // namespace
+}  // namespace host
