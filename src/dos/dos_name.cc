@@ -97,11 +97,22 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   for (const host::DirEntry& entry : entries) sorted.push_back(&entry);
   std::sort(sorted.begin(), sorted.end(),
             [](const host::DirEntry* a, const host::DirEntry* b) { return a->name < b->name; });
+  std::vector<const host::DirEntry*> short_named;
   std::vector<const host::DirEntry*> unnamed;
   // Valid names first, so a generated name never takes one that a host
-  // entry holds in its own right.
+  // entry holds in its own right; then the short names a volume keeps for
+  // long names (a CD's primary names), which a catalogue written for the
+  // disk uses.
   for (const host::DirEntry* entry : sorted) {
     std::optional<std::string> cp437 = HostNameToCp437(entry->name);
+    if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
+      view_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
+    } else {
+      (entry->short_name.empty() ? unnamed : short_named).push_back(entry);
+    }
+  }
+  for (const host::DirEntry* entry : short_named) {
+    std::optional<std::string> cp437 = HostNameToCp437(entry->short_name);
     if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
       view_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
     } else {

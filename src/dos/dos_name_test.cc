@@ -111,6 +111,33 @@ TEST(DosNameTest, DirectoryViewNamesAndOrder) {
   }
 }
 
+// An entry of a CD image carries its long name and its primary name: the
+// long name when it is a valid DOS name, else the primary name, else a
+// generated one when another entry holds the primary name already.
+TEST(DosNameTest, ShortNamesKeptByAVolume) {
+  auto file = [](std::string name, std::string short_name) {
+    host::DirEntry e{std::move(name), EntryKind::kFile, false};
+    e.short_name = std::move(short_name);
+    return e;
+  };
+  std::vector<DosEntry> view = DosView({
+      file("-dirlist", "_DIRLIST"),
+      file("Some Long Name.txt", "SOME_LON.TXT"),
+      file("readme.txt", "README.TXT"),
+      file("Another Long.txt", "README.TXT"),  // taken by readme.txt
+      file("Bad Short.txt", "NOT A DOS NAME"),
+  });
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const DosEntry& e : view) got.emplace_back(e.name, e.host_name);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"-DIRLIST", "-dirlist"},
+                     {"ANOTHE~1.TXT", "Another Long.txt"},
+                     {"BADSHO~1.TXT", "Bad Short.txt"},
+                     {"README.TXT", "readme.txt"},
+                     {"SOME_LON.TXT", "Some Long Name.txt"},
+                 }));
+}
+
 TEST(DosNameTest, Wildcards) {
   struct Case {
     const char* pattern;

@@ -31,6 +31,9 @@ struct DirEntry {
   std::string name;  // host name (UTF-8 or any bytes), never "." or ".."
   EntryKind kind = EntryKind::kOther;  // of the link's target for a link
   bool hidden = false;                 // the name begins with '.'
+  // The 8.3 name a volume keeps for the entry beside a long name (a CD
+  // image's primary ISO 9660 name, CP437 as UTF-8); "" on a host folder.
+  std::string short_name = {};
 };
 
 // The entries of a directory below root, in no particular order. Links

@@ -1,5 +1,6 @@
 #include "menu/catalogue.h"
 
+#include "base/ascii.h"
 #include "menu/collection.h"
 
 namespace menu {
@@ -10,6 +11,31 @@ void ReturnToDisk(const MenuState& state, dos::Dos& dos) {
     dos.ChangeDirectory(state.diskDirectory);
   }
 }
+
+int CatalogueRank(const volume::Volume& volume, std::string_view dos_name) {
+  if (base::EqualsIgnoringAsciiCase(dos_name, kCatalogueName)) return 2;
+  if (volume.kind() == volume::Kind::kCdImage &&
+      base::EqualsIgnoringAsciiCase(dos_name, kCdCatalogueName)) {
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The name the catalogue goes by in the current directory, or "".
+std::string_view FindCatalogue(dos::Dos& dos) {
+  if (!dos.FindFirst(kCatalogueName).empty()) return kCatalogueName;
+  const dos::Drives& drives = dos.drives();
+  const volume::Volume* volume = drives.Volume(drives.current());
+  if (volume != nullptr && CatalogueRank(*volume, kCdCatalogueName) != 0 &&
+      !dos.FindFirst(kCdCatalogueName).empty()) {
+    return kCdCatalogueName;
+  }
+  return {};
+}
+
+}  // namespace
 
 Flow LoadCatalogue(MenuState& state, Services& services) {
   console::Console& console = services.console;
@@ -25,7 +51,8 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
 
   console.ClearScreen();
 
-  if (dos.FindFirst(kCatalogueName).empty()) {
+  const std::string_view catalogue = FindCatalogue(dos);
+  if (catalogue.empty()) {
     // Folders below that hold catalogues make this a collection of disks.
     if (!FindDiskFolders(dos.drives(), state.diskDirectory).empty()) return Flow::kOpen;
     console.PrintText("-DIRLIST is not on the drive ");
@@ -34,7 +61,7 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
     return Flow::kEnd;
   }
 
-  dos.OpenInput(kCatalogueName, 1);
+  dos.OpenInput(catalogue, 1);
   // The test comes after the read, so an empty file still gives one (empty)
   // line. Reading stops once the table is full; the rest is not shown.
   int counter = 0;

@@ -9,6 +9,14 @@ namespace menu {
 
 // The catalogue file, looked up in the current directory of the home drive.
 inline constexpr std::string_view kCatalogueName = "-dirlist";
+// The same name in the characters plain ISO 9660 allows: what a CD's
+// mastering tool stores for "-dirlist" when it keeps no long names. On a
+// CD image it stands for a missing "-dirlist".
+inline constexpr std::string_view kCdCatalogueName = "_dirlist";
+
+// Whether a DOS name in a folder of the volume names its catalogue, and how
+// strongly: 2 for "-DIRLIST", 1 for "_DIRLIST" on a CD image, 0 otherwise.
+int CatalogueRank(const volume::Volume& volume, std::string_view dos_name);
 
 // Selects the drive named by the command tail, remembers it as the home
 // drive (and its current directory as the disk's directory), clears the

@@ -23,13 +23,16 @@ bool Look(const volume::Volume& v, const std::string& relative, std::vector<Fold
           std::string* catalogue) {
   std::vector<host::DirEntry> entries;
   if (!v.List(relative, entries).ok()) return false;
+  int best = 0;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
     std::string host = relative.empty() ? entry.host_name : relative + "/" + entry.host_name;
     if (entry.kind == host::EntryKind::kDirectory && folders != nullptr) {
       folders->push_back({entry.name, host});
-    } else if (entry.kind == host::EntryKind::kFile && entry.name == "-DIRLIST" &&
-               catalogue != nullptr) {
-      *catalogue = host;
+    } else if (entry.kind == host::EntryKind::kFile && catalogue != nullptr) {
+      if (int rank = CatalogueRank(v, entry.name); rank > best) {
+        best = rank;
+        *catalogue = host;
+      }
     }
   }
   return true;

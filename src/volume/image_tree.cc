@@ -95,6 +95,7 @@ base::Status ImageTree::List(std::string_view relative,
   for (const ImageEntry& entry : **read) {
     host::DirEntry out;
     out.name = entry.name;
+    out.short_name = entry.short_name;
     out.hidden = entry.hidden;
     out.kind = !entry.directory ? host::EntryKind::kFile
                : Contains(ancestors, entry.location) ? host::EntryKind::kOther

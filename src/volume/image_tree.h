@@ -23,10 +23,16 @@ namespace volume {
 
 // One entry of a folder inside an image.
 struct ImageEntry {
-  std::string name;  // the name List gives: the 8.3 name, CP437 as UTF-8
+  // The name List gives and paths use: the name the host shows for the
+  // entry (a CD's long name), else its 8.3 name; CP437 as UTF-8.
+  std::string name;
+  // The 8.3 name the image also keeps for an entry with a long name (a CD
+  // entry's primary name), or "".
+  std::string short_name;
   bool directory = false;
   bool hidden = false;          // hidden or system
   std::uint64_t location = 0;   // where the kind finds its data
+  std::uint64_t alternate = 0;  // a second place the kind reads for it, or 0
   std::uint64_t size = 0;       // bytes of a file
 };
 

@@ -1,6 +1,8 @@
 #include "volume/iso_image.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "base/little_endian.h"
 #include "host/cp437.h"
 #include "volume/image_tree.h"
+#include "volume/iso_extensions.h"
 
 namespace volume {
 namespace {
@@ -31,31 +34,121 @@ std::string DosName(std::string id) {
   return base::AsciiUpper(id);
 }
 
-base::Status FindPrimary(File& image, std::string& descriptor, std::uint32_t& block) {
+// The descriptors the volume reads: the primary one, and the Joliet
+// supplementary one when the image has it.
+struct Descriptors {
+  std::string primary;
+  std::string joliet;
+  std::uint32_t block = 0;
+};
+
+base::Status FindDescriptors(File& image, Descriptors& found) {
   for (int i = 0; i < kMaxDescriptors; ++i) {
     std::string sector;
     if (!ReadImageBytes(image, (kFirstDescriptor + static_cast<std::uint64_t>(i)) * kSector,
                         kSector, sector).ok()) {
-      return base::Status::Error(kNotAVolume);
+      break;
     }
-    if (sector.compare(1, 5, "CD001") != 0) return base::Status::Error(kNotAVolume);
+    if (sector.compare(1, 5, "CD001") != 0) break;
     unsigned char type = static_cast<unsigned char>(sector[0]);
-    if (type == 255) return base::Status::Error(kNotAVolume);
-    if (type == 1) {
-      block = LoadLe16(sector, 128);
-      if (block != 512 && block != 1024 && block != 2048) return base::Status::Error(kNotAVolume);
-      descriptor = std::move(sector);
-      return {};
+    if (type == 255) break;
+    if (type == 1 && found.primary.empty()) {
+      found.block = LoadLe16(sector, 128);
+      if (found.block != 512 && found.block != 1024 && found.block != 2048) {
+        return base::Status::Error(kNotAVolume);
+      }
+      found.primary = std::move(sector);
+    } else if (type == 2 && found.joliet.empty() && IsJolietDescriptor(sector) &&
+               LoadLe16(sector, 128) == LoadLe16(found.primary.empty() ? sector : found.primary, 128)) {
+      found.joliet = std::move(sector);
     }
   }
-  return base::Status::Error(kNotAVolume);
+  return found.primary.empty() ? base::Status::Error(kNotAVolume) : base::Status();
 }
+
+// One directory record as stored.
+struct Record {
+  std::string id;
+  std::string system_use;
+  unsigned char flags = 0;
+  std::uint64_t extent = 0;
+  std::uint64_t size = 0;
+};
+
+constexpr unsigned char kHidden = 0x01;
+constexpr unsigned char kDirectory = 0x02;
+constexpr unsigned char kAssociated = 0x04;
+constexpr unsigned char kMoreExtents = 0x80;
+
+// The records of a folder's bytes, "." first when it is there. A record
+// that breaks its sector ends the list.
+std::vector<Record> ParseRecords(const std::string& bytes) {
+  std::vector<Record> records;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    unsigned char length = static_cast<unsigned char>(bytes[at]);
+    if (length == 0) {
+      // The rest of this sector is padding; records go on in the next.
+      at = (at / kSector + 1) * kSector;
+      continue;
+    }
+    std::size_t sector_end = (at / kSector + 1) * kSector;
+    if (length < 34 || at + length > std::min(sector_end, bytes.size())) break;
+    std::size_t name_length = static_cast<unsigned char>(bytes[at + 32]);
+    if (33 + name_length > length) break;
+    Record record;
+    record.id = bytes.substr(at + 33, name_length);
+    // The system use area follows the name and a pad byte after a name of
+    // even length.
+    std::size_t use = 33 + name_length + (name_length % 2 == 0 ? 1 : 0);
+    if (use < length) record.system_use = bytes.substr(at + use, length - use);
+    record.flags = static_cast<unsigned char>(bytes[at + 25]);
+    record.extent = LoadLe32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
+    record.size = LoadLe32(bytes, at + 10);
+    records.push_back(std::move(record));
+    at += length;
+  }
+  return records;
+}
+
+bool IsDot(const std::string& id) { return id == std::string(1, '\0'); }
+bool IsDotDot(const std::string& id) { return id == std::string(1, '\1'); }
 
 class IsoVolume final : public ImageTree {
  public:
-  IsoVolume(std::shared_ptr<File> image, std::uint32_t block, ImageEntry root)
-      : image_(std::move(image)), block_(block), root_(std::move(root)) {}
+  IsoVolume(std::shared_ptr<File> image, std::uint32_t block, ImageEntry root,
+            std::optional<std::size_t> rock_ridge_skip)
+      : image_(std::move(image)), block_(block), root_(std::move(root)),
+        rock_ridge_skip_(rock_ridge_skip) {}
   Kind kind() const override { return Kind::kCdImage; }
+
+  // The records of the folder at a block; a size of 0 is learnt from the
+  // folder's own "." record.
+  base::Status ReadRecords(std::uint64_t location, std::uint64_t size,
+                           std::vector<Record>& records) const {
+    records.clear();
+    std::uint64_t start = location * block_;
+    if (start >= image_->size()) return base::Status::Error(kReadFault);
+    if (size == 0) {
+      std::string first;
+      const auto head_length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSector, image_->size() - start));
+      if (base::Status read = ReadImageBytes(*image_, start, head_length, first); !read.ok()) {
+        return read;
+      }
+      std::vector<Record> head = ParseRecords(first);
+      if (head.empty() || !IsDot(head[0].id)) return base::Status::Error(kReadFault);
+      size = head[0].size;
+    }
+    std::uint64_t length = std::min({size, kMaxFolderBytes, image_->size() - start});
+    std::string bytes;
+    if (base::Status read = ReadImageBytes(*image_, start, static_cast<std::size_t>(length), bytes);
+        !read.ok()) {
+      return read;
+    }
+    records = ParseRecords(bytes);
+    return {};
+  }
 
  protected:
   ImageEntry Root() const override { return root_; }
@@ -63,43 +156,21 @@ class IsoVolume final : public ImageTree {
   base::Status ReadFolder(const ImageEntry& folder,
                           std::vector<ImageEntry>& entries) const override {
     entries.clear();
-    std::uint64_t start = folder.location * block_;
-    std::uint64_t length = std::min(folder.size, kMaxFolderBytes);
-    if (start >= image_->size()) return base::Status::Error(kReadFault);
-    length = std::min(length, image_->size() - start);
-    std::string bytes;
-    if (base::Status read = ReadImageBytes(*image_, start, static_cast<std::size_t>(length), bytes);
-        !read.ok()) {
+    std::vector<Record> records;
+    if (base::Status read = ReadRecords(folder.location, folder.size, records); !read.ok()) {
       return read;
     }
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      unsigned char record = static_cast<unsigned char>(bytes[at]);
-      if (record == 0) {
-        // The rest of this sector is padding; records go on in the next.
-        at = (at / kSector + 1) * kSector;
-        continue;
-      }
-      std::size_t sector_end = (at / kSector + 1) * kSector;
-      if (record < 34 || at + record > std::min(sector_end, bytes.size())) break;
-      std::size_t name_length = static_cast<unsigned char>(bytes[at + 32]);
-      if (33 + name_length > record) break;
-      std::string id = bytes.substr(at + 33, name_length);
-      unsigned char flags = static_cast<unsigned char>(bytes[at + 25]);
-      std::uint64_t extent = LoadLe32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
-      std::uint64_t size = LoadLe32(bytes, at + 10);
-      at += record;
-      if (id.empty() || id == std::string(1, '\0') || id == std::string(1, '\1')) continue;
-      if (flags & 0x80) continue;  // a piece of a file of several extents
-      std::string name = DosName(id);
-      if (name.empty() || name.find('\0') != std::string::npos) continue;
-      ImageEntry entry;
-      entry.name = host::Cp437ToUtf8(name);
-      entry.directory = (flags & 0x02) != 0;
-      entry.hidden = (flags & 0x01) != 0;
-      entry.location = extent;
-      entry.size = size;
-      entries.push_back(std::move(entry));
+    std::map<std::uint64_t, std::string> blocks;  // continuation areas read so far
+    for (const Record& record : records) {
+      std::optional<ImageEntry> entry = EntryOf(record, blocks);
+      if (entry) entries.push_back(std::move(*entry));
+    }
+    // Without Rock Ridge, the Joliet tree gives the long names; a Joliet
+    // folder that cannot be read leaves the primary names.
+    std::vector<Record> joliet;
+    if (!rock_ridge_skip_ && folder.alternate != 0 &&
+        ReadRecords(folder.alternate, 0, joliet).ok()) {
+      TakeJolietNames(joliet, entries);
     }
     return {};
   }
@@ -113,9 +184,102 @@ class IsoVolume final : public ImageTree {
   }
 
  private:
+  // The entry of a primary record, with its Rock Ridge name; nullopt for
+  // records that name no entry of the folder.
+  std::optional<ImageEntry> EntryOf(const Record& record,
+                                    std::map<std::uint64_t, std::string>& blocks) const {
+    if (record.id.empty() || IsDot(record.id) || IsDotDot(record.id)) return std::nullopt;
+    if (record.flags & (kMoreExtents | kAssociated)) return std::nullopt;
+    std::string name = DosName(record.id);
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    ImageEntry entry;
+    entry.name = host::Cp437ToUtf8(name);
+    entry.directory = (record.flags & kDirectory) != 0;
+    entry.hidden = (record.flags & kHidden) != 0;
+    entry.location = record.extent;
+    entry.size = record.size;
+    if (rock_ridge_skip_) {
+      std::string_view use = record.system_use;
+      use.remove_prefix(std::min(use.size(), *rock_ridge_skip_));
+      RockRidge rr = ReadRockRidge(use, [&](std::uint64_t block, std::uint64_t offset,
+                                            std::uint64_t length, std::string& out) {
+        return ReadContinuation(block, offset, length, blocks, out);
+      });
+      if (rr.relocated) return std::nullopt;  // shown where its CL stands
+      if (rr.child_link) {
+        entry.directory = true;
+        entry.location = *rr.child_link;
+        entry.size = 0;
+      }
+      TakeLongName(rr.name, entry);
+    }
+    return entry;
+  }
+
+  bool ReadContinuation(std::uint64_t block, std::uint64_t offset, std::uint64_t length,
+                        std::map<std::uint64_t, std::string>& blocks, std::string& out) const {
+    if (offset >= block_ || length > block_ - offset) return false;
+    auto it = blocks.find(block);
+    if (it == blocks.end()) {
+      std::string bytes;
+      if (block > image_->size() / block_ || !ReadImageBytes(*image_, block * block_, block_, bytes).ok()) {
+        return false;
+      }
+      it = blocks.emplace(block, std::move(bytes)).first;
+    }
+    out = it->second.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    return true;
+  }
+
+  // The Joliet records' names given to the primary entries they stand
+  // for: a file by its extent and size, a folder by the same name or, for
+  // the folders left, in order.
+  static void TakeJolietNames(const std::vector<Record>& joliet, std::vector<ImageEntry>& entries) {
+    std::vector<bool> used(joliet.size(), false);
+    auto take = [&](ImageEntry& entry, std::size_t j) {
+      used[j] = true;
+      if (entry.directory) entry.alternate = joliet[j].extent;
+      TakeLongName(JolietName(joliet[j].id), entry);
+    };
+    auto usable = [&](std::size_t j, const ImageEntry& entry) {
+      const Record& r = joliet[j];
+      return !used[j] && !r.id.empty() && !IsDot(r.id) && !IsDotDot(r.id) &&
+             !(r.flags & (kMoreExtents | kAssociated)) &&
+             ((r.flags & kDirectory) != 0) == entry.directory;
+    };
+    std::vector<ImageEntry*> folders_left;
+    for (ImageEntry& entry : entries) {
+      bool paired = false;
+      for (std::size_t j = 0; j < joliet.size() && !paired; ++j) {
+        if (!usable(j, entry)) continue;
+        if (entry.directory ? base::AsciiUpper(JolietName(joliet[j].id)) == entry.name
+                            : joliet[j].extent == entry.location && joliet[j].size == entry.size) {
+          take(entry, j);
+          paired = true;
+        }
+      }
+      if (!paired && entry.directory) folders_left.push_back(&entry);
+    }
+    std::size_t j = 0;
+    for (ImageEntry* entry : folders_left) {
+      while (j < joliet.size() && !usable(j, *entry)) ++j;
+      if (j == joliet.size()) break;
+      take(*entry, j);
+    }
+  }
+
+  // A long name that the host can show becomes the entry's name; the
+  // primary name stays as its short name.
+  static void TakeLongName(const std::string& long_name, ImageEntry& entry) {
+    if (!UsableLongName(long_name) || long_name == entry.name) return;
+    entry.short_name = std::move(entry.name);
+    entry.name = long_name;
+  }
+
   std::shared_ptr<File> image_;
   std::uint64_t block_;
   ImageEntry root_;
+  std::optional<std::size_t> rock_ridge_skip_;
 };
 
 }  // namespace
@@ -127,16 +291,28 @@ bool LooksLikeIso(File& image) {
 }
 
 base::Result<std::unique_ptr<Volume>> OpenIsoImage(std::shared_ptr<File> image) {
-  std::string descriptor;
-  std::uint32_t block = 0;
-  if (base::Status found = FindPrimary(*image, descriptor, block); !found.ok()) return found;
-  // The root's own record sits in the descriptor at byte 156.
-  if (static_cast<unsigned char>(descriptor[156]) < 34) return base::Status::Error(kNotAVolume);
+  Descriptors found;
+  if (base::Status status = FindDescriptors(*image, found); !status.ok()) return status;
+  // The root's own record sits in each descriptor at byte 156.
+  if (static_cast<unsigned char>(found.primary[156]) < 34) return base::Status::Error(kNotAVolume);
   ImageEntry root;
   root.directory = true;
-  root.location = LoadLe32(descriptor, 156 + 2);
-  root.size = LoadLe32(descriptor, 156 + 10);
-  return std::unique_ptr<Volume>(std::make_unique<IsoVolume>(std::move(image), block, root));
+  root.location = LoadLe32(found.primary, 156 + 2);
+  root.size = LoadLe32(found.primary, 156 + 10);
+  if (!found.joliet.empty() && static_cast<unsigned char>(found.joliet[156]) >= 34) {
+    root.alternate = LoadLe32(found.joliet, 156 + 2);
+  }
+  auto volume = std::make_unique<IsoVolume>(image, found.block, root, std::nullopt);
+  // Rock Ridge announces itself by an SP entry in the root's "." record.
+  std::vector<Record> top;
+  std::optional<std::size_t> rock_ridge_skip;
+  if (volume->ReadRecords(root.location, root.size, top).ok() && !top.empty() &&
+      IsDot(top[0].id)) {
+    rock_ridge_skip = SharingProtocolSkip(top[0].system_use);
+  }
+  if (!rock_ridge_skip) return std::unique_ptr<Volume>(std::move(volume));
+  return std::unique_ptr<Volume>(
+      std::make_unique<IsoVolume>(std::move(image), found.block, root, rock_ridge_skip));
 }
 
 }  // namespace volume

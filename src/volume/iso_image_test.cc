@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "base/ascii.h"
 #include "volume/image_tree.h"
 #include "volume/volume_test_util.h"
 
@@ -40,7 +41,8 @@ TEST_F(IsoImageTest, NamesFoldersAndFiles) {
   EXPECT_EQ(v->kind(), Kind::kCdImage);
   // ";1" and the "." of a name without extension are dropped.
   EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"DISKS/", "NOEXT", "README.TXT"}));
-  EXPECT_EQ(Names(*v, "DISKS/DISK01"), (std::vector<std::string>{"GAME.EXE", "_DIRLIST"}));
+  // xorriso adds Rock Ridge names: "-DIRLIST" as given, not the stored "_DIRLIST".
+  EXPECT_EQ(Names(*v, "DISKS/DISK01"), (std::vector<std::string>{"-DIRLIST", "GAME.EXE"}));
   std::string bytes;
   EXPECT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
   EXPECT_EQ(bytes, kReadme);
@@ -66,6 +68,120 @@ TEST_F(IsoImageTest, OpeningOneFileReadsLittleOfTheImage) {
   std::string bytes;
   ASSERT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
   EXPECT_LT(counting->read(), 64u * 1024) << "of " << counting->size();
+}
+
+// "name" for an entry without a short name, "name=SHORT" with one; folders
+// end in "/".
+std::vector<std::string> NamesAndShortNames(const Volume& v, const std::string& relative) {
+  std::vector<host::DirEntry> entries;
+  std::vector<std::string> names;
+  if (!v.List(relative, entries).ok()) return {"(error)"};
+  for (const host::DirEntry& e : entries) {
+    names.push_back(e.name + (e.kind == host::EntryKind::kDirectory ? "/" : "") +
+                    (e.short_name.empty() ? "" : "=" + e.short_name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A CD as mastered today: long names in every folder, read as a Linux
+// mount shows them (Rock Ridge, else Joliet), each with its primary name.
+class MasteredCdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("xorriso") || !HaveProgram("genisoimage")) {
+      GTEST_SKIP() << "xorriso or genisoimage not installed";
+    }
+    WriteBytes(dir_ / "cd/readme.txt", "r");
+    WriteBytes(dir_ / "cd/Some Long Name.txt", "long");
+    WriteBytes(dir_ / "cd/DISK01/-dirlist", "GAME.EXE  a game\r\n");
+    WriteBytes(dir_ / "cd/DISK01/GAME.EXE", "MZ");
+    WriteBytes(dir_ / "cd/Shareware Games/ZAP.ZIP", "PK");
+    WriteBytes(dir_ / "cd/Arcade Classics/PONG.ZIP", "PK");
+  }
+  Scratch dir_;
+};
+
+TEST_F(MasteredCdTest, NamesAsMountedWithPrimaryNamesBeside) {
+  const std::vector<std::string> rock_ridge = {
+      "Arcade Classics/=ARCADE_C", "DISK01/", "Shareware Games/=SHAREWAR",
+      "Some Long Name.txt=SOME_LON.TXT", "readme.txt=README.TXT"};
+  const std::vector<std::string> rock_ridge_31 = {
+      "Arcade Classics/=ARCADE_CLASSICS", "DISK01/", "Shareware Games/=SHAREWARE_GAMES",
+      "Some Long Name.txt=SOME_LONG_NAME.TXT", "readme.txt=README.TXT"};
+  const std::vector<std::string> primary = {"ARCADE_C/", "DISK01/", "README.TXT", "SHAREWAR/",
+                                            "SOME_LON.TXT"};
+  struct Case {
+    const char* command;
+    std::vector<std::string> root;
+    const char* catalogue;  // the name of DISK01's catalogue
+  } cases[] = {
+      // xorriso writes Rock Ridge whether asked or not.
+      {"xorriso -as mkisofs", rock_ridge, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -R", rock_ridge, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -J", rock_ridge, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -R -J", rock_ridge, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -iso-level 1", rock_ridge, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -iso-level 2", rock_ridge_31, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -iso-level 3", rock_ridge_31, "-dirlist=_DIRLIST"},
+      {"xorriso -as mkisofs -relaxed-filenames",
+       {"Arcade Classics/=ARCADE C", "DISK01/", "Shareware Games/=SHAREWAR",
+        "Some Long Name.txt=SOME LON.TXT", "readme.txt=README.TXT"},
+       "-dirlist=-DIRLIST"},
+      // Plain ISO 9660 names only.
+      {"genisoimage -quiet", primary, "_DIRLIST"},
+      // Joliet without Rock Ridge: names paired with the primary records.
+      {"genisoimage -quiet -J", rock_ridge, "-dirlist=_DIRLIST"},
+      {"genisoimage -quiet -R -J", rock_ridge, "-dirlist=_DIRLIST"},
+      {"genisoimage -quiet -R", rock_ridge, "-dirlist=_DIRLIST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string iso = dir_ / "cd.iso";
+    ASSERT_TRUE(RunQuietly(std::string(c.command) + " -o " + Quote(iso) + " " + Quote(dir_ / "cd")));
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(iso), &error);
+    ASSERT_NE(v, nullptr) << error;
+    EXPECT_EQ(NamesAndShortNames(*v, ""), c.root);
+    std::vector<std::string> disk = {c.catalogue, "GAME.EXE"};
+    std::sort(disk.begin(), disk.end());
+    EXPECT_EQ(NamesAndShortNames(*v, "DISK01"), disk);
+    // Paths use the names the listing gives, in every folder.
+    const std::string catalogue = std::string(c.catalogue).substr(0, std::string(c.catalogue).find('='));
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(*v, "DISK01/" + catalogue, bytes), 0);
+    EXPECT_EQ(bytes, "GAME.EXE  a game\r\n");
+    auto folder = [&](char first) {
+      for (const std::string& name : c.root) {
+        if (base::AsciiUpper(name[0]) == first) return name.substr(0, name.find('/'));
+      }
+      return std::string();
+    };
+    const std::string games = folder('S');
+    EXPECT_EQ(ReadWhole(*v, games + "/ZAP.ZIP", bytes), 0);
+    EXPECT_EQ(bytes, "PK");
+    const std::string arcade = folder('A');
+    EXPECT_EQ(ReadWhole(*v, arcade + "/PONG.ZIP", bytes), 0);
+  }
+}
+
+// A Rock Ridge name too long for its directory record goes on in a
+// continuation area.
+TEST_F(MasteredCdTest, RockRidgeNameContinuedInAContinuationArea) {
+  const std::string long_name = std::string(200, 'n') + " the end.txt";
+  WriteBytes(dir_ / ("cd/" + long_name), "far");
+  const std::string iso = dir_ / "cd.iso";
+  ASSERT_TRUE(RunQuietly("xorriso -as mkisofs -R -o " + Quote(iso) + " " + Quote(dir_ / "cd")));
+  // The image holds a CE entry (signature, length 28, version 1).
+  ASSERT_NE(ReadBytes(iso).find(std::string("CE\x1c\x01", 4)), std::string::npos);
+  int error = 0;
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(iso), &error);
+  ASSERT_NE(v, nullptr) << error;
+  std::vector<std::string> names = Names(*v, "");
+  EXPECT_NE(std::find(names.begin(), names.end(), long_name), names.end());
+  std::string bytes;
+  EXPECT_EQ(ReadWhole(*v, long_name, bytes), 0);
+  EXPECT_EQ(bytes, "far");
 }
 
 TEST_F(IsoImageTest, DamagedImagesFailCleanly) {

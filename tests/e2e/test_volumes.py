@@ -35,22 +35,26 @@ class VolumeTest(common.E2ETest):
         zipped = os.path.join(self.tmp, "sample.zip")
         subprocess.run(["zip", "-q", "-r", zipped, "sample-disk"], cwd=self.tmp, check=True)
         kinds.append(("zipped disk", zipped))
-        if shutil.which("xorriso"):
-            iso = os.path.join(self.tmp, "sample.iso")
-            # Relaxed names keep the "-" of "-DIRLIST", as CD makers of the
-            # time allowed.
-            subprocess.run(["xorriso", "-as", "mkisofs", "-iso-level", "1",
-                            "-relaxed-filenames", "-o", iso,
-                            self.disk], check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
-            kinds.append(("CD image", iso))
+        # CD images as mastered today: xorriso writes Rock Ridge names,
+        # genisoimage plain ISO 9660 names ("_DIRLIST") unless asked for
+        # Joliet.
+        makers = [("CD image (xorriso)", ["xorriso", "-as", "mkisofs"]),
+                  ("CD image (genisoimage)", ["genisoimage", "-quiet"]),
+                  ("CD image (Joliet)", ["genisoimage", "-quiet", "-J"])]
+        for kind, command in makers:
+            if shutil.which(command[0]) is None:
+                continue
+            iso = os.path.join(self.tmp, kind.split("(")[1].rstrip(")") + ".iso")
+            subprocess.run(command + ["-o", iso, self.disk], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            kinds.append((kind, iso))
         return kinds
 
     def test_each_kind_opens_installs_and_views(self):
         for kind, path in self.volumes():
             with self.subTest(kind):
                 before = digest(path)
-                c = self.folder("c-" + kind.replace(" ", "-"))
+                c = self.folder("c-" + "".join(ch for ch in kind if ch.isalnum()))
                 s = self.start(self.tmp, args=[os.path.basename(path)],
                                env={"DISKMENU_DRIVE_C": c})
                 s.wait_text(HINT1_START)
@@ -131,22 +135,20 @@ class VolumeTest(common.E2ETest):
         self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
         s.send("Escape")
         self.assertEqual(s.exit_status(), 0)
-        if shutil.which("xorriso") is None:
-            return
-        # The same collection on a CD image.
-        iso = os.path.join(self.tmp, "collection.iso")
-        subprocess.run(["xorriso", "-as", "mkisofs", "-iso-level", "1", "-relaxed-filenames",
-                        "-o", iso, collection], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        s = self.start(self.tmp, args=[iso])
-        s.wait_text("DISK02    Second disk")
-        s.send("Down", "Enter")
-        s.wait_text("GAME.ZIP  a game")
-        s.send("Escape")
-        s.wait_text("DISK01    First disk")
-        s.send("Escape")
-        self.assertEqual(s.exit_status(), 0)
-
+        # The same collection on CD images, with and without long names.
+        for command in (["xorriso", "-as", "mkisofs", "-R", "-J"], ["genisoimage", "-quiet"]):
+            with self.subTest(command[0]):
+                iso = os.path.join(self.tmp, command[0] + ".iso")
+                subprocess.run(command + ["-o", iso, collection], check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                s = self.start(self.tmp, args=[iso])
+                s.wait_text("DISK02    Second disk")
+                s.send("Down", "Enter")
+                s.wait_text("GAME.ZIP  a game")
+                s.send("Escape")
+                s.wait_text("DISK01    First disk")
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
 
 if __name__ == "__main__":
     import unittest
