@@ -194,6 +194,8 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
       name = std::string(header->path != nullptr ? header->path : "") +
              (header->filename != nullptr ? header->filename : "");
     }
+    // lha on Unix stores the host's names, UTF-8 on Linux.
+    name = Cp437StoredName(*name, header->os_type == LHA_OS_TYPE_UNIX);
     last = *name;
     if (header->symlink_target != nullptr) {
       // Unix archivers store "name|target" for a link.

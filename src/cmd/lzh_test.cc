@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd/cmd_test_util.h"
+#include "cmd/crc16.h"
 #include "cmd/interpreter.h"
 
 namespace cmd {
@@ -276,6 +277,49 @@ TEST_F(LzhCorpusTest, HostileArchivesStayInside) {
   EXPECT_EQ(RunLine(disks, "LHA x A:S.LZH", &output), 1);
   EXPECT_NE(output.find("Skipped: etc\\passwd (etc is not a folder"), std::string::npos) << output;
   EXPECT_TRUE(std::filesystem::is_empty(disks.temp / "outside"));
+}
+
+// A level-2 member header as lha writes it, stored (-lh0-): the file name
+// and the folder (0FFh between folders) in extended headers, and the
+// system it was made on.
+std::string Level2Member(char os, const std::string& folder, const std::string& file,
+                         const std::string& data) {
+  auto le16 = [](std::size_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+  auto le32 = [&](std::size_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+  std::string extended = std::string(1, '\x01') + file;  // type 1, the file name
+  std::string folder_header;
+  if (!folder.empty()) folder_header = std::string(1, '\x02') + folder + '\xFF';
+  std::string headers = le16(extended.size() + 2) + extended;
+  if (!folder_header.empty()) headers += le16(folder_header.size() + 2) + folder_header;
+  headers += le16(0);
+  std::string header = "-lh0-" + le32(data.size()) + le32(data.size()) + le32(981173107) +
+                       '\x20' + '\x02' + le16(Crc16(0, data)) + os + headers;
+  return le16(header.size() + 2) + header + data;
+}
+
+// Names made on Unix are read as UTF-8 when they are; from DOS, or when
+// they are not UTF-8, as CP437 (where C3h BCh is "├╝").
+TEST(LzhTest, NamesReadByTheSystemThatMadeThem) {
+  struct Case {
+    const char* name;
+    char os;
+    std::string folder, file;
+    std::set<std::string> tree;
+  };
+  const Case cases[] = {
+      {"Unix, UTF-8", 'U', "d\xC3\xAFr", "\xC3\xBC" "ber.txt",
+       {"d\xC3\xAFr", "d\xC3\xAFr/\xC3\xBC" "ber.txt"}},
+      {"Unix, not UTF-8 (CP437)", 'U', "", "\x81" "BER.TXT", {"\xC3\xBC" "BER.TXT"}},
+      {"MS-DOS, bytes that are also UTF-8", 'M', "", "\xC3\xBC" "BER.TXT",
+       {"\xE2\x94\x9C\xE2\x95\x9D" "BER.TXT"}},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    WriteFile(disks.disk + "/NAMES.LZH", Level2Member(c.os, c.folder, c.file, "hello\r\n") + '\0');
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "LHA x A:NAMES.LZH", &output), 0) << c.name << "\n" << output;
+    EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.name << "\n" << output;
+  }
 }
 
 }  // namespace
