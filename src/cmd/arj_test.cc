@@ -200,7 +200,7 @@ TEST_F(ArjTest, FoldersAreMadeAndLinksAreRefused) {
   MakeArj(src, disks.disk + "/GAME.ARJ", "-a1 -r", "D");
   std::string output;
   EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 1) << output;
-  EXPECT_NE(output.find("  Skipped: D/LINK (a symbolic link or device)"), std::string::npos)
+  EXPECT_NE(output.find("  Skipped: D\\LINK (a symbolic link or device)"), std::string::npos)
       << output;
   EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"D", "D/FILE.TXT", "D/EMPTYDIR"}))
       << output;

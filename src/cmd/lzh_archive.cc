@@ -13,6 +13,7 @@
 #include "cmd/lzh_headers.h"
 #include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
+#include "host/cp437.h"
 
 namespace cmd {
 namespace {
@@ -201,7 +202,8 @@ void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
       // Unix archivers store "name|target" for a link.
       std::string link = name->substr(0, name->find('|'));
       last = link;
-      run.RefuseMember(link, "a symbolic link to " + PrintableName(header->symlink_target));
+      run.RefuseMember(link, "a symbolic link to " +
+                                 host::PrintableText(host::Cp437ToUtf8(header->symlink_target)));
       continue;
     }
     bool folder = std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;

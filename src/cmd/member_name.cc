@@ -24,7 +24,11 @@ std::string Cp437StoredName(std::string_view stored, bool made_on_unix) {
 }
 
 std::string PrintableName(std::string_view stored) {
-  return host::PrintableText(host::Cp437ToUtf8(stored));
+  std::string name(stored);
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return host::PrintableText(host::Cp437ToUtf8(name));
 }
 
 std::string CheckMemberName(std::string_view stored, bool is_folder,

@@ -31,8 +31,9 @@ std::string CheckMemberName(std::string_view stored, bool is_folder,
 // it.
 std::string Cp437StoredName(std::string_view stored, bool made_on_unix);
 
-// The stored name made safe to print: CP437 to UTF-8, control characters
-// shown as '?'.
+// The stored name made safe to print, in the form every line of a run
+// shows names ("DIR2\X.TXT", as MemberName::shown): CP437 to UTF-8, '/'
+// between folders shown as '\', control characters shown as '?'.
 std::string PrintableName(std::string_view stored);
 
 }  // namespace cmd

@@ -186,18 +186,18 @@ TEST_F(ZipTest, HostileMembersWriteNothingOutside) {
   };
   const Case cases[] = {
       {"dotdot slash", {Stored("../../evil.txt", kText1)}, false,
-       "Skipped: ../../evil.txt ('..' in the path)"},
+       "Skipped: ..\\..\\evil.txt ('..' in the path)"},
       {"dotdot backslash", {Stored("..\\evil.txt", kText1)}, false,
        "Skipped: ..\\evil.txt ('..' in the path)"},
       {"absolute", {Stored("/tmp/evil.txt", kText1)}, false,
-       "Skipped: /tmp/evil.txt (absolute path)"},
+       "Skipped: \\tmp\\evil.txt (absolute path)"},
       {"drive letter", {Stored("C:\\evil.txt", kText1)}, false,
        "Skipped: C:\\evil.txt (drive letter in the name)"},
       {"escape sequence", {Stored("\x1b]2;x\x07.TXT", kText1)}, false,
        "Skipped: \u2190]2;x\u2022.TXT (control characters in the name)"},
       {"hidden name", {Stored(".bashrc", kText1)}, false, "Skipped: .bashrc (hidden name)"},
       {"hidden name in a folder", {Stored("HOME/.profile", kText1)}, false,
-       "Skipped: HOME/.profile (hidden name)"},
+       "Skipped: HOME\\.profile (hidden name)"},
       {"name too long", {Stored(std::string(300, 'N'), kText1)}, false,
        "(name too long for this file system)"},
       {"symbolic link", {link}, false, "Skipped: LINK (a link or device entry)"},
@@ -348,7 +348,7 @@ TEST_F(ZipTest, DirectoryEdgeCases) {
                    {"1 file(s) extracted."}, {"GOOD.TXT"}});
   cases.push_back({"a folder entry that holds data",
                    BuildZip({Stored("DOCS/", "not empty"), Stored("GOOD.TXT", kText1)}), 1,
-                   {"Skipped: DOCS/ (a folder entry that holds data)", "1 file(s) extracted, 1 failed."},
+                   {"Skipped: DOCS\\ (a folder entry that holds data)", "1 file(s) extracted, 1 failed."},
                    {"GOOD.TXT"}});
   cases.push_back({"no directory left at all", plain.substr(0, plain.find("PK\x01\x02")), 1,
                    {"Extracting: GOOD.TXT", "Inflating: BIG.TXT", damaged}, {"GOOD.TXT", "BIG.TXT"}});
