@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "base/environment.h"
+#include "base/ascii.h"
 #include "base/path.h"
+#include "cmd/dosbox_conf.h"
 #include "dos/dos_name.h"
 #include "host/cp437.h"
 #include "host/key_table.h"
@@ -51,13 +53,28 @@ std::string BelowRoot(const std::string& root, const std::string& path) {
   return "";
 }
 
-// A path as DOSBox takes it in a mount line: quoted, so nothing in it may
-// end the quotes or the line.
-bool Quotable(const std::string& path) {
-  for (unsigned char c : path) {
-    if (c == '"' || c < 0x20 || c == 0x7F) return false;
+// Why DOSBox cannot be given a host path to mount; "" when it can.
+std::string MountPathProblem(const std::string& path) {
+  if (path.size() > kLongestMountPath) {
+    return "the path of its folder is longer than DOSBox takes (" +
+           std::to_string(kLongestMountPath) + " bytes)";
   }
-  return true;
+  if (!BatchLine({{path, true}})) {
+    return "the name of its folder holds a character DOSBox cannot be given";
+  }
+  return "";
+}
+
+// The line that mounts `paths` (one folder, or the images of one drive) as
+// `letter` with `command` ("mount", "imgmount") and its `type` ("-t iso",
+// or ""). Every path has passed MountPathProblem.
+std::string MountLine(std::string_view command, char letter, const std::vector<std::string>& paths,
+                      std::string_view type) {
+  const std::string drive(1, letter);
+  std::vector<BatchPiece> pieces = {{command}, {drive}};
+  for (const std::string& path : paths) pieces.push_back({path, true});
+  pieces.push_back({type});
+  return BatchLine(pieces).value_or("");
 }
 
 struct Mounts {
@@ -66,56 +83,61 @@ struct Mounts {
   std::string mounted;               // the letters mounted
 };
 
+// How drive `letter` is mounted: its line, or why it is left out.
+struct DriveMount {
+  std::string line;
+  std::string left_out;
+};
+
+DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& scratch) {
+  auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
+  if (letter == 'Z') return leave_out("DOSBox keeps Z: for its own programs");
+  const std::string root = drives.Root(letter);
+  const volume::Volume* volume = drives.Volume(letter);
+  if (volume == nullptr) return {};
+  if (std::string problem = MountPathProblem(root); !problem.empty()) return leave_out(problem);
+  switch (volume->kind()) {
+    case volume::Kind::kFolder:
+      if (std::optional<std::string> link = host::LinkLeadingOut(root)) {
+        return leave_out("it holds a link that leads outside the drive (" +
+                         host::Cp437ToUtf8(*link) + ")");
+      }
+      return {MountLine("mount", letter, {root}, ""), ""};
+    case volume::Kind::kCdImage:
+      return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
+    case volume::Kind::kDiskImage: {
+      base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
+      if (!image.ok() || (*image)->size() > kLargestFloppy) {
+        return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
+      }
+      // A copy, so that nothing DOSBox does changes the image.
+      const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
+      if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(root, copy); error != 0) {
+        return leave_out(std::string("its image could not be copied (") + std::strerror(error) +
+                         ")");
+      }
+      if (std::string problem = MountPathProblem(copy); !problem.empty()) {
+        return leave_out(problem);
+      }
+      return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
+    }
+    case volume::Kind::kZippedDisk:
+      return leave_out("DOSBox cannot mount a zipped disk");
+  }
+  return {};
+}
+
 Mounts PlanMounts(const dos::Drives& drives, host::ScratchFolder& scratch) {
   Mounts plan;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
-    const std::string drive = std::string(1, letter) + ":";
-    auto leave_out = [&](const std::string& why) {
-      plan.notes.push_back("Drive " + drive + " is left out: " + why + ".");
-    };
-    if (letter == 'Z') {
-      leave_out("DOSBox keeps Z: for its own programs");
-      continue;
+    DriveMount mount = MountOf(letter, drives, scratch);
+    if (!mount.left_out.empty()) {
+      plan.notes.push_back("Drive " + std::string(1, letter) + ": is left out: " +
+                           mount.left_out + ".");
     }
-    const std::string root = drives.Root(letter);
-    const volume::Volume* volume = drives.Volume(letter);
-    if (volume == nullptr) continue;
-    if (!Quotable(root)) {
-      leave_out("the name of its folder holds a character DOSBox cannot be given");
-      continue;
-    }
-    switch (volume->kind()) {
-      case volume::Kind::kFolder:
-        if (std::optional<std::string> link = host::LinkLeadingOut(root)) {
-          leave_out("it holds a link that leads outside the drive (" +
-                    host::Cp437ToUtf8(*link) + ")");
-          continue;
-        }
-        plan.lines += "mount " + drive.substr(0, 1) + " \"" + root + "\"\n";
-        break;
-      case volume::Kind::kCdImage:
-        plan.lines += "imgmount " + drive.substr(0, 1) + " \"" + root + "\" -t iso\n";
-        break;
-      case volume::Kind::kDiskImage: {
-        base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
-        if (!image.ok() || (*image)->size() > kLargestFloppy) {
-          leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
-          continue;
-        }
-        // A copy, so that nothing DOSBox does changes the image.
-        const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
-        if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(root, copy); error != 0) {
-          leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
-          continue;
-        }
-        plan.lines += "imgmount " + drive.substr(0, 1) + " \"" + copy + "\" -t floppy\n";
-        break;
-      }
-      case volume::Kind::kZippedDisk:
-        leave_out("DOSBox cannot mount a zipped disk");
-        continue;
-    }
+    if (mount.line.empty()) continue;
+    plan.lines += mount.line;
     plan.mounted += letter;
   }
   return plan;
@@ -144,10 +166,18 @@ std::string KeyProgram(const std::string& waiting) {
   return code;
 }
 
-}  // namespace
+// The file the autoexec leaves in the scratch folder before the program
+// runs: "dosbox" once DOSBox runs the autoexec, "drive" when the program's
+// drive is there, "program" when the program is on it.
+constexpr std::string_view kMarker = "STARTED.TXT";
 
-int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
-                const std::vector<std::string>& environment, std::ostream& out) {
+// The user's settings files are read up to this size.
+constexpr std::size_t kLongestConf = 1 << 20;
+
+// DOSBox found on PATH, able to show itself, and the arguments it can be
+// given: DOSBox's path, or "" after a line that says why not.
+std::string CheckDosbox(const DosProgram& program, const std::vector<std::string>& environment,
+                        std::ostream& out) {
   const bool prompt = program.where.drive == 0;
   const std::string shown = host::Cp437ToUtf8(program.shown);
   const std::string dosbox =
@@ -157,107 +187,242 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
                       "programs here."
                     : shown + " is a DOS program; install DOSBox (the dosbox package) to run it "
                               "here.");
-    return 1;
+    return "";
   }
   if (!Set(environment, "DISPLAY") && !Set(environment, "WAYLAND_DISPLAY") &&
       !Set(environment, "SDL_VIDEODRIVER")) {
     Say(out, prompt ? "DOSBox needs a graphical display to run."
                     : shown + " is a DOS program; DOSBox needs a graphical display to run it.");
-    return 1;
+    return "";
   }
-  std::string arguments = program.arguments;
-  for (unsigned char c : arguments) {
-    if (c < 0x20 || c == 0x7F) {
-      Say(out, "The arguments hold a control character, which DOSBox cannot be given.");
-      return 1;
+  if (!BatchLine({{program.arguments}})) {
+    Say(out, "The arguments hold a control character, which DOSBox cannot be given.");
+    return "";
+  }
+  return dosbox;
+}
+
+// The lines that start the program: a check that it is there, left in the
+// marker, and the line that runs it. Empty after a line that says why it
+// cannot be reached.
+struct ProgramStart {
+  std::string check;
+  std::string run;
+};
+
+std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Drives& drives,
+                                      const Mounts& mounts, char marker_drive,
+                                      std::ostream& out) {
+  const std::string shown = host::Cp437ToUtf8(program.shown);
+  const char letter = program.where.drive;
+  const std::string drive = std::string(1, letter) + ":";
+  if (mounts.mounted.find(letter) == std::string::npos) {
+    Say(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
+    return std::nullopt;
+  }
+  const volume::Volume* volume = drives.Volume(letter);
+  if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
+    std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
+    if (!odd.empty()) {
+      Say(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
+      return std::nullopt;
     }
   }
-
-  host::ScratchFolder scratch;
-  if (scratch.path().empty()) {
-    Say(out, "DOSBox cannot be started: no temporary folder could be made.");
-    return 1;
+  if (marker_drive == 0) {
+    Say(out, shown + " cannot be run in DOSBox: no drive letter is left for diskmenu-cmd's own "
+                     "use.");
+    return std::nullopt;
   }
-  Mounts mounts = PlanMounts(drives, scratch);
-  for (const std::string& note : mounts.notes) Say(out, note);
+  const std::string marker = std::string(1, marker_drive) + ":\\" + std::string(kMarker);
+  const std::string path = drive + program.where.dos_path;
+  // A batch file started from a batch file does not return to it: CALL
+  // does, so that DOSBox still ends after it.
+  const bool batch = path.size() >= 4 && path.compare(path.size() - 4, 4, ".BAT") == 0;
+  std::optional<std::string> run =
+      BatchLine({{batch ? "call" : ""}, {path}, {program.arguments}});
+  if (!run) {
+    Say(out, shown + " cannot be run in DOSBox: its path cannot be given to DOSBox.");
+    return std::nullopt;
+  }
+  ProgramStart start;
+  start.check = BatchLine({{"echo dosbox>" + marker}}).value_or("") +
+                BatchLine({{"if exist"}, {drive + "\\NUL"}, {"echo drive>>" + marker}})
+                    .value_or("") +
+                BatchLine({{"if exist"}, {path}, {"echo program>>" + marker}}).value_or("");
+  start.run = *run;
+  return start;
+}
 
-  auto reachable = [&](char letter) { return mounts.mounted.find(letter) != std::string::npos; };
+// A drive letter neither mapped nor DOSBox's own, for the scratch folder
+// while the autoexec runs; 0 when every one is taken.
+char SpareLetter(const dos::Drives& drives) {
+  for (char letter = 'Y'; letter >= 'D'; --letter) {
+    if (!drives.Exists(letter)) return letter;
+  }
+  return 0;
+}
+
+// The lines that make the user's drive and folder current inside DOSBox,
+// after a line when DOSBox must start elsewhere.
+std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
+                         const Mounts& mounts, std::ostream& out) {
   const char current = drives.current();
-  std::string run_line;
+  if (mounts.mounted.find(current) == std::string::npos) {
+    if (program.where.drive != 0) {
+      Say(out, "DOSBox starts on drive " + std::string(1, program.where.drive) +
+                   ": because drive " + std::string(1, current) + ": is left out.");
+    }
+    return "";
+  }
+  std::string directory = drives.CurrentDirectory(current);
+  const volume::Volume* volume = drives.Volume(current);
+  if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
+    std::string odd = FirstNotPlain(BelowRoot(drives.Root(current), drives.HostDirectory(current)));
+    if (!odd.empty()) {
+      Say(out, "DOSBox starts at the root of " + std::string(1, current) + ": because \"" + odd +
+                   "\" has no plain 8.3 name.");
+      directory = "\\";
+    }
+  }
+  return BatchLine({{std::string(1, current) + ":"}}).value_or("") +
+         BatchLine({{"cd"}, {directory}}).value_or("cd \\\n");
+}
+
+// The scratch folder as a drive while the autoexec runs: the keys waiting
+// for the program, the marker. "" when it is not needed or cannot be
+// mounted (then `letter` is 0).
+std::string ScratchLines(host::ScratchFolder& scratch, const std::string& waiting,
+                         const std::string& check, char* letter) {
+  if ((waiting.empty() && check.empty()) || *letter == 0 ||
+      !MountPathProblem(scratch.path()).empty()) {
+    *letter = 0;
+    return "";
+  }
+  const std::string s(1, *letter);
+  std::string lines = MountLine("mount", *letter, {scratch.path()}, "");
+  if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
+    lines += BatchLine({{s + ":\\KEYS.COM"}}).value_or("");
+  }
+  return lines + check + BatchLine({{"mount -u"}, {s}}).value_or("");
+}
+
+// The [autoexec]: the drives mounted, the scratch drive for its moment,
+// the mounts locked, the user's place, the program and the end of DOSBox
+// (or the prompt). nullopt after a line when the program cannot be run.
+std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives& drives,
+                                    const Mounts& mounts, host::ScratchFolder& scratch,
+                                    std::ostream& out) {
+  const bool prompt = program.where.drive == 0;
+  char marker_drive = SpareLetter(drives);
+  if (!MountPathProblem(scratch.path()).empty()) marker_drive = 0;
+  std::optional<ProgramStart> start;
   if (!prompt) {
-    const char letter = program.where.drive;
-    const std::string drive = std::string(1, letter) + ":";
-    if (!reachable(letter)) {
-      Say(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
-      return 1;
-    }
-    const volume::Volume* volume = drives.Volume(letter);
-    if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
-      std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
-      if (!odd.empty()) {
-        Say(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
-        return 1;
-      }
-    }
-    // A batch file started from a batch file does not return to it: CALL
-    // does, so that DOSBox still ends after it.
-    const std::string& path = program.where.dos_path;
-    const bool batch = path.size() >= 4 && path.compare(path.size() - 4, 4, ".BAT") == 0;
-    run_line = (batch ? "call " : "") + drive + path;
-    if (!arguments.empty()) run_line += " " + arguments;
+    start = PlanStart(program, drives, mounts, marker_drive, out);
+    if (!start) return std::nullopt;
+    scratch.File(kMarker);  // removed with the folder
   }
-
   std::string autoexec = "@echo off\n" + mounts.lines;
-  const std::string waiting = host::TakeWaitingInput(0);
-  if (!waiting.empty()) {
-    char spare = 0;
-    for (char letter = 'Y'; letter >= 'D' && spare == 0; --letter) {
-      if (!drives.Exists(letter)) spare = letter;
-    }
-    // The scratch folder holds only what is written here; it is mounted
-    // for as long as the key program takes, before the mounts are locked.
-    if (spare != 0 && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
-      const std::string s(1, spare);
-      autoexec += "mount " + s + " \"" + scratch.path() + "\"\n" + s + ":\\KEYS.COM\nmount -u " +
-                  s + "\n";
-    }
-  }
+  // The scratch folder holds only what is written here; it is mounted for
+  // as long as the key program and the check take, before the mounts are
+  // locked.
+  autoexec += ScratchLines(scratch, host::TakeWaitingInput(0), prompt ? "" : start->check,
+                           &marker_drive);
   autoexec += "config -securemode\n";
-  if (reachable(current)) {
-    autoexec += std::string(1, current) + ":\n";
-    std::string directory = drives.CurrentDirectory(current);
-    const volume::Volume* volume = drives.Volume(current);
-    if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
-      std::string odd = FirstNotPlain(
-          BelowRoot(drives.Root(current), drives.HostDirectory(current)));
-      if (!odd.empty()) {
-        Say(out, "DOSBox starts at the root of " + std::string(1, current) + ": because \"" +
-                     odd + "\" has no plain 8.3 name.");
-        directory = "\\";
-      }
-    }
-    autoexec += "cd " + directory + "\n";
-  } else if (!prompt) {
-    Say(out, "DOSBox starts on drive " + std::string(1, program.where.drive) + ": because drive " +
-                 std::string(1, current) + ": is left out.");
-  }
-  if (!prompt) autoexec += run_line + "\nexit\n";
-  else autoexec += "@echo on\n";
+  autoexec += CurrentPlace(program, drives, mounts, out);
+  autoexec += prompt ? "@echo on\n" : start->run + "exit\n";
+  return autoexec;
+}
 
+// A file of the user's settings, without its [autoexec], written into the
+// scratch folder as `name`: its path, or "" when there is none to give.
+std::string UserSettings(const std::string& path, std::string_view name,
+                         host::ScratchFolder& scratch) {
+  std::optional<std::string> text = host::ReadShortFile(path, kLongestConf);
+  if (!text) return "";
+  const std::string copy = scratch.File(name);
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (copy.empty() || host::WriteNewFile(copy, WithoutAutoexec(*text, folder)) != 0) return "";
+  return copy;
+}
+
+// The version DOSBox gives for itself ("0.74-3"), which names the settings
+// file it reads in the user's home; "" when it says none.
+std::string DosboxVersion(const std::string& dosbox, const std::vector<std::string>& environment,
+                          host::ScratchFolder& scratch) {
+  const std::string log = scratch.File("version.txt");
+  if (log.empty()) return "";
+  host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
+  if (end.start_error != 0 || end.signal != 0 || end.exit_code != 0) return "";
+  const std::string text = host::ReadShortFile(log, 4096).value_or("");
+  constexpr std::string_view kLead = "DOSBox version ";
+  const std::size_t at = text.find(kLead);
+  if (at == std::string::npos) return "";
+  std::string version;
+  for (std::size_t i = at + kLead.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (!base::IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') break;
+    version += c;
+  }
+  return version;
+}
+
+// The settings files DOSBox reads, in order: the user's own DOSBox
+// settings, the user's for this program (~/.config/diskmenu/dosbox/NAME.conf),
+// both without [autoexec], and diskmenu-cmd's own last, so that nothing
+// before it changes a mount. Never a file of the disk. Empty after a line
+// when diskmenu-cmd's own cannot be written.
+std::vector<std::string> Configurations(const std::string& dosbox, const DosProgram& program,
+                                        const std::vector<std::string>& environment,
+                                        const std::string& autoexec,
+                                        host::ScratchFolder& scratch, std::ostream& out) {
+  std::vector<std::string> files;
+  const std::string home = base::EnvironmentValue(environment, "HOME").value_or("");
+  if (!home.empty() && home[0] == '/') {
+    const std::string version = DosboxVersion(dosbox, environment, scratch);
+    if (!version.empty()) {
+      std::string user =
+          UserSettings(home + "/.dosbox/dosbox-" + version + ".conf", "user.conf", scratch);
+      if (!user.empty()) files.push_back(user);
+    }
+  }
+  std::string config_home = base::EnvironmentValue(environment, "XDG_CONFIG_HOME").value_or("");
+  if (config_home.empty() || config_home[0] != '/') {
+    config_home = home.empty() || home[0] != '/' ? "" : home + "/.config";
+  }
+  if (program.where.drive != 0 && !config_home.empty()) {
+    std::string name = host::Cp437ToUtf8(program.shown.substr(0, program.shown.rfind('.')));
+    const std::string folder = config_home + "/diskmenu/dosbox/";
+    std::string own = UserSettings(folder + name + ".conf", "program.conf", scratch);
+    if (own.empty()) {
+      for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      own = UserSettings(folder + name + ".conf", "program.conf", scratch);
+    }
+    if (!own.empty()) files.push_back(own);
+  }
   const std::string conf = scratch.File("dosbox.conf");
-  if (int error = host::WriteNewFile(conf, "[sdl]\nfullscreen=false\n\n[autoexec]\n" + autoexec);
+  if (int error = conf.empty() ? ENOMEM
+                               : host::WriteNewFile(conf, "[sdl]\nfullscreen=false\n\n[autoexec]\n" +
+                                                              autoexec);
       error != 0) {
     Say(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
-    return 1;
+    return {};
   }
-  // DOSBox takes settings from DOSBOX_* variables too: those are left out.
-  std::vector<std::string> child_environment;
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, 7, "DOSBOX_") != 0) child_environment.push_back(entry);
+  files.push_back(conf);
+  return files;
+}
+
+// Runs DOSBox with the settings files and waits for it: 0 when it ended by
+// itself with status 0, 1 after a line otherwise.
+int Launch(const std::string& dosbox, const std::vector<std::string>& configurations,
+           const std::vector<std::string>& environment, host::ScratchFolder& scratch,
+           std::ostream& out) {
+  std::vector<std::string> argv = {dosbox};
+  for (const std::string& file : configurations) {
+    argv.push_back("-conf");
+    argv.push_back(file);
   }
   const std::string log = scratch.File("dosbox.log");
-  host::ProcessEnd end =
-      host::RunProcess({dosbox, "-conf", conf}, child_environment, scratch.path(), log);
+  host::ProcessEnd end = host::RunProcess(argv, environment, scratch.path(), log);
   if (end.start_error != 0) {
     Say(out, std::string("DOSBox could not be started: ") + std::strerror(end.start_error) + ".");
     return 1;
@@ -271,6 +436,55 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     return 1;
   }
   return 0;
+}
+
+// Whether the program started inside DOSBox, from the marker its autoexec
+// left: 0, or 1 after a line that says why it did not.
+int CheckStarted(const DosProgram& program, host::ScratchFolder& scratch, std::ostream& out) {
+  const std::string marker =
+      host::ReadShortFile(scratch.path() + "/" + std::string(kMarker), 4096).value_or("");
+  auto has = [&](std::string_view word) { return marker.find(word) != std::string::npos; };
+  if (has("program")) return 0;
+  const std::string drive = std::string(1, program.where.drive) + ":";
+  std::string reason;
+  if (!has("dosbox")) {
+    reason = "DOSBox did not run its start-up commands";
+  } else if (!has("drive")) {
+    reason = "drive " + drive + " could not be mounted";
+  } else {
+    reason = host::Cp437ToUtf8(drive + program.where.dos_path) + " is not there inside DOSBox";
+  }
+  Say(out, host::Cp437ToUtf8(program.shown) + " could not be started in DOSBox: " + reason + ".");
+  return 1;
+}
+
+}  // namespace
+
+int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
+                const std::vector<std::string>& environment, std::ostream& out) {
+  const std::string dosbox = CheckDosbox(program, environment, out);
+  if (dosbox.empty()) return 1;
+  host::ScratchFolder scratch;
+  if (scratch.path().empty()) {
+    Say(out, "DOSBox cannot be started: no temporary folder could be made.");
+    return 1;
+  }
+  Mounts mounts = PlanMounts(drives, scratch);
+  for (const std::string& note : mounts.notes) Say(out, note);
+  std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
+  if (!autoexec) return 1;
+  // DOSBox takes settings from DOSBOX_* variables too: those are left out.
+  std::vector<std::string> child_environment;
+  for (const std::string& entry : environment) {
+    if (entry.compare(0, 7, "DOSBOX_") != 0) child_environment.push_back(entry);
+  }
+  std::vector<std::string> configurations =
+      Configurations(dosbox, program, child_environment, *autoexec, scratch, out);
+  if (configurations.empty()) return 1;
+  if (int status = Launch(dosbox, configurations, child_environment, scratch, out); status != 0) {
+    return status;
+  }
+  return program.where.drive == 0 ? 0 : CheckStarted(program, scratch, out);
 }
 
 }  // namespace cmd

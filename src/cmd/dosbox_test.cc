@@ -39,12 +39,27 @@ class DosboxTest : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(binary_)) GTEST_SKIP() << "diskmenu-cmd is not built";
     WriteFile(home_ + "/dos/HELLO/HELLO.COM", kMakeFile);
+    // It answers -version as DOSBox does; otherwise it keeps every settings
+    // file it is given (conf1, conf2...; the last also as conf) and leaves
+    // the marker a real DOSBox's autoexec writes (FAKE_MARKER: its words).
     WriteFile(fake_ + "/dosbox",
               "#!/bin/sh\n"
+              "if [ \"$1\" = -version ]; then\n"
+              "  echo 'DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.'; exit 0\n"
+              "fi\n"
               "printf '%s\\n' \"$@\" >\"$RECORD/args\"\n"
               "pwd >\"$RECORD/cwd\"\n"
               "/usr/bin/env >\"$RECORD/env\"\n"
-              "[ \"$1\" = -conf ] && /bin/cp \"$2\" \"$RECORD/conf\"\n"
+              "n=0\n"
+              "while [ $# -gt 1 ]; do\n"
+              "  if [ \"$1\" = -conf ]; then\n"
+              "    n=$((n+1)); /bin/cp \"$2\" \"$RECORD/conf$n\"; /bin/cp \"$2\" \"$RECORD/conf\"\n"
+              "  fi\n"
+              "  shift\n"
+              "done\n"
+              "for word in ${FAKE_MARKER-dosbox drive program}; do\n"
+              "  printf '%s\\r\\n' $word >>STARTED.TXT\n"
+              "done\n"
               "if [ -n \"$FAKE_KILL\" ]; then\n"
               "  trap '>\"$RECORD/ended\"; exit 1' TERM\n"
               "  kill -TERM $PPID; /bin/sleep 5 & wait\n"
@@ -85,6 +100,15 @@ class DosboxTest : public ::testing::Test {
     return lines;
   }
 
+  // The mount lines of the drives, without the scratch drive's.
+  static std::vector<std::string> DriveMounts(const std::string& conf) {
+    std::vector<std::string> mounts;
+    for (const std::string& line : LinesWith(conf, "mount ")) {
+      if (line.rfind("mount Y ", 0) != 0 && line.rfind("mount -u ", 0) != 0) mounts.push_back(line);
+    }
+    return mounts;
+  }
+
   std::string binary_ = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
   TempDir temp_;
   std::string home_ = temp_ / "home";
@@ -96,9 +120,16 @@ TEST_F(DosboxTest, AtAShellPromptTheProgramRunsWhereTheUserIs) {
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C HELLO one two", &output), 0) << output;
   const std::string conf = Conf();
-  // Mounts first, then locked, then the user's drive and folder, the program
-  // with its arguments, and the end of DOSBox.
-  const std::string expected = "mount C \"" + home_ + "/dos\"\n"
+  // Mounts first; the scratch folder for as long as the marker takes to
+  // say that DOSBox ran, the drive is there and the program is on it; the
+  // mounts locked, then the user's drive and folder, the program with its
+  // arguments, and the end of DOSBox.
+  EXPECT_NE(conf.find("mount C \"" + home_ + "/dos\"\nmount Y \"/"), std::string::npos) << conf;
+  const std::string expected = "\"\n"
+                               "echo dosbox>Y:\\STARTED.TXT\n"
+                               "if exist C:\\NUL echo drive>>Y:\\STARTED.TXT\n"
+                               "if exist C:\\HELLO\\HELLO.COM echo program>>Y:\\STARTED.TXT\n"
+                               "mount -u Y\n"
                                "config -securemode\n"
                                "C:\n"
                                "cd \\HELLO\n"
@@ -220,7 +251,7 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
         << output;
   }
   const std::string conf = Conf();
-  EXPECT_EQ(LinesWith(conf, "mount "),
+  EXPECT_EQ(DriveMounts(conf),
             (std::vector<std::string>{"mount C \"" + home_ + "/dos\"",
                                       "mount E \"" + inner + "\""}))
       << conf;

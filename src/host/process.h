@@ -74,6 +74,10 @@ class ScratchFolder {
 
 // Writes `bytes` to a file that must not exist yet: 0 or errno.
 int WriteNewFile(const std::string& path, std::string_view bytes);
+// The bytes of the regular file `path` (a link to one is followed: the
+// user's own settings may be kept that way); nullopt when it cannot be
+// read, is not a regular file or holds more than `limit` bytes.
+std::optional<std::string> ReadShortFile(const std::string& path, std::size_t limit);
 // Copies the file `from` to `to`, which must not exist yet: 0 or errno.
 int CopyToNewFile(const std::string& from, const std::string& to);
 
