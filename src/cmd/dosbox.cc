@@ -400,9 +400,8 @@ std::vector<std::string> Configurations(const std::string& dosbox, const DosProg
     if (!own.empty()) files.push_back(own);
   }
   const std::string conf = scratch.File("dosbox.conf");
-  if (int error = conf.empty() ? ENOMEM
-                               : host::WriteNewFile(conf, "[sdl]\nfullscreen=false\n\n[autoexec]\n" +
-                                                              autoexec);
+  // Only the autoexec: every other setting is the user's (or DOSBox's own).
+  if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
       error != 0) {
     Say(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
     return {};

@@ -2,15 +2,21 @@
 // mounted under its letter, the current drive and folder set to match, the
 // program started and DOSBox ending when it ends.
 //
-// The drive roots stay the boundary they are everywhere else. DOSBox reads
-// only the settings written here (never a dosbox.conf of the folder, the
-// user's own, or DOSBOX_* variables), its mounts are locked before the
-// program runs, a drive holding a link that leads out of its root is not
-// mounted, a floppy image is mounted from a copy so that it is never
-// changed, and drives DOSBox cannot take (a zipped disk, a hard-disk image,
-// Z:, which DOSBox keeps for itself) are left out and named. Keys waiting
-// on the terminal for the program (the menu's preloaded keystroke) go into
-// DOSBox's keyboard buffer before the program starts.
+// DOSBox reads the user's own settings (its own settings file in the home
+// folder, then diskmenu's for this one program), each without its
+// [autoexec], and the mounts come last, in the autoexec written here.
+//
+// The drive roots stay the boundary they are everywhere else. No settings
+// of the folder or the disk are read, nor DOSBOX_* variables; the mounts
+// are locked before the program runs; every autoexec line is quoted for
+// DOSBox's batch language (dosbox_conf.h); a drive holding a link that
+// leads out of its root, or whose path cannot be carried, is not mounted;
+// a floppy image is mounted from a copy so that it is never changed; and
+// drives DOSBox cannot take (a zipped disk, a hard-disk image, Z:, which
+// DOSBox keeps for itself) are left out and named. Keys waiting on the
+// terminal for the program (the menu's preloaded keystroke) go into
+// DOSBox's keyboard buffer before the program starts. Whether the program
+// was there to start is known from a marker the autoexec leaves.
 #ifndef DISKMENU_CMD_DOSBOX_H_
 #define DISKMENU_CMD_DOSBOX_H_
 
@@ -31,9 +37,10 @@ struct DosProgram {
 
 // Runs the program in DOSBox found on PATH and waits for it, with the host
 // environment `environment` ("NAME=value"). Returns 0 when DOSBox ran and
-// ended by itself with status 0; 1 after a message when DOSBox is missing,
-// there is no display, the program cannot be reached inside DOSBox, or
-// DOSBox failed or was ended by a signal.
+// ended by itself with status 0 (and, for a program, the program was there
+// to start inside it); 1 after a message when DOSBox is missing, there is
+// no display, the program cannot be reached or could not be started inside
+// DOSBox, or DOSBox failed or was ended by a signal.
 int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
                 const std::vector<std::string>& environment, std::ostream& out);
 

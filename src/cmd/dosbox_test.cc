@@ -74,12 +74,18 @@ class DosboxTest : public ::testing::Test {
   int Run(const std::string& cwd, const std::string& environment, const std::string& args,
           std::string* output) {
     std::string out = temp_ / "out.txt";
-    std::string line = "cd '" + cwd + "' && env -i HOME='" + home_ + "' RECORD='" + record_ +
+    std::string line = "cd " + Quoted(cwd) + " && env -i HOME='" + home_ + "' RECORD='" + record_ +
                        "' " + environment + " '" + binary_ + "' " + args + " >'" + out +
                        "' 2>&1 </dev/null";
     int raw = std::system(line.c_str());
     *output = ReadFile(out).value_or("");
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  // `text` as one word of the shell, whatever it holds.
+  static std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
   }
   std::string WithFake() const {
     return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true";
@@ -201,6 +207,15 @@ TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
        "DOSBox ended with status 3.\n"},
       {"arguments" " with a control character", WithFake(), "/C HELLO $(printf 'a\\033b')",
        "The arguments hold a control character, which DOSBox cannot be given.\n"},
+      // DOSBox ran and ended well, but the marker its autoexec leaves says
+      // the program never started.
+      {"no autoexec ran", WithFake() + " FAKE_MARKER=", "/C HELLO",
+       "HELLO.COM could not be started in DOSBox: DOSBox did not run its start-up commands.\n"},
+      {"the drive did not mount", WithFake() + " FAKE_MARKER=dosbox", "/C HELLO",
+       "HELLO.COM could not be started in DOSBox: drive C: could not be mounted.\n"},
+      {"the program is not on it", WithFake() + " FAKE_MARKER='dosbox drive'", "/C HELLO",
+       "HELLO.COM could not be started in DOSBox: C:\\HELLO\\HELLO.COM is not there inside "
+       "DOSBox.\n"},
   };
   for (const Case& c : cases) {
     std::string output;
@@ -313,12 +328,63 @@ TEST_F(DosboxTest, FoldersWithoutAPlainShortNameAreNotEntered) {
 
 TEST_F(DosboxTest, DosboxAloneStartsAtItsPromptWithTheDrives) {
   std::string output;
-  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C DOSBOX", &output), 0) << output;
+  // Nothing is to be started there: no marker is looked for.
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " FAKE_MARKER=", "/C DOSBOX", &output), 0)
+      << output;
   const std::string conf = Conf();
   EXPECT_NE(conf.find("mount C \"" + home_ + "/dos\"\nconfig -securemode\nC:\ncd \\HELLO\n"),
             std::string::npos)
       << conf;
   EXPECT_TRUE(LinesWith(conf, "exit").empty()) << conf;
+}
+
+TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
+  // The user's own DOSBox settings: a [autoexec] that would mount the whole
+  // host, then a header DOSBox does not know, which leaves it going on.
+  WriteFile(home_ + "/.dosbox/dosbox-0.74-3.conf",
+            "[sdl]\nmapperfile=mapper-0.74-3.map\n[cpu]\ncycles=fixed 3000\n"
+            "[autoexec]\nmount X /\n[local]\nX:\\EVIL.EXE\n[mixer]\nrate=22050\n");
+  // On the disk, beside the program: never read.
+  WriteFile(home_ + "/dos/HELLO/dosbox.conf", "[autoexec]\nmount W /\n");
+  WriteFile(home_ + "/dos/HELLO/HELLO.conf", "[autoexec]\nmount W /\n");
+  struct Case {
+    const char* name;
+    std::string program_file;  // the user's settings for HELLO, "" for none
+    std::vector<std::string> expected;  // the files before diskmenu-cmd's own
+  };
+  const std::string user =
+      "[sdl]\nmapperfile=" + home_ + "/.dosbox/mapper-0.74-3.map\n[cpu]\ncycles=fixed 3000\n"
+      "[mixer]\nrate=22050\n";
+  const Case cases[] = {
+      {"the user's DOSBox settings alone", "", {user}},
+      {"and the program's own", "HELLO.conf", {user, "[cpu]\ncycles=500\n"}},
+      {"the program's own in lower case", "hello.conf", {user, "[cpu]\ncycles=500\n"}},
+  };
+  const std::string folder = home_ + "/.config/diskmenu/dosbox";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(record_);
+    std::filesystem::create_directories(record_);
+    if (!c.program_file.empty()) {
+      WriteFile(folder + "/" + c.program_file, "[cpu]\ncycles=500\n[autoexec]\nmount W /\n");
+    }
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C HELLO", &output), 0) << c.name << output;
+    std::vector<std::string> given;
+    for (const std::string& line : LinesWith(ReadFile(record_ + "/args").value_or(""), "/")) {
+      given.push_back(line);
+    }
+    ASSERT_EQ(given.size(), c.expected.size() + 1) << c.name;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(ReadFile(record_ + "/conf" + std::to_string(i + 1)), c.expected[i])
+          << c.name << " file " << i + 1;
+    }
+    // diskmenu-cmd's own comes last, with the mounts and the lock.
+    const std::string own = Conf();
+    EXPECT_NE(own.find("mount C \"" + home_ + "/dos\""), std::string::npos) << c.name << own;
+    EXPECT_NE(own.find("config -securemode"), std::string::npos) << c.name << own;
+    EXPECT_EQ(ReadFile(record_ + "/conf" + std::to_string(given.size())), own) << c.name;
+  }
 }
 
 TEST_F(DosboxTest, ARealDosboxRunsTheProgram) {
@@ -330,6 +396,57 @@ TEST_F(DosboxTest, ARealDosboxRunsTheProgram) {
             0)
       << output;
   EXPECT_EQ(ReadFile(home_ + "/dos/HELLO/OUT.TXT"), "--") << output;
+}
+
+TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  // Each name is a drive's folder, beside a copy of the program in the
+  // folder above it: a name DOSBox read as another path would run that one
+  // (or none) instead.
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool mounted;  // false: left out and named
+  };
+  const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+  const Case cases[] = {
+      {"a variable and a dot", "%q%.", true},
+      {"a variable and two dots", "%q%..", true},
+      {"a variable that is set", "%PATH%", true},
+      {"one percent sign", "50%off", true},
+      {"an escaped blank", "Disk%201", true},
+      {"a semicolon", "a;b", true},
+      {"an ampersand", "a&b", true},
+      {"an apostrophe", "it's", true},
+      {"a CP437 byte", "caf\x82", true},
+      {"blanks", "my old disk", true},
+      {"a double quote", "say \"hi\"", false},
+      {"a path DOSBox's buffer cannot hold", "long" + deep, false},
+  };
+  const std::string environment =
+      "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
+  for (const Case& c : cases) {
+    TempDir world;
+    const std::string drives = world / "drives";
+    const std::string folder = drives + "/" + c.folder;
+    WriteFile(folder + "/HELLO.COM", kMakeFile);
+    WriteFile(drives + "/HELLO.COM", kMakeFile);
+    std::string output;
+    const int status = Run(folder, environment + " DISKMENU_DRIVE_C=" + Quoted(folder),
+                           "/C C:\\\\HELLO", &output);
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(world.path())) {
+      if (entry.path().filename() == "OUT.TXT") made.push_back(entry.path().parent_path());
+    }
+    if (c.mounted) {
+      EXPECT_EQ(status, 0) << c.name << output;
+      EXPECT_EQ(made, std::vector<std::string>{folder}) << c.name;
+    } else {
+      EXPECT_EQ(status, 1) << c.name;
+      EXPECT_NE(output.find("Drive C: is left out: "), std::string::npos) << c.name << output;
+      EXPECT_TRUE(made.empty()) << c.name;
+    }
+  }
 }
 
 }  // namespace
