@@ -43,7 +43,7 @@ void Walk(const volume::Volume& v, const std::string& folder, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto image = std::make_shared<volume::MemoryFile>(
+  auto image = base::MemoryInput::Holding(
       std::string(reinterpret_cast<const char*>(data), size));
   base::Result<std::unique_ptr<volume::Volume>> v = volume::OpenVolumeImage(image);
   if (!v.ok()) return 0;

@@ -7,6 +7,13 @@
 
 namespace base {
 
+std::shared_ptr<MemoryInput> MemoryInput::Holding(std::string bytes) {
+  std::shared_ptr<MemoryInput> input(new MemoryInput(std::string_view()));
+  input->held_ = std::move(bytes);
+  input->bytes_ = input->held_;
+  return input;
+}
+
 Result<std::size_t> MemoryInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   if (offset >= bytes_.size()) return std::size_t{0};
   const std::size_t count = static_cast<std::size_t>(

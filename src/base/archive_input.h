@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,15 +29,23 @@ class ArchiveInput {
   virtual Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
 };
 
-// Bytes already in memory (tests, small embedded archives); the bytes must
-// outlive the input.
+// Bytes already in memory (tests, fuzz targets, a member's packed data
+// held whole): viewed, when they outlive the input, or held by it.
 class MemoryInput final : public ArchiveInput {
  public:
+  // Reads `bytes`, which must outlive the input.
   explicit MemoryInput(std::string_view bytes) : bytes_(bytes) {}
+  // An input that holds its own bytes, shared as a volume keeps the file it
+  // reads its image from.
+  static std::shared_ptr<MemoryInput> Holding(std::string bytes);
+  MemoryInput(const MemoryInput&) = delete;
+  MemoryInput& operator=(const MemoryInput&) = delete;
+
   std::uint64_t size() const override { return bytes_.size(); }
   Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
 
  private:
+  std::string held_;  // the bytes, when the input holds them
   std::string_view bytes_;
 };
 

@@ -25,6 +25,26 @@ class FailingInput final : public ArchiveInput {
   std::uint64_t fail_at_;
 };
 
+// An input that holds its bytes reads them after the string they came from
+// is gone (a volume keeps such an input as its image), short at the end.
+TEST(MemoryInputTest, AHoldingInputOutlivesItsSource) {
+  std::shared_ptr<MemoryInput> input;
+  {
+    std::string source(100, 'x');
+    source.replace(90, 10, "0123456789");
+    input = MemoryInput::Holding(source);
+    source.assign(100, '?');
+  }
+  ASSERT_EQ(input->size(), 100u);
+  char buffer[16] = {};
+  Result<std::size_t> got = input->ReadAt(94, buffer, sizeof buffer);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(std::string(buffer, *got), "456789");
+  got = input->ReadAt(100, buffer, sizeof buffer);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, 0u);
+}
+
 TEST(ReadExactTest, ReadsWholeRangesOrSaysWhy) {
   MemoryInput input("0123456789");
   struct Case {

@@ -69,7 +69,7 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
     EXPECT_EQ(bytes, kReadme);
     EXPECT_EQ(ReadWhole(*v, "GAMES/GAME.EXE", bytes), 0);
     EXPECT_EQ(bytes, kGame);
-    auto file = std::make_shared<MemoryFile>(ReadBytes(image));
+    auto file = base::MemoryInput::Holding(ReadBytes(image));
     FatLayout layout;
     ASSERT_EQ(ReadFatLayout(*file, layout).error(), 0);
     EXPECT_EQ(layout.fat_bits, c.fat_bits);
@@ -85,7 +85,7 @@ TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
     SCOPED_TRACE(size);
     std::string bytes = ReadBytes(Make(std::string("-f ") + size));
     std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');
-    auto image = std::make_shared<MemoryFile>(bytes);
+    auto image = base::MemoryInput::Holding(bytes);
     FatLayout layout;
     ASSERT_EQ(ReadFatLayout(*image, layout).error(), 0);
     EXPECT_FALSE(layout.from_parameter_block);
@@ -109,7 +109,7 @@ TEST_F(FatImageTest, FirstFatPartitionBehindMasterBootRecord) {
   mbr[511] = static_cast<char>(0xAA);
   int error = 0;
   std::unique_ptr<Volume> v =
-      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(mbr + partition)), &error);
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(mbr + partition)), &error);
   ASSERT_NE(v, nullptr) << error;
   std::string bytes;
   EXPECT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
@@ -231,7 +231,7 @@ TEST_F(FatImageTest, DamagedImagesFailCleanly) {
     c.damage(bytes);
     int error = 0;
     std::unique_ptr<Volume> v =
-        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+        TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
     ASSERT_NE(v, nullptr) << error;
     std::string data;
     EXPECT_EQ(ReadWhole(*v, c.file, data), c.open_error);
@@ -247,7 +247,7 @@ TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
   bytes.replace(16 * 2048, 6, std::string("\x01" "CD001", 6));
   int error = 0;
   std::unique_ptr<Volume> v =
-      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->kind(), Kind::kDiskImage);
 }
@@ -265,7 +265,7 @@ TEST(FatLayoutTest, NotAFatImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int error = 0;
-    EXPECT_EQ(TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(c.bytes)), &error), nullptr);
+    EXPECT_EQ(TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(c.bytes)), &error), nullptr);
     EXPECT_EQ(error, 11);
   }
 }

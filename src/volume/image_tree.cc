@@ -4,7 +4,6 @@
 #include "base/path.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace volume {
 namespace {
@@ -26,13 +25,6 @@ base::Result<std::size_t> RangeFile::ReadAt(std::uint64_t offset, void* buffer, 
   // short reads as damaged rather than as a shorter file.
   if (got.ok() && *got < n) return base::Status::Error(kReadFault);
   return got;
-}
-
-base::Result<std::size_t> MemoryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
-  if (offset >= bytes_.size()) return 0;
-  n = static_cast<std::size_t>(std::min<std::uint64_t>(n, bytes_.size() - offset));
-  std::memcpy(buffer, bytes_.data() + offset, n);
-  return n;
 }
 
 base::Status ReadImageBytes(File& image, std::uint64_t offset, std::size_t n, std::string& out) {

@@ -49,17 +49,6 @@ class RangeFile final : public File {
   std::uint64_t offset_, size_;
 };
 
-// Bytes in memory as a file (tests, the fuzz target, small members).
-class MemoryFile final : public File {
- public:
-  explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
-
- private:
-  std::string bytes_;
-};
-
 // Reads the n bytes at offset that the image's own structures place there
 // into out (base::ReadExact). An image that ends first is damaged: that
 // fails with kReadFault; a read that fails, with its DOS error.

@@ -225,7 +225,7 @@ TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
     c.damage(bytes);
     int error = 0;
     std::unique_ptr<Volume> v =
-        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+        TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
     ASSERT_NE(v, nullptr) << error;
     std::string data;
     EXPECT_EQ(ReadWhole(*v, c.file, data), c.error);
@@ -261,14 +261,14 @@ TEST_F(IsoImageTest, ARecordCrossingItsSectorIsNotTaken) {
   int error = 0;
   {
     std::unique_ptr<Volume> v =
-        TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+        TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
     ASSERT_NE(v, nullptr);
     std::vector<std::string> names = Names(*v, "MANY");
     ASSERT_EQ(names.size(), 120u);
   }
   bytes[last] = static_cast<char>(crossing);
   std::unique_ptr<Volume> v =
-      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
   ASSERT_NE(v, nullptr);
   std::vector<std::string> names = Names(*v, "MANY");
   EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;

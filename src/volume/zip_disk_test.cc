@@ -102,7 +102,7 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
   bytes[30 + 5 + 40] ^= 0x55;  // past the local header and name: packed data
   int error = 0;
   std::unique_ptr<Volume> v =
-      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(bytes)), &error);
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
   ASSERT_NE(v, nullptr);
   std::string data;
   EXPECT_EQ(ReadWhole(*v, "A.TXT", data), kReadFault);
