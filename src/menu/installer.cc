@@ -50,6 +50,9 @@ Answer AskDestination(MenuState& state, console::Console& console,
                     console::kNormal);
   }
 
+  // Blanks typed before the drive letter do not count.
+  const std::size_t first = answer.find_first_not_of(' ');
+  answer.erase(0, first == base::Text::npos ? answer.size() : first);
   if (answer.empty()) return Answer::kNone;
   if (answer.size() == 1) {
     state.targetDrive = answer + ":";
@@ -145,22 +148,31 @@ std::string MakeProblem(int error) {
 }
 
 // Makes each missing level of the path in turn, from the top. The error
-// number of the first that cannot be made, or 0.
-int MakeMissingLevels(dos::Dos& dos, std::string_view path) {
+// number of the first that cannot be made, or 0. A level whose typed name
+// is longer than DOS takes is made under the name cut to 8.3, which adds
+// "NAME is made as CUT" to *cut.
+int MakeMissingLevels(dos::Dos& dos, std::string_view path,
+                      std::vector<std::string>* cut) {
   for (std::string_view level : Levels(path)) {
     const dos::Resolved place = dos.drives().Resolve(level);
     if (place.error == 0 && place.exists) continue;
     dos.MakeDirectory(level);
     if (const int err = dos.error().value()) return err;
+    const std::string_view name = level.substr(level.find_last_of("\\/") + 1);
+    if (const std::optional<std::string> made = dos::CutToDosName(name)) {
+      cut->push_back(std::string(name) + " is made as " + base::Ucase(*made));
+    }
   }
   return 0;
 }
 
 // Makes targetDrive and targetPath current, creating the levels that are
-// missing. When the destination cannot be used, returns why (and nothing
-// has been made: the whole path is checked first); the installation must
-// then not run wherever happens to be current.
-std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos) {
+// missing; *cut gets a line for each level made under a name cut to 8.3.
+// When the destination cannot be used, returns why (and nothing has been
+// made: the whole path is checked first); the installation must then not
+// run wherever happens to be current.
+std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos,
+                                            std::vector<std::string>* cut) {
   dos.SelectDrive(state.targetDrive);
   if (base::Ucase(base::Left(state.targetDrive, 1)) !=
       base::Text(1, dos.drives().current())) {
@@ -182,7 +194,7 @@ std::optional<std::string> EnterDestination(MenuState& state, dos::Dos& dos) {
       !dos.drives().Resolve(state.targetPath).exists) {
     return "Drive " + std::string(1, dos.drives().current()) + ": is read-only.";
   }
-  if (const int err = MakeMissingLevels(dos, state.targetPath)) {
+  if (const int err = MakeMissingLevels(dos, state.targetPath, cut)) {
     return MakeProblem(err);
   }
   dos.ChangeDirectory(state.targetPath);
@@ -264,22 +276,29 @@ Flow RunInstaller(MenuState& state, Services& services) {
 
     // Asked once per selection: later members find targetDrive set.
     base::Text notice;
+    std::vector<std::string> cut;
     for (;;) {
       if (state.targetDrive.empty()) {
         const Answer answer = AskDestination(state, services.console, notice);
         notice.clear();
         if (answer == Answer::kNone) return Flow::kContinue;
-        if (answer == Answer::kUnusable) continue;
+        if (answer == Answer::kUnusable) {
+          notice = base::Text(kNoDriveNotice);
+          continue;
+        }
       }
       const std::optional<std::string> problem =
-          EnterDestination(state, services.dos);
+          EnterDestination(state, services.dos, &cut);
       if (!problem) break;
+      cut.clear();
       notice = "Cannot use " + state.targetDrive + state.targetPath +
                " as the destination. " + *problem;
       state.targetDrive.clear();
       state.targetPath.clear();
     }
 
+    // Said once, below the question, before the command's output.
+    for (const std::string& line : cut) services.console.PrintLine(line);
     if (InstallFile(state, services) == Flow::kEnd) return Flow::kEnd;
 
     if (state.groupFlag != base::kFalse &&

@@ -13,6 +13,10 @@ namespace menu {
 inline constexpr std::string_view kDestinationQuestion =
     "To which drive and path? (example: C:\\TEST\\SUB1) ";
 static_assert(kDestinationQuestion.size() == 49);
+// Row 3 when the question is asked again because the answer began with no
+// drive.
+inline constexpr std::string_view kNoDriveNotice =
+    "Give a drive letter and a colon first, such as C:\\GAMES";
 
 // The keystroke a self-extracting archive is to find waiting: character
 // code 0 with scan code 121 ("y").

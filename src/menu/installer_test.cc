@@ -177,6 +177,8 @@ TEST(InstallerTest, DestinationAnswers) {
        {},
        "/G2",
        "\\G2"},
+      {"blanks before the drive letter are skipped", {"  C:\\SP"}, {}, "/SP", "\\SP"},
+      {"blanks before a drive letter alone", {" c"}, {}, "", "\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,7 +379,11 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
   };
   // The path handed to DOS, \ and 77 + 2 characters: one too many.
   const std::string long_path = "C:\\" + std::string(77, 'A');
+  const std::string no_drive = "Give a drive letter and a colon first, such as C:\\GAMES";
   const Case cases[] = {
+      {"a name without a drive", "GAMES", {}, no_drive},
+      {"a home folder", "~/games", {}, no_drive},
+      {"a semicolon for the colon", "C;\\GAMES", {}, no_drive},
       {"drive that is not mapped",
        "Q:\\X",
        {},
@@ -425,7 +431,8 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
     // on into the rows below), the cursor back behind the question.
     const console::Screen* asked_again = nullptr;
     for (const console::Screen& wait : world->waits()) {
-      if (LineOf(wait, 3).starts_with("Cannot use")) {
+      // Asked again: the cursor behind the question, something on row 3.
+      if (wait.cursor_row() == 2 && wait.cursor_column() == 50 && !LineOf(wait, 3).empty()) {
         asked_again = &wait;
         break;
       }
@@ -454,6 +461,44 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
       EXPECT_EQ(World::ReadFile(world->drive_c() + "/" + file), "in the way");
     }
   }
+}
+
+TEST(InstallerTest, BlanksAloneAreAnEmptyAnswer) {
+  Scenario s;
+  s.catalogue = {"GAME.ZIP A space game"};
+  s.disk_files = {"GAME.ZIP"};
+  s.batches = {kEnter, "   \r", "\x1b"};
+  auto world = RunScenario(s);
+  EXPECT_TRUE(world->Calls().empty());
+  ASSERT_EQ(world->waits().size(), 3u);
+  EXPECT_EQ(LineOf(world->waits()[2], 1), "GAME.ZIP A space game");
+}
+
+// A level longer than 8.3 is made under its cut name, and the line below
+// the question says so, once for a whole group.
+TEST(InstallerTest, LevelCutTo83IsNamedOnceBelowTheQuestion) {
+  Scenario s;
+  s.catalogue = {"|PART1.ZIP first part", "|PART2.ZIP second part"};
+  s.disk_files = {"PART1.ZIP", "PART2.ZIP"};
+  // The last member fails, so that its pause shows the whole screen.
+  s.layout.interpreter_extra =
+      "echo \"unpacking $2\"; if [ \"$2\" = 'PKUNZIP A:PART2.ZIP' ]; then exit 1; fi";
+  s.batches = {kEnter, "C:\\VeryLongName\\NOTES.TEXT\r", "x", "\r", "e"};
+  auto world = RunScenario(s);
+  ASSERT_EQ(world->Calls().size(), 2u);
+  EXPECT_EQ(world->Calls()[1].directory, world->drive_c() + "/VERYLONG/NOTES.TEX");
+  std::vector<std::string> shown;
+  for (const console::Screen& wait : world->waits()) {
+    if (!LinesOf(wait).empty() && LinesOf(wait).back().starts_with("Command failed")) {
+      shown = LinesOf(wait);
+    }
+  }
+  ASSERT_GE(shown.size(), 6u);
+  EXPECT_EQ(shown[1], kQuestion + "C:\\VeryLongName\\NOTES.TEXT");
+  EXPECT_EQ(shown[2], "VeryLongName is made as VERYLONG");
+  EXPECT_EQ(shown[3], "NOTES.TEXT is made as NOTES.TEX");
+  EXPECT_EQ(shown[4], "unpacking PKUNZIP A:PART1.ZIP");
+  EXPECT_EQ(shown[5], "unpacking PKUNZIP A:PART2.ZIP");
 }
 
 TEST(InstallerTest, NoticeIsBlankedBeforeTheCommandWrites) {

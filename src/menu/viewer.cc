@@ -1,5 +1,7 @@
 #include "menu/viewer.h"
 
+#include <string>
+
 #include "menu/catalogue.h"
 
 namespace menu {
@@ -21,6 +23,21 @@ Flow RunViewer(Services& services) {
     const base::Text name = console.ReadLine();
     if (name.empty()) return Flow::kContinue;
     if (ViewFile(name, services) == Flow::kEnd) return Flow::kEnd;
+  }
+}
+
+// The viewer's line for a name that OpenInput could not open, in the words
+// DOS's own commands use.
+base::Text OpenProblem(int error, std::string_view name) {
+  const base::Text shown(name);
+  switch (error) {
+    case base::kFileNotFound:
+    case base::kPathNotFound:
+      return "File not found - " + shown;
+    case base::kAccessDenied:
+      return "Access denied - " + shown;
+    default:
+      return "Cannot read " + shown + " (DOS error " + std::to_string(error) + ")";
   }
 }
 
@@ -66,6 +83,15 @@ Flow ViewFile(std::string_view name, Services& services) {
   dos::Dos& dos = services.dos;
   dos.OpenInput(name, 1);
   console.ClearScreen();
+  if (const int error = dos.error().value()) {
+    // Why nothing can be shown, on the page that would have shown it.
+    console.PutText(OpenProblem(error, name), 1, 1, console::kNormal);
+    console.Locate(25, 1);
+    console.PrintText(kPagePrompt);
+    const bool gone = WaitForKey(console).empty();
+    dos.CloseAll();
+    return gone ? Flow::kEnd : Flow::kContinue;
+  }
   int counter = 0;
   base::Text last_key;
   bool at_end = false;

@@ -58,6 +58,13 @@ std::vector<std::string> Page(int first, int last) {
   return rows;
 }
 
+// A page that holds one line of text.
+std::vector<std::string> PageOf(const std::string& line) {
+  std::vector<std::string> rows = Page(0, 0);
+  rows[0] = line;
+  return rows;
+}
+
 const std::vector<std::string> kListingScreen = {
     "",
     "EMPTY.TXT       R24.TXT         R25.TXT         R30.TXT",
@@ -105,7 +112,10 @@ TEST(ViewerTest, Pages) {
        {"\r", "\r"},
        {Page(1, 24), Page(25, 25)}},
       {"empty file: one empty page", "EMPTY.TXT", {"\r"}, {Page(0, 0)}},
-      {"no such file: one empty page", "NOSUCH.TXT", {" "}, {Page(0, 0)}},
+      {"no such file: the page says so", "NOSUCH.TXT", {" "},
+       {PageOf("File not found - NOSUCH.TXT")}},
+      {"no such folder: the name as typed", "sub\\x.txt", {"q"},
+       {PageOf("File not found - sub\\x.txt")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

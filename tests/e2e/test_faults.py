@@ -299,8 +299,7 @@ class DiskFolderFaultTest(FaultTest):
                     s.send("Enter")
                     s.wait_text(CLOSING)
                 self.leave(s, "e")
-        # A text in the destination that cannot be read pages as one empty
-        # page, as a name that names no file does.
+        # A text in the destination that cannot be read: its page says so.
         s = self.menu(wrap=wrap)
         self.choose(s, 3, "C:\\G")
         s.wait_text(VIEW_PROMPT)
@@ -308,7 +307,7 @@ class DiskFolderFaultTest(FaultTest):
         s.type("README.DOC")
         s.send("Enter")
         screen = s.wait_for(lambda sc: sc.row(25).startswith(PAUSE.rstrip()))
-        self.assertEqual(screen.row(1).rstrip(), "")
+        self.assertEqual(screen.row(1).rstrip(), "Access denied - README.DOC")
         s.send("Enter")
         s.wait_text(VIEW_PROMPT)
         s.send("Enter")

@@ -175,12 +175,16 @@ class InstallTest(common.E2ETest):
             ("C:\\GAMES\\A|B", 'A DOS name cannot hold "|".'),
             ("Q:\\GAMES", "Drive Q: is not mapped (set DISKMENU_DRIVE_Q)."),
         ]
+        # An answer that does not begin with a drive: row 3 says what does.
+        no_drive = "Give a drive letter and a colon first, such as C:\\GAMES"
+        cases += [(None, no_drive, typed) for typed in ("~/games", "C;\\GAMES", "GAMES")]
         s.send("Enter")
-        for answer, reason in cases:
+        for answer, reason, *typed in cases:
             s.wait_text(QUESTION)
-            s.type(answer)
+            s.type(typed[0] if typed else answer)
             s.send("Enter")
-            notice = f"Cannot use {answer} as the destination. {reason}"
+            notice = reason if answer is None else \
+                f"Cannot use {answer} as the destination. {reason}"
             # A notice longer than a row runs on into the next one.
             screen = s.wait_for(
                 lambda sc: (sc.row(3) + sc.row(4)).rstrip() == notice,
@@ -193,6 +197,14 @@ class InstallTest(common.E2ETest):
         self.assertEqual(os.listdir(os.path.join(self.c, "GAMES")), ["SHAREWAR"])
         self.assertTrue(os.path.exists(
             os.path.join(self.c, "GAMES", "SHAREWAR", "README.DOC")))
+
+    def test_a_level_cut_to_8_3_is_named_below_the_question(self):
+        s = self.menu()
+        self.choose(s, 7, "  C:\\NOTESFOLDER")
+        screen = s.wait_text(CLOSING)
+        self.assertRow(screen, 2, QUESTION + "  C:\\NOTESFOLDER")
+        self.assertRow(screen, 3, "NOTESFOLDER is made as NOTESFOL")
+        self.assertTrue(os.path.isfile(os.path.join(self.c, "NOTESFOL", "NOTES.TXT")))
 
     def test_the_road_of_one_installation(self):
         s = self.menu()
@@ -340,7 +352,7 @@ class InstallTest(common.E2ETest):
             ("V24.TXT", [("Line 1", "Line 24")]),
             ("V25.TXT", [("Line 1", "Line 24"), ("Line 25", None)]),
             ("EMPTY.TXT", [("", None)]),
-            ("NOSUCH.TXT", [("", None)]),
+            ("NOSUCH.TXT", [("File not found - NOSUCH.TXT", None)]),
         ]
         s = self.menu()
         self.choose(s, 8, "C:\\VIEW")
