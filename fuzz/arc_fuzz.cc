@@ -17,9 +17,10 @@ namespace {
 
 void DecodeChecked(std::string_view image, const cmd::ArcEntry& entry) {
   std::string out;
-  std::string error;
-  const bool ok = cmd::DecodeArcEntry(image, entry, out, &error);
-  if (ok ? out.size() != entry.size : (!out.empty() || error.empty())) std::abort();
+  const base::DecodeStatus status = cmd::DecodeArcEntry(image, entry, out);
+  if (status.ok() ? out.size() != entry.size : (!out.empty() || status.why().empty())) {
+    std::abort();
+  }
 }
 
 }  // namespace

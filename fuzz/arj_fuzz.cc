@@ -22,15 +22,15 @@ void DecodeChecked(int method, std::string_view packed, std::uint64_t size) {
   base::MemoryInput input(packed);
   // A small buffer, so that the reader is refilled inside bit fields too.
   base::InputReader reader(input, 0, packed.size(), 7);
-  const cmd::ArjDecodeStatus status =
+  const base::DecodeStatus status =
       cmd::DecodeArjData(method, reader, size, [&](std::string_view piece) {
         if (piece.empty() || piece.size() > 32 * 1024) std::abort();
         produced += piece.size();
         if (produced > size) std::abort();
         return true;
       });
-  if (status == cmd::ArjDecodeStatus::kOk && produced != size) std::abort();
-  if (status == cmd::ArjDecodeStatus::kStopped) std::abort();
+  if (status == base::DecodeStatus::kOk && produced != size) std::abort();
+  if (status == base::DecodeStatus::kStopped) std::abort();
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t declared = (std::uint64_t{data[1]} | std::uint64_t{data[2]} << 8) * 16;
   std::string_view in(reinterpret_cast<const char*>(data + 3), size - 3);
   std::string out;
-  const zip::DecodeStatus status = zip::Explode(in, flags, declared, out);
+  const base::DecodeStatus status = zip::Explode(in, flags, declared, out);
   if (out.size() > declared) std::abort();
-  if (status == zip::DecodeStatus::kOk && out.size() != declared) std::abort();
+  if (status == base::DecodeStatus::kOk && out.size() != declared) std::abort();
   return 0;
 }

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t declared = (std::uint64_t{data[0]} | std::uint64_t{data[1]} << 8) * 16;
   std::string_view in(reinterpret_cast<const char*>(data + 2), size - 2);
   std::string out;
-  const zip::DecodeStatus status = zip::Unshrink(in, declared, out);
+  const base::DecodeStatus status = zip::Unshrink(in, declared, out);
   if (out.size() > declared) std::abort();
-  if (status == zip::DecodeStatus::kOk && out.size() != declared) std::abort();
+  if (status == base::DecodeStatus::kOk && out.size() != declared) std::abort();
   return 0;
 }

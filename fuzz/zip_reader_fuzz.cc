@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const zip::ZipMember& member : members) {
     if (member.size > (16u << 20)) continue;  // keep runs quick
     std::uint64_t produced = 0;
-    zip::DecodeZipMember(image, member, [&](std::string_view piece) {
-      produced += piece.size();
-      if (produced > member.size) std::abort();
-      return true;
-    });
+    const base::DecodeStatus status =
+        zip::DecodeZipMember(image, member, [&](std::string_view piece) {
+          produced += piece.size();
+          if (produced > member.size) std::abort();
+          return true;
+        });
+    // A member that decodes whole gave exactly its size; a failure says why.
+    if (status.ok() ? produced != member.size : status.why().empty()) std::abort();
   }
   return 0;
 }

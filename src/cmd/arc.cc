@@ -11,6 +11,10 @@
 #include "cmd/crc16.h"
 
 namespace cmd {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr std::uint8_t kMark = 0x1A;
@@ -199,47 +203,46 @@ std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* erro
   return ReadArcDirectory(archive, error);
 }
 
-bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    const zip::DecodeSink& sink, std::string* error, std::size_t read_buffer) {
+DecodeStatus DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
+                            const DecodeSink& sink, std::size_t read_buffer) {
   if (entry.data_offset > archive.size() ||
       entry.packed_size > archive.size() - entry.data_offset) {
-    SetError(error, "packed data lies outside the archive");
-    return false;
+    return DecodeStatus(DecodeStatus::kCorrupt, "packed data lies outside the archive");
   }
   base::InputReader data(archive, entry.data_offset, entry.packed_size, read_buffer);
-  std::string why;
-  ArcBoundedOutput output(entry.size, sink, why);
-  ArcRunExpander expander(output, why);
+  DecodeStatus refused;  // why a stage of the chain refused bytes
+  ArcBoundedOutput output(entry.size, sink, refused);
+  ArcRunExpander expander(output, refused);
   // Stored and packed data go down the chain as the reader's buffer holds it.
   const auto pass = [&data](ArcSink& next) {
     for (std::string_view piece = data.Peek(); !piece.empty(); piece = data.Peek()) {
       data.Consume(piece.size());
       if (!next.Put(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())) {
-        return false;
+        return next.failure();
       }
     }
-    return true;
+    return DecodeStatus();
   };
-  bool ok = false;
+  DecodeStatus status;
   switch (entry.method) {
     case 1:
     case 2:
-      ok = pass(output);
+      status = pass(output);
       break;
     case 3:
-      ok = pass(expander);
+      status = pass(expander);
       break;
     case 4:
-      ok = ArcUnsqueeze(data, expander, why);
+      status = ArcUnsqueeze(data, expander);
       break;
     case 5:
-      ok = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, output, why);
+      status = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, output);
       break;
     case 6:
-      ok = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, expander, why);
+      status = ArcUncrunchFixed(data, ArcSlotHash::kMidSquare, expander);
       break;
     case 7:
-      ok = ArcUncrunchFixed(data, ArcSlotHash::kMultiplier, expander, why);
+      status = ArcUncrunchFixed(data, ArcSlotHash::kMultiplier, expander);
       break;
     case 8: {
       // The first byte gives the largest code size, 12 in practice.
@@ -247,55 +250,44 @@ bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
       const bool any = data.Next(first);
       const int bits = first;
       if (bits < 9 || bits > 12) {
-        why = !any ? "crunched data is empty"
-                   : "crunched data uses codes of " + std::to_string(bits) + " bits";
+        status = DecodeStatus(DecodeStatus::kCorrupt, !any ? "crunched data is empty"
+                                                           : "crunched data uses codes of " +
+                                                                 std::to_string(bits) + " bits");
       } else {
-        ok = ArcUncrunchDynamic(data, bits, expander, why);
+        status = ArcUncrunchDynamic(data, bits, expander);
       }
       break;
     }
     case 9:
-      ok = ArcUncrunchDynamic(data, 13, output, why);
+      status = ArcUncrunchDynamic(data, 13, output);
       break;
     default:
-      why = "unsupported compression method " + std::to_string(entry.method);
-      break;
+      return DecodeStatus(DecodeStatus::kUnsupported,
+                          "unsupported compression method " + std::to_string(entry.method));
   }
-  if (ok) ok = output.Flush();
-  if (ok && data.error() != 0) {
-    ok = false;
-    why = "the archive cannot be read";
+  if (status.ok() && !output.Flush()) status = output.failure();
+  if (!status.ok()) return status;
+  if (data.error() != 0) {
+    return DecodeStatus(DecodeStatus::kReadError, "the archive cannot be read");
   }
-  if (ok && output.count() != entry.size) {
-    ok = false;
-    why = "data ends after " + std::to_string(output.count()) + " of " +
-          std::to_string(entry.size) + " bytes";
+  if (output.count() != entry.size) {
+    return DecodeStatus(DecodeStatus::kTruncated, "data ends after " +
+                                                      std::to_string(output.count()) + " of " +
+                                                      std::to_string(entry.size) + " bytes");
   }
-  if (ok && output.crc() != entry.crc) {
-    ok = false;
-    why = "CRC error";
-  }
-  if (!ok) {
-    SetError(error, why);
-    return false;
-  }
-  SetError(error, "");
-  return true;
+  if (output.crc() != entry.crc) return DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+  return {};
 }
 
-bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
-                    std::string& out, std::string* error) {
+DecodeStatus DecodeArcEntry(std::string_view image, const ArcEntry& entry, std::string& out) {
   out.clear();
   base::MemoryInput archive(image);
-  const bool ok = DecodeArcEntry(
-      archive, entry,
-      [&out](std::string_view piece) {
-        out.append(piece);
-        return true;
-      },
-      error);
-  if (!ok) out.clear();
-  return ok;
+  DecodeStatus status = DecodeArcEntry(archive, entry, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  if (!status.ok()) out.clear();
+  return status;
 }
 
 }  // namespace cmd

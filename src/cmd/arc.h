@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "base/archive_input.h"
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace cmd {
 
@@ -65,23 +65,21 @@ std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
 
 // Decodes one member, handing its bytes to `sink` in pieces of at most
 // 64 KB as they come (memory is the method's tables and fixed buffers,
-// whatever the member's size), and checks its CRC-16; false with a one-line
-// reason.
+// whatever the member's size), and checks its CRC-16.
 //
-// On success the sink took exactly entry.size bytes whose CRC-16 is
-// entry.crc. On failure (packed data outside the archive or unreadable, an
-// unknown method, malformed or truncated data, data that decodes to another
-// size, a CRC mismatch, the sink refusing) what the sink took must not be
-// kept. error may be null.
+// On ok() the sink took exactly entry.size bytes whose CRC-16 is entry.crc.
+// On failure (packed data outside the archive or unreadable, an unknown
+// method, malformed or truncated data, data that decodes to another size, a
+// CRC mismatch, the sink refusing: kStopped) what the sink took must not be
+// kept; why() gives the reason in one line.
 // The packed data is read through a buffer of `read_buffer` bytes.
-bool DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
-                    const zip::DecodeSink& sink, std::string* error,
-                    std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+base::DecodeStatus DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,
+                                  const base::DecodeSink& sink,
+                                  std::size_t read_buffer = base::InputReader::kDefaultBuffer);
 
 // The same over an archive in memory, collecting the member into `out`
 // (empty on failure).
-bool DecodeArcEntry(std::string_view image, const ArcEntry& entry,
-                    std::string& out, std::string* error);
+base::DecodeStatus DecodeArcEntry(std::string_view image, const ArcEntry& entry, std::string& out);
 
 }  // namespace cmd
 

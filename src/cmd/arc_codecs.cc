@@ -7,22 +7,31 @@
 #include "cmd/crc16.h"
 
 namespace cmd {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr std::uint8_t kRunMarker = 0x90;
 
+// The last bytes of a decoder to the sink: its outcome.
+DecodeStatus Hand(ArcSink& sink, const std::uint8_t* bytes, std::size_t n) {
+  return sink.Put(bytes, n) ? DecodeStatus() : sink.failure();
+}
+
 }  // namespace
 
-ArcBoundedOutput::ArcBoundedOutput(std::uint32_t limit, const zip::DecodeSink& sink,
-                                   std::string& why)
-    : limit_(limit), sink_(sink), why_(why) {
+ArcBoundedOutput::ArcBoundedOutput(std::uint32_t limit, const DecodeSink& sink,
+                                   DecodeStatus& failure)
+    : ArcSink(failure), limit_(limit), sink_(sink) {
   buffer_.reserve(kBuffer);
 }
 
 bool ArcBoundedOutput::Put(const std::uint8_t* bytes, std::size_t n) {
   if (n > limit_ - count_) {
-    why_ = "data decodes to more than the member's " + std::to_string(limit_) +
-           " bytes";
+    failure_ = DecodeStatus(DecodeStatus::kCorrupt, "data decodes to more than the member's " +
+                                                        std::to_string(limit_) + " bytes");
     return false;
   }
   count_ += static_cast<std::uint32_t>(n);
@@ -41,12 +50,12 @@ bool ArcBoundedOutput::Flush() {
   crc_ = Crc16(crc_, buffer_);
   const bool taken = sink_(buffer_);
   buffer_.clear();
-  if (!taken) why_ = "write failed";
+  if (!taken) failure_ = DecodeStatus(DecodeStatus::kStopped, "write failed");
   return taken;
 }
 
-ArcRunExpander::ArcRunExpander(ArcSink& next, std::string& why)
-    : next_(next), why_(why) {}
+ArcRunExpander::ArcRunExpander(ArcSink& next, DecodeStatus& failure)
+    : ArcSink(failure), next_(next) {}
 
 bool ArcRunExpander::Put(const std::uint8_t* bytes, std::size_t n) {
   // Literal bytes are passed on in stretches; a repeat goes out as one block.
@@ -61,7 +70,8 @@ bool ArcRunExpander::Put(const std::uint8_t* bytes, std::size_t n) {
         continue;
       }
       if (!have_last_) {
-        why_ = "packed data repeats a byte before any byte was given";
+        failure_ = DecodeStatus(DecodeStatus::kCorrupt,
+                                "packed data repeats a byte before any byte was given");
         return false;
       }
       std::array<std::uint8_t, 255> run;
@@ -81,7 +91,7 @@ bool ArcRunExpander::Put(const std::uint8_t* bytes, std::size_t n) {
   return true;
 }
 
-bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why) {
+DecodeStatus ArcUnsqueeze(base::InputReader& data, ArcSink& sink) {
   constexpr int kEndValue = 256;
   constexpr int kMaxNodes = 256;
   const auto word = [&data](int& value) {
@@ -90,32 +100,23 @@ bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why) {
     value = static_cast<std::int16_t>(low | high << 8);
     return true;
   };
+  const DecodeStatus cut_tree(DecodeStatus::kCorrupt, "squeezed data ends inside its code tree");
   int nodes;
-  if (!word(nodes)) {
-    why = "squeezed data ends inside its code tree";
-    return false;
-  }
+  if (!word(nodes)) return cut_tree;
   if (nodes < 0 || nodes > kMaxNodes) {
-    why = "squeezed data has a code tree of " + std::to_string(nodes) +
-          " nodes";
-    return false;
+    return DecodeStatus(DecodeStatus::kCorrupt,
+                        "squeezed data has a code tree of " + std::to_string(nodes) + " nodes");
   }
-  if (nodes == 0) return true;  // only the end code, which takes no bits
-  if (data.remaining() < 4 * static_cast<std::uint64_t>(nodes)) {
-    why = "squeezed data ends inside its code tree";
-    return false;
-  }
+  if (nodes == 0) return DecodeStatus::kOk;  // only the end code, which takes no bits
+  if (data.remaining() < 4 * static_cast<std::uint64_t>(nodes)) return cut_tree;
   std::array<std::array<int, 2>, kMaxNodes> child;
   for (int i = 0; i < nodes; ++i) {
     for (int side = 0; side < 2; ++side) {
       int c;
-      if (!word(c)) {
-        why = "squeezed data ends inside its code tree";
-        return false;
-      }
+      if (!word(c)) return cut_tree;
       if (c >= nodes || c < -(kEndValue + 1)) {
-        why = "squeezed data has a code tree that points outside itself";
-        return false;
+        return DecodeStatus(DecodeStatus::kCorrupt,
+                            "squeezed data has a code tree that points outside itself");
       }
       child[i][side] = c;
     }
@@ -132,10 +133,10 @@ bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why) {
       node = child[node][bits & 1];
       if (node >= 0) continue;
       const int value = -node - 1;
-      if (value == kEndValue) return sink.Put(block.data(), filled);
+      if (value == kEndValue) return Hand(sink, block.data(), filled);
       block[filled++] = static_cast<std::uint8_t>(value);
       if (filled == block.size()) {
-        if (!sink.Put(block.data(), filled)) return false;
+        if (!sink.Put(block.data(), filled)) return sink.failure();
         filled = 0;
       }
       node = 0;
@@ -144,7 +145,7 @@ bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why) {
   // Encoders drop the last partly filled byte, so the end code is usually
   // cut short and the data simply ends; the member's size tells whether
   // anything is missing.
-  return sink.Put(block.data(), filled);
+  return Hand(sink, block.data(), filled);
 }
 
 }  // namespace cmd

@@ -1,7 +1,7 @@
 // The pieces that DecodeArcEntry chains together for one member: a bounded
 // output, the run-length expander, and the squeeze and LZW decoders. Each
 // decoder pushes what it produces into an ArcSink and stops at the first
-// failure with a one-line reason in `why`.
+// failure, which it returns as a DecodeStatus with its own one-line words.
 #ifndef DISKMENU_CMD_ARC_CODECS_H_
 #define DISKMENU_CMD_ARC_CODECS_H_
 
@@ -11,16 +11,22 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace cmd {
 
-// Where decoded bytes go. Put is false when the bytes cannot be taken; the
-// sink has then written its reason to the `why` it was made with.
+// Where decoded bytes go. Put is false when the bytes cannot be taken;
+// failure() then says why (kCorrupt or kStopped, with its words). The sinks
+// of one chain share one failure, the one they were made with.
 class ArcSink {
  public:
   virtual ~ArcSink() = default;
   virtual bool Put(const std::uint8_t* bytes, std::size_t n) = 0;
+  const base::DecodeStatus& failure() const { return failure_; }
+
+ protected:
+  explicit ArcSink(base::DecodeStatus& failure) : failure_(failure) {}
+  base::DecodeStatus& failure_;
 };
 
 // The end of the chain: counts the bytes and takes their CRC-16, refuses
@@ -29,7 +35,7 @@ class ArcSink {
 // hands over what is still buffered.
 class ArcBoundedOutput : public ArcSink {
  public:
-  ArcBoundedOutput(std::uint32_t limit, const zip::DecodeSink& sink, std::string& why);
+  ArcBoundedOutput(std::uint32_t limit, const base::DecodeSink& sink, base::DecodeStatus& failure);
   bool Put(const std::uint8_t* bytes, std::size_t n) override;
   bool Flush();
   std::uint32_t count() const { return count_; }
@@ -40,8 +46,7 @@ class ArcBoundedOutput : public ArcSink {
   static constexpr std::size_t kBuffer = 64 * 1024;
 
   std::uint32_t limit_;
-  const zip::DecodeSink& sink_;
-  std::string& why_;
+  const base::DecodeSink& sink_;
   std::string buffer_;
   std::uint32_t count_ = 0;
   std::uint16_t crc_ = 0;
@@ -53,12 +58,11 @@ class ArcBoundedOutput : public ArcSink {
 // repeat copies. A repeat with no byte before it is malformed.
 class ArcRunExpander : public ArcSink {
  public:
-  ArcRunExpander(ArcSink& next, std::string& why);
+  ArcRunExpander(ArcSink& next, base::DecodeStatus& failure);
   bool Put(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
   ArcSink& next_;
-  std::string& why_;
   bool have_last_ = false;
   bool after_marker_ = false;
   std::uint8_t last_ = 0;
@@ -69,7 +73,7 @@ class ArcRunExpander : public ArcSink {
 // -child-1, where 256 ends the data), then the codes, bits taken from the
 // low end of each byte first. The data may also simply end, in or before
 // the end code.
-bool ArcUnsqueeze(base::InputReader& data, ArcSink& sink, std::string& why);
+base::DecodeStatus ArcUnsqueeze(base::InputReader& data, ArcSink& sink);
 
 // Which slot the fixed-size LZW of methods 5 to 7 gives a new string.
 enum class ArcSlotHash {
@@ -79,14 +83,12 @@ enum class ArcSlotHash {
 
 // Fixed 12-bit LZW whose codes are slots of a 4096-slot hash table; two
 // codes fill three bytes, high bits first. The data simply ends.
-bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
-                      std::string& why);
+base::DecodeStatus ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink);
 
 // Dynamic LZW in the manner of Unix compress: codes of 9 bits growing to
 // max_bits, low bits first in groups of code-size bytes, 256 clears the
 // table, 257 is the first free code. The data simply ends.
-bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
-                        std::string& why);
+base::DecodeStatus ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink);
 
 }  // namespace cmd
 

@@ -169,7 +169,8 @@ TEST(ArcOldMethods, CraftedMembersDecodeAsTheArcProgramDecodesThem) {
   ASSERT_EQ(entries.size(), expected.size());
   for (const ArcEntry& entry : entries) {
     std::string out;
-    EXPECT_TRUE(DecodeArcEntry(image, entry, out, &error)) << entry.name << ": " << error;
+    const base::DecodeStatus status = DecodeArcEntry(image, entry, out);
+    EXPECT_TRUE(status.ok()) << entry.name << ": " << status.why();
     EXPECT_EQ(out, expected[entry.name]) << entry.name;
   }
 }
@@ -262,8 +263,9 @@ TEST(ArcMalformed, MembersFailWithAReason) {
     ASSERT_EQ(error, "");
     ASSERT_EQ(entries.size(), 1u);
     std::string out = "stale";
-    EXPECT_FALSE(DecodeArcEntry(image, entries[0], out, &error));
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    const base::DecodeStatus status = DecodeArcEntry(image, entries[0], out);
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.why().find(c.error), std::string::npos) << status.why();
     EXPECT_EQ(out, "");
     EXPECT_LE(out.capacity(), std::size_t{4} << 20);
   }
@@ -292,9 +294,9 @@ TEST(ArcHandMade, MembersDecode) {
     SCOPED_TRACE(c.name);
     const std::string image = Member("X", c.method, c.packed, c.expected) + kEndMarker;
     std::string out;
-    std::string error;
-    EXPECT_TRUE(DecodeArcEntry(image, ReadArcDirectory(image, nullptr).at(0), out, &error))
-        << error;
+    const base::DecodeStatus status =
+        DecodeArcEntry(image, ReadArcDirectory(image, nullptr).at(0), out);
+    EXPECT_TRUE(status.ok()) << status.why();
     EXPECT_EQ(out, c.expected);
   }
 }
@@ -308,9 +310,9 @@ TEST(ArcMalformed, EntryOutsideTheImageIsRefused) {
     entry.data_offset = offset;
     entry.packed_size = packed;
     std::string out;
-    std::string error;
-    EXPECT_FALSE(DecodeArcEntry(image, entry, out, &error));
-    EXPECT_EQ(error, "packed data lies outside the archive");
+    const base::DecodeStatus status = DecodeArcEntry(image, entry, out);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.why(), "packed data lies outside the archive");
   }
 }
 
@@ -335,9 +337,9 @@ TEST(ArcMalformed, DamagedDataNeverPassesForTheMember) {
       std::string damaged = image;
       damaged[at] = static_cast<char>(damaged[at] ^ 0x24);
       std::string out;
-      std::string error;
-      EXPECT_FALSE(DecodeArcEntry(damaged, entry, out, &error)) << "byte " << at;
-      EXPECT_NE(error, "");
+      const base::DecodeStatus status = DecodeArcEntry(damaged, entry, out);
+      EXPECT_FALSE(status.ok()) << "byte " << at;
+      EXPECT_NE(status.why(), "");
       EXPECT_EQ(out, "");
     }
   }

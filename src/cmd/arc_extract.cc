@@ -17,17 +17,14 @@ void ExtractArc(base::ArchiveInput& archive, Extraction& run) {
   }
   for (const ArcEntry& entry : entries) {
     if (!run.StartMember(entry.name, false)) continue;
-    std::string failure;
     bool write_failed = false;
-    const bool ok = DecodeArcEntry(
-        archive, entry,
-        [&](std::string_view piece) {
-          write_failed = !run.Write(piece);
-          return !write_failed;
-        },
-        &failure);
+    const base::DecodeStatus status = DecodeArcEntry(archive, entry, [&](std::string_view piece) {
+      write_failed = !run.Write(piece);
+      return !write_failed;
+    });
     if (write_failed) continue;  // reported by the run
-    if (!ok && failure.empty()) failure = "data is corrupt";
+    std::string failure = status.why();
+    if (!status.ok() && failure.empty()) failure = "data is corrupt";
     run.EndMember(failure, entry.method <= 2 ? "Extracting" : "Unpacking",
                   UnixTimeFromDos(entry.dos_date, entry.dos_time));
   }

@@ -14,7 +14,13 @@
 #include "cmd/arc_codecs.h"
 
 namespace cmd {
+
+using base::DecodeStatus;
+
 namespace {
+
+constexpr const char* kNoFirstByte = "crunched data does not begin with a single byte";
+constexpr const char* kNeverMade = "crunched data refers to a string that was never made";
 
 // ---- Fixed 12-bit LZW ----------------------------------------------------
 
@@ -73,8 +79,7 @@ class SlotTable {
 
 }  // namespace
 
-bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
-                      std::string& why) {
+DecodeStatus ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink) {
   auto table = std::make_unique<SlotTable>(hash);
   bool half = false;     // a code's low nibble is waiting in `held`
   unsigned char held = 0;
@@ -93,13 +98,12 @@ bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
   };
 
   int old_code;
-  if (!next_code(old_code)) return true;  // an empty member
+  if (!next_code(old_code)) return DecodeStatus::kOk;  // an empty member
   if (!table->used(old_code) || table->predecessor(old_code) != kNoPredecessor) {
-    why = "crunched data does not begin with a single byte";
-    return false;
+    return DecodeStatus(DecodeStatus::kCorrupt, kNoFirstByte);
   }
   std::uint8_t first = table->last(old_code);
-  if (!sink.Put(&first, 1)) return false;
+  if (!sink.Put(&first, 1)) return sink.failure();
   int room = kFixedSlots - 256;
   std::array<std::uint8_t, kFixedSlots + 1> stack;
   int code;
@@ -113,27 +117,21 @@ bool ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink& sink,
       walk = old_code;
     }
     while (table->predecessor(walk) != kNoPredecessor) {
-      if (depth == 1 || !table->used(walk)) {
-        why = "crunched data refers to a string that was never made";
-        return false;
-      }
+      if (depth == 1 || !table->used(walk)) return DecodeStatus(DecodeStatus::kCorrupt, kNeverMade);
       stack[--depth] = table->last(walk);
       walk = table->predecessor(walk);
     }
     first = table->last(walk);
     stack[--depth] = first;
-    if (!sink.Put(stack.data() + depth, stack.size() - depth)) return false;
+    if (!sink.Put(stack.data() + depth, stack.size() - depth)) return sink.failure();
     if (room > 0) {
       table->Add(static_cast<std::uint16_t>(old_code), first);
       --room;
     }
-    if (!table->used(code)) {
-      why = "crunched data refers to a string that was never made";
-      return false;
-    }
+    if (!table->used(code)) return DecodeStatus(DecodeStatus::kCorrupt, kNeverMade);
     old_code = code;
   }
-  return true;
+  return DecodeStatus::kOk;
 }
 
 // ---- Dynamic LZW ---------------------------------------------------------
@@ -197,11 +195,10 @@ class DynamicCodeReader {
 
 }  // namespace
 
-bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
-                        std::string& why) {
+DecodeStatus ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink) {
   if (max_bits < kInitialBits || max_bits > 13) {
-    why = "crunched data uses codes of " + std::to_string(max_bits) + " bits";
-    return false;
+    return DecodeStatus(DecodeStatus::kCorrupt,
+                        "crunched data uses codes of " + std::to_string(max_bits) + " bits");
   }
   const int table_size = 1 << max_bits;
   std::vector<std::uint16_t> prefix(static_cast<std::size_t>(table_size));
@@ -215,7 +212,7 @@ bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
   for (;;) {
     int code = reader.Next(free_code, cleared);
     cleared = false;
-    if (code < 0) return true;
+    if (code < 0) return DecodeStatus::kOk;
     if (code == kClearCode) {
       cleared = true;
       free_code = kFirstFreeCode;
@@ -223,22 +220,16 @@ bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
       continue;
     }
     if (old_code < 0) {
-      if (code > 255) {
-        why = "crunched data does not begin with a single byte";
-        return false;
-      }
+      if (code > 255) return DecodeStatus(DecodeStatus::kCorrupt, kNoFirstByte);
       first = static_cast<std::uint8_t>(code);
-      if (!sink.Put(&first, 1)) return false;
+      if (!sink.Put(&first, 1)) return sink.failure();
       old_code = code;
       continue;
     }
     std::size_t depth = stack.size();
     int walk = code;
     if (code >= free_code) {
-      if (code > free_code) {
-        why = "crunched data refers to a string that was never made";
-        return false;
-      }
+      if (code > free_code) return DecodeStatus(DecodeStatus::kCorrupt, kNeverMade);
       // The string the encoder has just made: the previous one and its own
       // first byte.
       stack[--depth] = first;
@@ -246,15 +237,15 @@ bool ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink,
     }
     while (walk > 255) {
       if (depth == 1) {
-        why = "crunched data holds a string longer than its table";
-        return false;
+        return DecodeStatus(DecodeStatus::kCorrupt,
+                            "crunched data holds a string longer than its table");
       }
       stack[--depth] = suffix[static_cast<std::size_t>(walk)];
       walk = prefix[static_cast<std::size_t>(walk)];
     }
     first = static_cast<std::uint8_t>(walk);
     stack[--depth] = first;
-    if (!sink.Put(stack.data() + depth, stack.size() - depth)) return false;
+    if (!sink.Put(stack.data() + depth, stack.size() - depth)) return sink.failure();
     if (free_code < table_size) {
       prefix[static_cast<std::size_t>(free_code)] = static_cast<std::uint16_t>(old_code);
       suffix[static_cast<std::size_t>(free_code)] = first;

@@ -21,8 +21,8 @@ using arc_test::WriteFile;
 
 std::string Decode(const std::string& image, const ArcEntry& entry) {
   std::string out;
-  std::string error;
-  EXPECT_TRUE(DecodeArcEntry(image, entry, out, &error)) << entry.name << ": " << error;
+  const base::DecodeStatus status = DecodeArcEntry(image, entry, out);
+  EXPECT_TRUE(status.ok()) << entry.name << ": " << status.why();
   return out;
 }
 

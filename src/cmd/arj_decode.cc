@@ -6,6 +6,10 @@
 #include <memory>
 
 namespace cmd {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 // Reads bit fields most significant bit first. Past the end of the data it
@@ -145,7 +149,7 @@ class Window {
  public:
   static constexpr std::size_t kSize = 1u << 15;
 
-  explicit Window(const ArjSink& sink) : sink_(sink) {}
+  explicit Window(const DecodeSink& sink) : sink_(sink) {}
 
   bool Put(unsigned char byte) {
     buffer_[pos_++] = byte;
@@ -189,24 +193,23 @@ class Window {
   bool stopped() const { return stopped_; }
 
  private:
-  const ArjSink& sink_;
+  const DecodeSink& sink_;
   std::array<unsigned char, kSize> buffer_;
   std::size_t pos_ = 0;
   std::uint64_t produced_ = 0;
   bool stopped_ = false;
 };
 
-ArjDecodeStatus Failed(const Window& window) {
-  return window.stopped() ? ArjDecodeStatus::kStopped : ArjDecodeStatus::kCorrupt;
+DecodeStatus Failed(const Window& window) {
+  return window.stopped() ? DecodeStatus::kStopped : DecodeStatus::kCorrupt;
 }
 
 // Methods 1 to 3.
 class HuffmanDecoder {
  public:
-  HuffmanDecoder(base::InputReader& packed, const ArjSink& sink)
-      : in_(packed), window_(sink) {}
+  HuffmanDecoder(base::InputReader& packed, const DecodeSink& sink) : in_(packed), window_(sink) {}
 
-  ArjDecodeStatus Run(std::uint64_t size) {
+  DecodeStatus Run(std::uint64_t size) {
     std::uint64_t left = size;
     unsigned block = 0;  // symbols left in the current block
     while (left > 0) {
@@ -215,28 +218,28 @@ class HuffmanDecoder {
         if (block == 0) block = 0x10000;
         if (!ReadLengthCode(kNt, kTbit, 3) || !ReadLiteralCode() ||
             !ReadLengthCode(kNp, kPbit, -1)) {
-          return in_.overrun() ? ArjDecodeStatus::kTruncated : ArjDecodeStatus::kCorrupt;
+          return in_.overrun() ? DecodeStatus::kTruncated : DecodeStatus::kCorrupt;
         }
       }
       --block;
       const int symbol = literal_.Decode(in_);
-      if (symbol < 0) return ArjDecodeStatus::kCorrupt;
+      if (symbol < 0) return DecodeStatus::kCorrupt;
       if (symbol < 256) {
         if (!window_.Put(static_cast<unsigned char>(symbol))) return Failed(window_);
         --left;
       } else {
         const std::size_t length = static_cast<std::size_t>(symbol) - (256 - kThreshold);
         int bits = distance_.Decode(in_);
-        if (bits < 0) return ArjDecodeStatus::kCorrupt;
+        if (bits < 0) return DecodeStatus::kCorrupt;
         std::size_t distance = 1;
         if (bits > 0) distance = (std::size_t{1} << (bits - 1)) + in_.Read(bits - 1) + 1;
-        if (length > left) return ArjDecodeStatus::kCorrupt;
+        if (length > left) return DecodeStatus::kCorrupt;
         if (!window_.Copy(distance, length)) return Failed(window_);
         left -= length;
       }
-      if (in_.overrun()) return ArjDecodeStatus::kTruncated;
+      if (in_.overrun()) return DecodeStatus::kTruncated;
     }
-    return window_.Flush() ? ArjDecodeStatus::kOk : ArjDecodeStatus::kStopped;
+    return window_.Flush() ? DecodeStatus::kOk : DecodeStatus::kStopped;
   }
 
  private:
@@ -327,8 +330,7 @@ unsigned ReadStepped(MsbBitReader& in, int first, int steps) {
   return base + in.Read(width);
 }
 
-ArjDecodeStatus DecodeFast(base::InputReader& packed, std::uint64_t size,
-                           const ArjSink& sink) {
+DecodeStatus DecodeFast(base::InputReader& packed, std::uint64_t size, const DecodeSink& sink) {
   MsbBitReader in(packed);
   Window window(sink);
   std::uint64_t left = size;
@@ -340,32 +342,31 @@ ArjDecodeStatus DecodeFast(base::InputReader& packed, std::uint64_t size,
     } else {
       const std::size_t length = code + 2;
       const std::size_t distance = ReadStepped(in, 9, 4) + 1;
-      if (length > left) return ArjDecodeStatus::kCorrupt;
+      if (length > left) return DecodeStatus::kCorrupt;
       if (!window.Copy(distance, length)) return Failed(window);
       left -= length;
     }
-    if (in.overrun()) return ArjDecodeStatus::kTruncated;
+    if (in.overrun()) return DecodeStatus::kTruncated;
   }
-  return window.Flush() ? ArjDecodeStatus::kOk : ArjDecodeStatus::kStopped;
+  return window.Flush() ? DecodeStatus::kOk : DecodeStatus::kStopped;
 }
 
-ArjDecodeStatus CopyStored(base::InputReader& packed, std::uint64_t size,
-                           const ArjSink& sink) {
-  if (packed.remaining() < size) return ArjDecodeStatus::kTruncated;
-  if (packed.remaining() > size) return ArjDecodeStatus::kCorrupt;
+DecodeStatus CopyStored(base::InputReader& packed, std::uint64_t size, const DecodeSink& sink) {
+  if (packed.remaining() < size) return DecodeStatus::kTruncated;
+  if (packed.remaining() > size) return DecodeStatus::kCorrupt;
   while (packed.remaining() > 0) {
     std::string_view piece = packed.Peek();
-    if (piece.empty()) return ArjDecodeStatus::kTruncated;  // a failed read
-    if (!sink(piece)) return ArjDecodeStatus::kStopped;
+    if (piece.empty()) return DecodeStatus::kTruncated;  // a failed read
+    if (!sink(piece)) return DecodeStatus::kStopped;
     packed.Consume(piece.size());
   }
-  return ArjDecodeStatus::kOk;
+  return DecodeStatus::kOk;
 }
 
 }  // namespace
 
-ArjDecodeStatus DecodeArjData(int method, base::InputReader& packed,
-                              std::uint64_t size, const ArjSink& sink) {
+DecodeStatus DecodeArjData(int method, base::InputReader& packed, std::uint64_t size,
+                           const DecodeSink& sink) {
   switch (method) {
     case 0:
       return CopyStored(packed, size, sink);
@@ -379,7 +380,7 @@ ArjDecodeStatus DecodeArjData(int method, base::InputReader& packed,
     case 4:
       return DecodeFast(packed, size, sink);
     default:
-      return ArjDecodeStatus::kUnknown;
+      return DecodeStatus::kUnsupported;
   }
 }
 

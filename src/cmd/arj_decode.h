@@ -17,30 +17,20 @@
 #define DISKMENU_CMD_ARJ_DECODE_H_
 
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 #include "base/archive_input.h"
+#include "base/decode_status.h"
 
 namespace cmd {
 
-enum class ArjDecodeStatus {
-  kOk,         // exactly `size` bytes went to the sink
-  kCorrupt,    // malformed data; what went to the sink must not be kept
-  kTruncated,  // the packed data ended before `size` bytes came out
-  kStopped,    // the sink returned false
-  kUnknown,    // not a method 0 to 4
-};
-
-// Receives the next piece of the member's data; false stops the decoder.
-using ArjSink = std::function<bool(std::string_view)>;
-
 // Expands the member's data of method `method`, the rest of `packed`'s
-// range, into exactly `size` bytes handed to `sink` in order. The CRC is the
-// caller's to check; so is packed.error() (a read that failed shows here as
-// data that ends early).
-ArjDecodeStatus DecodeArjData(int method, base::InputReader& packed,
-                              std::uint64_t size, const ArjSink& sink);
+// range, into exactly `size` bytes handed to `sink` in order: kOk, kCorrupt
+// (malformed data), kTruncated (the packed data ended before `size` bytes
+// came out), kStopped (the sink returned false) or kUnsupported (not a
+// method 0 to 4). The CRC is the caller's to check; so is packed.error() (a
+// read that failed shows here as data that ends early).
+base::DecodeStatus DecodeArjData(int method, base::InputReader& packed, std::uint64_t size,
+                                 const base::DecodeSink& sink);
 
 }  // namespace cmd
 

@@ -9,6 +9,9 @@
 #include <string>
 
 namespace cmd {
+
+using base::DecodeStatus;
+
 namespace {
 
 // "0100 1..." as bytes, most significant bit first, the last byte padded
@@ -31,7 +34,7 @@ std::string Bits(const std::string& text) {
 }
 
 struct Result {
-  ArjDecodeStatus status;
+  DecodeStatus status;
   std::string data;
 };
 
@@ -79,7 +82,7 @@ TEST(ArjDecodeTest, FastMethodFields) {
   };
   for (const Case& c : cases) {
     Result result = Decode(4, Bits(c.bits), c.size);
-    EXPECT_EQ(result.status, ArjDecodeStatus::kOk) << c.name;
+    EXPECT_EQ(result.status, DecodeStatus::kOk) << c.name;
     EXPECT_EQ(result.data, c.expected) << c.name;
   }
 }
@@ -90,24 +93,22 @@ TEST(ArjDecodeTest, DamagedDataIsRefused) {
     int method;
     std::string packed;
     std::uint64_t size;
-    ArjDecodeStatus expected;
+    DecodeStatus expected;
   };
   const Case cases[] = {
       {"distance before the first byte", 4, Bits(kLiteralA + "10 0" + "0 000000001"), 4,
-       ArjDecodeStatus::kCorrupt},
+       DecodeStatus::kCorrupt},
       {"match past the declared size", 4, Bits(kLiteralA + "110 00" + "0 000000000"), 3,
-       ArjDecodeStatus::kCorrupt},
-      {"fast data cut short", 4, Bits(kLiteralA), 40, ArjDecodeStatus::kTruncated},
-      {"stored data cut short", 0, "abc", 4, ArjDecodeStatus::kTruncated},
-      {"stored data longer than the member", 0, "abcde", 4, ArjDecodeStatus::kCorrupt},
+       DecodeStatus::kCorrupt},
+      {"fast data cut short", 4, Bits(kLiteralA), 40, DecodeStatus::kTruncated},
+      {"stored data cut short", 0, "abc", 4, DecodeStatus::kTruncated},
+      {"stored data longer than the member", 0, "abcde", 4, DecodeStatus::kCorrupt},
       // A block of 1 symbol whose length code is one 3-bit length of 1: not
       // a complete code.
-      {"incomplete length code", 1, Bits("0000000000000001 00001 001"), 10,
-       ArjDecodeStatus::kCorrupt},
-      {"more lengths than symbols", 2, Bits("0000000000000001 11111"), 10,
-       ArjDecodeStatus::kCorrupt},
-      {"no data at all", 3, "", 10, ArjDecodeStatus::kTruncated},
-      {"unknown method", 5, "abc", 3, ArjDecodeStatus::kUnknown},
+      {"incomplete length code", 1, Bits("0000000000000001 00001 001"), 10, DecodeStatus::kCorrupt},
+      {"more lengths than symbols", 2, Bits("0000000000000001 11111"), 10, DecodeStatus::kCorrupt},
+      {"no data at all", 3, "", 10, DecodeStatus::kTruncated},
+      {"unknown method", 5, "abc", 3, DecodeStatus::kUnsupported},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.method, c.packed, c.size).status, c.expected) << c.name;
@@ -127,13 +128,13 @@ TEST(ArjDecodeTest, LongOutputComesInPiecesOfTheWindow) {
   const std::string packed = Bits(bits);
   base::MemoryInput input(packed);
   base::InputReader reader(input, 0, packed.size());
-  ArjDecodeStatus status = DecodeArjData(4, reader, size, [&](std::string_view piece) {
+  DecodeStatus status = DecodeArjData(4, reader, size, [&](std::string_view piece) {
     largest = std::max(largest, piece.size());
     total += piece.size();
     all_a = all_a && piece.find_first_not_of('A') == std::string_view::npos;
     return true;
   });
-  EXPECT_EQ(status, ArjDecodeStatus::kOk);
+  EXPECT_EQ(status, DecodeStatus::kOk);
   EXPECT_EQ(total, size);
   EXPECT_TRUE(all_a);
   EXPECT_LE(largest, 32u * 1024);
@@ -146,9 +147,9 @@ TEST(ArjDecodeTest, ASinkThatFailsStopsTheDecoder) {
   const std::string packed = Bits(bits);
   base::MemoryInput input(packed);
   base::InputReader reader(input, 0, packed.size());
-  ArjDecodeStatus status = DecodeArjData(4, reader, 1 + 256 * 400,
-                                         [&](std::string_view) { return ++calls < 2; });
-  EXPECT_EQ(status, ArjDecodeStatus::kStopped);
+  DecodeStatus status =
+      DecodeArjData(4, reader, 1 + 256 * 400, [&](std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(status, DecodeStatus::kStopped);
   EXPECT_EQ(calls, 2);
 }
 

@@ -10,6 +10,9 @@
 #include "zip/inflater.h"
 
 namespace cmd {
+
+using base::DecodeStatus;
+
 namespace {
 
 // Why a member is refused before its data is read; "" to unpack it.
@@ -26,18 +29,16 @@ std::string Refusal(const ArjEntry& entry) {
   return "";
 }
 
-std::string FailureText(ArjDecodeStatus status) {
-  switch (status) {
-    case ArjDecodeStatus::kOk:
-    case ArjDecodeStatus::kStopped:
+std::string FailureText(const DecodeStatus& status) {
+  switch (status.code()) {
+    case DecodeStatus::kOk:
+    case DecodeStatus::kStopped:
       return "";
-    case ArjDecodeStatus::kTruncated:
+    case DecodeStatus::kTruncated:
       return "data ends early";
-    case ArjDecodeStatus::kCorrupt:
-    case ArjDecodeStatus::kUnknown:
-      break;
+    default:
+      return "data is corrupt";
   }
-  return "data is corrupt";
 }
 
 }  // namespace
@@ -70,12 +71,12 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
     if (!run.StartMember(name, false)) continue;
     std::uint32_t crc = 0;
     base::InputReader packed(input, entry.data_offset, entry.packed_size);
-    const ArjDecodeStatus status = DecodeArjData(
-        entry.method, packed, entry.size, [&](std::string_view piece) {
+    const DecodeStatus status =
+        DecodeArjData(entry.method, packed, entry.size, [&](std::string_view piece) {
           crc = zip::Crc32(crc, piece);
           return run.Write(piece);
         });
-    if (status == ArjDecodeStatus::kStopped) continue;  // reported by the run
+    if (status == DecodeStatus::kStopped) continue;  // reported by the run
     std::string failure = FailureText(status);
     if (packed.error() != 0 && packed.error() != base::kEndOfData) {
       failure = "the archive cannot be read: " + base::DosErrorText(packed.error());

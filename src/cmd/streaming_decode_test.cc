@@ -13,6 +13,10 @@
 #include "zip/zip_reader.h"
 
 namespace cmd {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr std::size_t kLargestPiece = 64 * 1024;
@@ -24,7 +28,7 @@ struct Collected {
   int pieces = 0;
 };
 
-zip::DecodeSink CollectInto(Collected& c) {
+DecodeSink CollectInto(Collected& c) {
   return [&c](std::string_view piece) {
     c.bytes.append(piece);
     c.largest = std::max(c.largest, piece.size());
@@ -46,8 +50,8 @@ TEST(StreamingDecodeTest, ZipMembersReadByteByByteMatchTheNormalBuffer) {
     for (const zip::ZipMember& member : members) {
       SCOPED_TRACE(std::string(name) + " " + member.name);
       Collected whole, byte_by_byte;
-      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(whole)), "");
-      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(byte_by_byte), 1), "");
+      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(whole)).why(), "");
+      ASSERT_EQ(zip::DecodeZipMember(archive, member, CollectInto(byte_by_byte), 1).why(), "");
       EXPECT_EQ(whole.bytes.size(), member.size);
       EXPECT_TRUE(byte_by_byte.bytes == whole.bytes);
       EXPECT_LE(whole.largest, kLargestPiece);
@@ -70,14 +74,15 @@ TEST(StreamingDecodeTest, ALargeMemberComesOutInPiecesAndStopsWhenRefused) {
                             [](const zip::ZipMember& m) { return m.name == "TEST.BMP"; });
     ASSERT_NE(bmp, members.end());
     Collected pieces;
-    ASSERT_EQ(zip::DecodeZipMember(archive, *bmp, CollectInto(pieces)), "");
+    ASSERT_EQ(zip::DecodeZipMember(archive, *bmp, CollectInto(pieces)).why(), "");
     EXPECT_GE(pieces.pieces, static_cast<int>(bmp->size / kLargestPiece));
     int calls = 0;
-    EXPECT_EQ(zip::DecodeZipMember(archive, *bmp, [&calls](std::string_view) {
-                ++calls;
-                return false;
-              }),
-              "write failed");
+    const DecodeStatus refused = zip::DecodeZipMember(archive, *bmp, [&calls](std::string_view) {
+      ++calls;
+      return false;
+    });
+    EXPECT_EQ(refused.code(), DecodeStatus::kStopped);
+    EXPECT_EQ(refused.why(), "write failed");
     EXPECT_EQ(calls, 1);
   }
 }
@@ -117,9 +122,10 @@ TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
       SCOPED_TRACE(entry.name + " method " + std::to_string(entry.method));
       methods.push_back(entry.method);
       Collected whole, byte_by_byte;
-      ASSERT_TRUE(DecodeArcEntry(archive, entry, CollectInto(whole), &error)) << error;
-      ASSERT_TRUE(DecodeArcEntry(archive, entry, CollectInto(byte_by_byte), &error, 1))
-          << error;
+      const DecodeStatus read_whole = DecodeArcEntry(archive, entry, CollectInto(whole));
+      ASSERT_TRUE(read_whole.ok()) << read_whole.why();
+      const DecodeStatus read_bytes = DecodeArcEntry(archive, entry, CollectInto(byte_by_byte), 1);
+      ASSERT_TRUE(read_bytes.ok()) << read_bytes.why();
       EXPECT_EQ(whole.bytes.size(), entry.size);
       EXPECT_TRUE(byte_by_byte.bytes == whole.bytes);
       EXPECT_LE(whole.largest, kLargestPiece);

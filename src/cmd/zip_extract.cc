@@ -55,11 +55,11 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
       continue;
     }
     if (!run.StartMember(name, false)) continue;
-    std::string failure = zip::DecodeZipMember(
+    const base::DecodeStatus decoded = zip::DecodeZipMember(
         archive, member, [&run](std::string_view data) { return run.Write(data); });
-    run.EndMember(failure, zip::ZipMethodVerb(member.method),
-                  member.unix_mtime ? *member.unix_mtime
-                                    : UnixTimeFromDos(member.dos_date, member.dos_time));
+    run.EndMember(
+        decoded.why(), zip::ZipMethodVerb(member.method),
+        member.unix_mtime ? *member.unix_mtime : UnixTimeFromDos(member.dos_date, member.dos_time));
   }
   // What the local headers held is out; the rest of the archive may be lost.
   if (status == zip::ZipDirectoryStatus::kDamaged) run.Fatal("The archive's directory is damaged.");

@@ -55,18 +55,19 @@ class DecodedFile final : public File {
     length = static_cast<std::size_t>(std::min<std::uint64_t>(length, member_.size - offset));
     std::uint64_t at = 0;
     bool full = false;
-    std::string reason = zip::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
-      std::uint64_t end = at + piece.size();
-      if (end > offset && at < offset + length) {
-        std::size_t from = static_cast<std::size_t>(offset > at ? offset - at : 0);
-        std::size_t take = std::min(piece.size() - from, length - window_.size());
-        window_.append(piece.data() + from, take);
-      }
-      at = end;
-      full = window_.size() == length && offset + length < member_.size;
-      return !full;  // the rest is decoded again when it is asked for
-    });
-    if (!full && (!reason.empty() || window_.size() != length)) {
+    base::DecodeStatus decoded =
+        zip::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
+          std::uint64_t end = at + piece.size();
+          if (end > offset && at < offset + length) {
+            std::size_t from = static_cast<std::size_t>(offset > at ? offset - at : 0);
+            std::size_t take = std::min(piece.size() - from, length - window_.size());
+            window_.append(piece.data() + from, take);
+          }
+          at = end;
+          full = window_.size() == length && offset + length < member_.size;
+          return !full;  // the rest is decoded again when it is asked for
+        });
+    if (!full && (!decoded.ok() || window_.size() != length)) {
       window_.clear();
       return base::Status::Error(kReadFault);
     }

@@ -9,6 +9,10 @@
 #include "zip/lsb_bit_reader.h"
 
 namespace zip {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr int kMaxCodeLength = 16;
@@ -27,7 +31,7 @@ constexpr std::uint32_t kLongLength = 63;
 class ShannonFanoTree {
  public:
   // Reads a tree of `symbols` symbols from the next bytes of `in`.
-  DecodeStatus Read(base::InputReader& in, int symbols) {
+  DecodeStatus::Code Read(base::InputReader& in, int symbols) {
     unsigned char count;
     if (!in.Next(count)) return DecodeStatus::kTruncated;
     const std::size_t bytes = count + std::size_t{1};
@@ -48,7 +52,7 @@ class ShannonFanoTree {
 
   // Decodes one symbol; false at the end of the input or when the bits match
   // no code (possible only in a tree whose lengths leave codes unused).
-  DecodeStatus Decode(LsbBitReader& bits, std::uint32_t& symbol) const {
+  DecodeStatus::Code Decode(LsbBitReader& bits, std::uint32_t& symbol) const {
     std::uint32_t value = 0;
     int length = 1;
     std::uint32_t next;
@@ -150,7 +154,7 @@ DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::ui
   ShannonFanoTree literals;
   ShannonFanoTree lengths;
   ShannonFanoTree distances;
-  DecodeStatus status = DecodeStatus::kOk;
+  DecodeStatus::Code status = DecodeStatus::kOk;
   if (literal_tree) status = literals.Read(in, kLiteralSymbols);
   if (status == DecodeStatus::kOk) status = lengths.Read(in, kLengthSymbols);
   if (status == DecodeStatus::kOk) status = distances.Read(in, kDistanceSymbols);

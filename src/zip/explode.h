@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace zip {
 
@@ -35,13 +35,13 @@ inline constexpr std::uint16_t kImplodeLiteralTree = 1u << 2;
 // tree description that does not give its tree exactly its number of
 // symbols, code lengths that overfill the code space, or bits that match no
 // code of a tree. kStopped: the sink refused.
-DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
-                     const DecodeSink& sink);
+base::DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
+                           const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).
-DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
-                     std::string& out);
+base::DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,
+                           std::string& out);
 
 }  // namespace zip
 

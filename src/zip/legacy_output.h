@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace zip {
 
@@ -24,7 +24,7 @@ class WindowOutput {
   static constexpr std::size_t kWindow = 64 * 1024;
   static constexpr std::uint64_t kMaxDistance = kWindow / 2;
 
-  WindowOutput(std::uint64_t size, const DecodeSink& sink)
+  WindowOutput(std::uint64_t size, const base::DecodeSink& sink)
       : window_(new char[kWindow]), size_(size), sink_(sink) {}
   WindowOutput(const WindowOutput&) = delete;
   WindowOutput& operator=(const WindowOutput&) = delete;
@@ -81,13 +81,13 @@ class WindowOutput {
 
   // Hands what is held to the sink and gives the decoder's final status:
   // kStopped when the sink refused any of it.
-  DecodeStatus Finish(DecodeStatus status) {
+  base::DecodeStatus::Code Finish(base::DecodeStatus::Code status) {
     if (!stopped_ && pos_ > 0) {
       if (!sink_(std::string_view(window_.get(), pos_))) stopped_ = true;
     }
     handed_ += pos_;
     pos_ = 0;
-    return stopped_ ? DecodeStatus::kStopped : status;
+    return stopped_ ? base::DecodeStatus::kStopped : status;
   }
 
  private:
@@ -107,7 +107,7 @@ class WindowOutput {
   std::size_t pos_ = 0;         // bytes in the window not yet handed over
   std::uint64_t handed_ = 0;    // bytes handed to the sink so far
   std::uint64_t size_;
-  const DecodeSink& sink_;
+  const base::DecodeSink& sink_;
   bool stopped_ = false;
 };
 

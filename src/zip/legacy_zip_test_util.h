@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace zip::test {
 
@@ -116,7 +116,7 @@ class BitWriter {
 };
 
 using Decoder =
-    std::function<DecodeStatus(const LocalMember&, std::uint64_t size, std::string& out)>;
+    std::function<base::DecodeStatus(const LocalMember&, std::uint64_t size, std::string& out)>;
 
 // A real member and, when there is one, the file it was made from.
 struct CorpusCase {
@@ -135,7 +135,7 @@ inline void ExpectCorpusExpands(const std::vector<CorpusCase>& cases, int method
     if (!m) GTEST_SKIP() << "corpus not available";
     ASSERT_EQ(m->method, method);
     std::string out;
-    ASSERT_EQ(decode(*m, m->size, out), DecodeStatus::kOk);
+    ASSERT_EQ(decode(*m, m->size, out), base::DecodeStatus::kOk);
     ASSERT_EQ(out.size(), m->size);
     EXPECT_EQ(Crc32(out), m->crc);
     if (c.original != nullptr) {
@@ -155,14 +155,14 @@ inline void ExpectDamageHandled(const char* archive, const char* member, const D
   std::optional<LocalMember> m = CorpusMember(archive, member);
   if (!m) GTEST_SKIP() << "corpus not available";
   std::string whole;
-  ASSERT_EQ(decode(*m, m->size, whole), DecodeStatus::kOk);
+  ASSERT_EQ(decode(*m, m->size, whole), base::DecodeStatus::kOk);
 
   const std::size_t packed = m->data.size();
   for (std::size_t keep : {std::size_t{0}, std::size_t{1}, packed / 4, packed / 2, packed - 2}) {
     LocalMember cut = *m;
     cut.data.resize(keep);
     std::string out;
-    EXPECT_EQ(decode(cut, m->size, out), DecodeStatus::kTruncated) << "kept " << keep;
+    EXPECT_EQ(decode(cut, m->size, out), base::DecodeStatus::kTruncated) << "kept " << keep;
     EXPECT_LT(out.size(), m->size);
   }
 
@@ -171,9 +171,9 @@ inline void ExpectDamageHandled(const char* archive, const char* member, const D
       LocalMember bad = *m;
       bad.data[at] = static_cast<char>(bad.data[at] ^ mask);
       std::string out;
-      const DecodeStatus status = decode(bad, m->size, out);
+      const base::DecodeStatus status = decode(bad, m->size, out);
       EXPECT_LE(out.size(), m->size) << "byte " << at;
-      if (status == DecodeStatus::kOk) {
+      if (status == base::DecodeStatus::kOk) {
         EXPECT_EQ(out.size(), m->size) << "byte " << at;
       }
     }
@@ -181,7 +181,7 @@ inline void ExpectDamageHandled(const char* archive, const char* member, const D
 
   const std::uint64_t part = m->size / 3;
   std::string start;
-  ASSERT_EQ(decode(*m, part, start), DecodeStatus::kOk);
+  ASSERT_EQ(decode(*m, part, start), base::DecodeStatus::kOk);
   EXPECT_TRUE(start == whole.substr(0, part));
 }
 
@@ -192,7 +192,7 @@ inline void ExpectHugeSizeNotReserved(const char* archive, const char* member,
   std::optional<LocalMember> m = CorpusMember(archive, member);
   if (!m) GTEST_SKIP() << "corpus not available";
   std::string out;
-  EXPECT_EQ(decode(*m, std::uint64_t{4} << 30, out), DecodeStatus::kTruncated);
+  EXPECT_EQ(decode(*m, std::uint64_t{4} << 30, out), base::DecodeStatus::kTruncated);
   EXPECT_GE(out.size(), m->size);
   EXPECT_LT(out.capacity(), std::size_t{64} << 20);
 }

@@ -8,6 +8,10 @@
 #include "zip/lsb_bit_reader.h"
 
 namespace zip {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr int kMaxFollowers = 32;
@@ -27,7 +31,7 @@ int IndexBits(int count) {
   return bits;
 }
 
-DecodeStatus ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 256>& sets) {
+DecodeStatus::Code ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 256>& sets) {
   for (int j = 255; j >= 0; --j) {
     std::uint32_t count;
     if (!bits.Read(6, count)) return DecodeStatus::kTruncated;
@@ -52,7 +56,7 @@ DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
   WindowOutput out(size, sink);
   LsbBitReader bits(in);
   std::array<FollowerSet, 256> sets;
-  if (DecodeStatus status = ReadFollowerSets(bits, sets); status != DecodeStatus::kOk) {
+  if (DecodeStatus::Code status = ReadFollowerSets(bits, sets); status != DecodeStatus::kOk) {
     return out.Finish(status);
   }
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace zip {
 
@@ -28,12 +28,12 @@ namespace zip {
 // there. kTruncated: `in` ended first (in.error() tells a read failure).
 // kCorrupt: a factor outside 1..4, a follower set of more than 32 bytes, or
 // an index past the end of its set. kStopped: the sink refused.
-DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
-                      const DecodeSink& sink);
+base::DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
+                            const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).
-DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out);
+base::DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out);
 
 }  // namespace zip
 

@@ -8,6 +8,10 @@
 #include "zip/lsb_bit_reader.h"
 
 namespace zip {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr int kMinWidth = 9;

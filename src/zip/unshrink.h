@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "zip/decode_status.h"
+#include "base/decode_status.h"
 
 namespace zip {
 
@@ -25,11 +25,12 @@ namespace zip {
 // widening past 13 bits, or a string whose chain of prefixes reaches a freed
 // code or loops (possible only after a partial clear). kStopped: the sink
 // refused.
-DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSink& sink);
+base::DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size,
+                            const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).
-DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
+base::DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out);
 
 }  // namespace zip
 

@@ -9,6 +9,9 @@
 #include "zip/legacy_zip_test_util.h"
 
 namespace zip {
+
+using base::DecodeStatus;
+
 namespace {
 
 using test::BitWriter;

@@ -13,6 +13,10 @@
 #include "zip/unshrink.h"
 
 namespace zip {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
@@ -61,16 +65,31 @@ std::string ReadFailure(int dos_error) {
                                        : "read error (" + base::DosErrorText(dos_error) + ")";
 }
 
-std::string StatusReason(DecodeStatus status) {
-  return status == DecodeStatus::kTruncated ? "data is truncated"
-                                            : "data is corrupt";
+// A read of the packed data that failed (kEndOfData: the archive is
+// shorter than it was when its directory was read).
+DecodeStatus ReadFailed(int dos_error) {
+  return DecodeStatus(DecodeStatus::kReadError, ReadFailure(dos_error));
+}
+
+// A decoder's bare outcome in the words of this reader.
+DecodeStatus Worded(DecodeStatus status, const base::InputReader& in) {
+  switch (status.code()) {
+    case DecodeStatus::kOk:
+      return status;
+    case DecodeStatus::kStopped:
+      return DecodeStatus(DecodeStatus::kStopped, "write failed");
+    case DecodeStatus::kTruncated:
+      if (in.error() != 0) return ReadFailed(in.error());
+      return DecodeStatus(DecodeStatus::kTruncated, "data is truncated");
+    default:
+      return DecodeStatus(status.code(), "data is corrupt");
+  }
 }
 
 // Inflates the member through the configured back end, the CRC-32 taken
 // as the output goes to the sink.
-std::string Inflate(base::InputReader& in, const ZipMember& member,
-                    const std::function<bool(std::string_view)>& sink,
-                    std::uint32_t* crc) {
+DecodeStatus Inflate(base::InputReader& in, const ZipMember& member,
+                     const std::function<bool(std::string_view)>& sink, std::uint32_t* crc) {
   zip::Inflater inflater;
   std::string buffer(kChunk, '\0');
   std::uint64_t total = 0;
@@ -79,25 +98,29 @@ std::string Inflate(base::InputReader& in, const ZipMember& member,
     const zip::Inflater::Step step = inflater.Run(piece, buffer.data(), buffer.size());
     in.Consume(step.used);
     if (step.produced > 0) {
-      if (total + step.produced > member.size) return "inflates past its declared size";
+      if (total + step.produced > member.size) {
+        return DecodeStatus(DecodeStatus::kCorrupt, "inflates past its declared size");
+      }
       total += step.produced;
       const std::string_view out(buffer.data(), step.produced);
       *crc = zip::Crc32(*crc, out);
-      if (!sink(out)) return "write failed";
+      if (!sink(out)) return DecodeStatus(DecodeStatus::kStopped, "write failed");
     }
     switch (step.state) {
       case zip::Inflater::State::kEnd:
-        return total == member.size ? "" : "shorter than its declared size";
+        if (total == member.size) return DecodeStatus::kOk;
+        return DecodeStatus(DecodeStatus::kTruncated, "shorter than its declared size");
       case zip::Inflater::State::kCorrupt:
-        return "data is corrupt";
+        return DecodeStatus(DecodeStatus::kCorrupt, "data is corrupt");
       case zip::Inflater::State::kNoMemory:
-        return "not enough memory";
+        return DecodeStatus(DecodeStatus::kNoMemory, "not enough memory");
       case zip::Inflater::State::kMore:
         break;
     }
     // No progress with all the input given: the stream stops short.
     if (step.used == 0 && step.produced == 0 && piece.empty()) {
-      return in.error() != 0 ? ReadFailure(in.error()) : "data is truncated";
+      if (in.error() != 0) return ReadFailed(in.error());
+      return DecodeStatus(DecodeStatus::kTruncated, "data is truncated");
     }
   }
 }
@@ -490,24 +513,26 @@ std::string_view ZipMethodVerb(std::uint16_t method) {
   }
 }
 
-std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
-                            const std::function<bool(std::string_view)>& sink,
-                            std::size_t read_buffer) {
-  if (!member.problem.empty()) return member.problem;
-  if (member.encrypted()) return "encrypted";
+DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
+                             const std::function<bool(std::string_view)>& sink,
+                             std::size_t read_buffer) {
+  if (!member.problem.empty()) return DecodeStatus(DecodeStatus::kCorrupt, member.problem);
+  if (member.encrypted()) return DecodeStatus(DecodeStatus::kUnsupported, "encrypted");
   base::InputReader in(archive, member.data_offset, member.packed_size, read_buffer);
   std::uint32_t crc = 0;
-  std::string failure;
+  DecodeStatus status;
   if (member.method == 8) {
-    failure = Inflate(in, member, sink, &crc);
+    status = Inflate(in, member, sink, &crc);
   } else if (member.method == 0) {
-    if (member.packed_size != member.size) return "stored sizes disagree";
-    while (in.remaining() > 0 && failure.empty()) {
+    if (member.packed_size != member.size) {
+      return DecodeStatus(DecodeStatus::kCorrupt, "stored sizes disagree");
+    }
+    while (in.remaining() > 0 && status.ok()) {
       std::string_view piece = in.Peek();
-      if (piece.empty()) return ReadFailure(in.error());
+      if (piece.empty()) return ReadFailed(in.error());
       in.Consume(piece.size());
       crc = zip::Crc32(crc, piece);
-      if (!sink(piece)) failure = "write failed";
+      if (!sink(piece)) status = DecodeStatus(DecodeStatus::kStopped, "write failed");
     }
   } else if (member.method <= 6) {
     // The CRC is taken as the output goes to the sink, a window at a time.
@@ -515,7 +540,6 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
       crc = zip::Crc32(crc, piece);
       return sink(piece);
     };
-    DecodeStatus status;
     if (member.method == 1) {
       status = Unshrink(in, member.size, checked);
     } else if (member.method <= 5) {
@@ -523,14 +547,15 @@ std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member
     } else {
       status = Explode(in, member.flags, member.size, checked);
     }
-    if (status == DecodeStatus::kStopped) return "write failed";
-    if (status == DecodeStatus::kTruncated && in.error() != 0) return ReadFailure(in.error());
-    if (status != DecodeStatus::kOk) return StatusReason(status);
+    status = Worded(std::move(status), in);
   } else {
-    return "unsupported method " + std::to_string(member.method);
+    return DecodeStatus(DecodeStatus::kUnsupported,
+                        "unsupported method " + std::to_string(member.method));
   }
-  if (failure.empty() && crc != member.crc) failure = "CRC error";
-  return failure;
+  if (status.ok() && crc != member.crc) {
+    return DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+  }
+  return status;
 }
 
 }  // namespace zip

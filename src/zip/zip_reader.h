@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/archive_input.h"
+#include "base/decode_status.h"
 
 namespace zip {
 
@@ -86,14 +87,14 @@ std::optional<std::uint64_t> FindZipStart(base::ArchiveInput& archive);
 std::string_view ZipMethodVerb(std::uint16_t method);
 
 // Decodes one member and hands its data to `sink` in pieces (sink returns
-// false to stop: a write failed). Returns "" when the member decoded to
-// exactly its declared size with the right CRC-32, else the reason
-// ("CRC error", "data is truncated", ...). A member that decodes to more
-// than its declared size is stopped there and fails.
+// false to stop: a write failed, kStopped). ok() when the member decoded to
+// exactly its declared size with the right CRC-32; otherwise why() gives
+// the reason ("CRC error", "data is truncated", ...). A member that decodes
+// to more than its declared size is stopped there and fails.
 // The packed data is read through a buffer of `read_buffer` bytes.
-std::string DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
-                            const std::function<bool(std::string_view)>& sink,
-                            std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+base::DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
+                                   const std::function<bool(std::string_view)>& sink,
+                                   std::size_t read_buffer = base::InputReader::kDefaultBuffer);
 
 }  // namespace zip
 
