@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cmd/arc.h"
-#include "cmd/arc_test_support.h"
+#include "test_support/arc_test_util.h"
 
 namespace cmd {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/arc_test_support.h"
+#include "test_support/arc_test_util.h"
 
 namespace cmd {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/ascii.h"
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/interpreter.h"
 
 namespace cmd {

@@ -12,7 +12,7 @@
 
 #include "base/little_endian.h"
 #include "cmd/arj.h"
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/interpreter.h"
 #include "zip/inflater.h"
 

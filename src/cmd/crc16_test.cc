@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cmd/arc_test_support.h"
+#include "test_support/arc_test_util.h"
 #include "cmd/crc16.h"
 
 namespace cmd {

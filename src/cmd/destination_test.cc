@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/extraction.h"
 #include "cmd/interpreter.h"
 #include "cmd/safe_writer.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "cmd/arc_test_support.h"
-#include "cmd/cmd_test_util.h"
+#include "test_support/arc_test_util.h"
+#include "test_support/cmd_test_util.h"
 
 namespace cmd {
 namespace {

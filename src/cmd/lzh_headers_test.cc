@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 
 namespace cmd {
 namespace {

@@ -2,7 +2,7 @@
 // time, the DOS-made corpus and the hostile corpus archives.
 #include <gtest/gtest.h>
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/crc16.h"
 #include "cmd/interpreter.h"
 

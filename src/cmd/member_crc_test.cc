@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 
 namespace cmd {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "base/error_code.h"
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 
 namespace cmd {
 namespace {

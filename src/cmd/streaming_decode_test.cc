@@ -8,8 +8,8 @@
 
 #include "base/archive_input.h"
 #include "cmd/arc.h"
-#include "cmd/arc_test_support.h"
-#include "zip/legacy_zip_test_util.h"
+#include "test_support/arc_test_util.h"
+#include "test_support/legacy_zip_test_util.h"
 #include "zip/zip_reader.h"
 
 namespace cmd {

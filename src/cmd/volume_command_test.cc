@@ -2,7 +2,7 @@
 // files are read inside the image, and every write to it is refused.
 #include <sstream>
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/interpreter.h"
 #include "gtest/gtest.h"
 

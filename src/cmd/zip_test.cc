@@ -4,7 +4,7 @@
 #include <zlib.h>
 
 
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "cmd/interpreter.h"
 
 namespace cmd {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "test_support/fake_terminal.h"
-#include "console/screen_test_util.h"
+#include "test_support/screen_test_util.h"
 
 namespace console {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_test_util.h"
+#include "test_support/screen_test_util.h"
 
 namespace console {
 namespace {

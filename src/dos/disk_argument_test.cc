@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "dos/temp_tree.h"
+#include "test_support/temp_tree.h"
 #include "gtest/gtest.h"
-#include "volume/volume_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace dos {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "test_support/fake_terminal.h"
-#include "dos/temp_tree.h"
+#include "test_support/temp_tree.h"
 #include "gtest/gtest.h"
 
 namespace dos {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/temp_tree.h"
+#include "test_support/temp_tree.h"
 #include "gtest/gtest.h"
 
 namespace dos {

@@ -6,7 +6,7 @@
 #include "test_support/fake_terminal.h"
 #include "dos/dos.h"
 #include "gtest/gtest.h"
-#include "volume/volume_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace dos {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/temp_tree.h"
+#include "test_support/temp_tree.h"
 
 namespace menu {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "menu/menu_test_fixture.h"
+#include "test_support/menu_test_fixture.h"
 
 namespace menu {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "menu/menu_test_fixture.h"
+#include "test_support/menu_test_fixture.h"
 
 namespace menu {
 namespace {

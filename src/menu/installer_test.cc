@@ -11,7 +11,7 @@
 
 #include "cmd/archive_formats.h"
 #include "cmd/interpreter.h"
-#include "menu/menu_test_fixture.h"
+#include "test_support/menu_test_fixture.h"
 
 namespace menu {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/menu_test_fixture.h"
+#include "test_support/menu_test_fixture.h"
 
 namespace menu {
 namespace {

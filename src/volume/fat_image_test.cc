@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "volume/image_tree.h"
-#include "volume/volume_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace volume {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/ascii.h"
 #include "volume/image_tree.h"
-#include "volume/volume_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace volume {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "volume/image_tree.h"
-#include "volume/volume_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace volume {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zip/legacy_zip_test_util.h"
+#include "test_support/legacy_zip_test_util.h"
 
 namespace zip {
 

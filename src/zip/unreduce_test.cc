@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "zip/legacy_zip_test_util.h"
+#include "test_support/legacy_zip_test_util.h"
 
 namespace zip {
 

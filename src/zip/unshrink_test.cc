@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "zip/legacy_zip_test_util.h"
+#include "test_support/legacy_zip_test_util.h"
 
 namespace zip {
 

@@ -1,7 +1,7 @@
 // Reading the screen model back in tests: the characters of part of a row,
 // and texts expected at given places.
-#ifndef DISKMENU_CONSOLE_SCREEN_TEST_UTIL_H_
-#define DISKMENU_CONSOLE_SCREEN_TEST_UTIL_H_
+#ifndef DISKMENU_TEST_SUPPORT_SCREEN_TEST_UTIL_H_
+#define DISKMENU_TEST_SUPPORT_SCREEN_TEST_UTIL_H_
 
 #include <string>
 
@@ -30,4 +30,4 @@ struct Segment {
 
 }  // namespace console::test
 
-#endif  // DISKMENU_CONSOLE_SCREEN_TEST_UTIL_H_
+#endif  // DISKMENU_TEST_SUPPORT_SCREEN_TEST_UTIL_H_

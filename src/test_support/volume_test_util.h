@@ -1,7 +1,7 @@
 // Helpers for the volume tests: a scratch folder, the mtools and xorriso
 // programs that make images at test time, and byte patches of an image.
-#ifndef DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
-#define DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
+#ifndef DISKMENU_TEST_SUPPORT_VOLUME_TEST_UTIL_H_
+#define DISKMENU_TEST_SUPPORT_VOLUME_TEST_UTIL_H_
 
 #include <stdlib.h>
 
@@ -114,4 +114,4 @@ inline std::vector<std::string> Names(const Volume& v, const std::string& relati
 
 }  // namespace volume
 
-#endif  // DISKMENU_VOLUME_VOLUME_TEST_UTIL_H_
+#endif  // DISKMENU_TEST_SUPPORT_VOLUME_TEST_UTIL_H_

@@ -2,8 +2,8 @@
 // directory, the real DOS services over them, the console over a scripted
 // terminal, and a launcher whose command interpreter is a shell script that
 // records each command line and the directory it ran in.
-#ifndef DISKMENU_MENU_MENU_TEST_FIXTURE_H_
-#define DISKMENU_MENU_MENU_TEST_FIXTURE_H_
+#ifndef DISKMENU_TEST_SUPPORT_MENU_TEST_FIXTURE_H_
+#define DISKMENU_TEST_SUPPORT_MENU_TEST_FIXTURE_H_
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -270,4 +270,4 @@ class World {
 
 }  // namespace menu::testing
 
-#endif  // DISKMENU_MENU_MENU_TEST_FIXTURE_H_
+#endif  // DISKMENU_TEST_SUPPORT_MENU_TEST_FIXTURE_H_

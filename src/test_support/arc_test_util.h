@@ -1,7 +1,7 @@
 // Helpers shared by the ARC tests: a temporary directory, the `arc` program
 // as a black box, member headers built by hand, and reproducible inputs.
-#ifndef DISKMENU_CMD_ARC_TEST_SUPPORT_H_
-#define DISKMENU_CMD_ARC_TEST_SUPPORT_H_
+#ifndef DISKMENU_TEST_SUPPORT_ARC_TEST_UTIL_H_
+#define DISKMENU_TEST_SUPPORT_ARC_TEST_UTIL_H_
 
 #include <stdlib.h>
 
@@ -128,4 +128,4 @@ inline std::string ShiftingText(int blocks, int words_per_block, std::uint32_t s
 
 }  // namespace cmd::arc_test
 
-#endif  // DISKMENU_CMD_ARC_TEST_SUPPORT_H_
+#endif  // DISKMENU_TEST_SUPPORT_ARC_TEST_UTIL_H_

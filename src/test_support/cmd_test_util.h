@@ -1,7 +1,7 @@
 // Test helpers for the interpreter tests: temporary folders, running the
 // Debian archivers, reading back files, scripted overwrite answers.
-#ifndef DISKMENU_CMD_CMD_TEST_UTIL_H_
-#define DISKMENU_CMD_CMD_TEST_UTIL_H_
+#ifndef DISKMENU_TEST_SUPPORT_CMD_TEST_UTIL_H_
+#define DISKMENU_TEST_SUPPORT_CMD_TEST_UTIL_H_
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -123,4 +123,4 @@ inline int RunLine(const Disks& disks, const std::string& line, std::string* out
 
 }  // namespace cmd::test
 
-#endif  // DISKMENU_CMD_CMD_TEST_UTIL_H_
+#endif  // DISKMENU_TEST_SUPPORT_CMD_TEST_UTIL_H_

@@ -1,8 +1,8 @@
 // A directory tree in a fresh temporary directory, removed with everything
 // in it when the object goes: the real file system for the tests of the DOS
 // services.
-#ifndef DISKMENU_DOS_TEMP_TREE_H_
-#define DISKMENU_DOS_TEMP_TREE_H_
+#ifndef DISKMENU_TEST_SUPPORT_TEMP_TREE_H_
+#define DISKMENU_TEST_SUPPORT_TEMP_TREE_H_
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -39,4 +39,4 @@ class TempTree : public test_support::ScopedTempDir {
 
 }  // namespace dos
 
-#endif  // DISKMENU_DOS_TEMP_TREE_H_
+#endif  // DISKMENU_TEST_SUPPORT_TEMP_TREE_H_

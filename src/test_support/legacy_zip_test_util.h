@@ -1,8 +1,8 @@
 // Test helpers for the pre-deflate ZIP decoders: reading the shared corpus,
 // finding members by walking local headers, writing hand-made bit streams,
 // and the checks every decoder gets on real members.
-#ifndef DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_
-#define DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_
+#ifndef DISKMENU_TEST_SUPPORT_LEGACY_ZIP_TEST_UTIL_H_
+#define DISKMENU_TEST_SUPPORT_LEGACY_ZIP_TEST_UTIL_H_
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -199,4 +199,4 @@ inline void ExpectHugeSizeNotReserved(const char* archive, const char* member,
 
 }  // namespace zip::test
 
-#endif  // DISKMENU_ZIP_LEGACY_ZIP_TEST_UTIL_H_
+#endif  // DISKMENU_TEST_SUPPORT_LEGACY_ZIP_TEST_UTIL_H_
