@@ -47,7 +47,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: diskmenu [--cwd-file FILE] [drive | folder | image]\n"
-    "       diskmenu --help | --version\n";
+    "       diskmenu -h | --help | --version\n";
 
 // One line on standard error. Every such line goes through here: an
 // argument, a folder's name or a message may hold bytes a terminal acts on
@@ -74,7 +74,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   int i = 1;
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(
           "\nShows the catalogue (-dirlist) of the DOS disk in the current\n"
@@ -85,7 +85,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "sub-folders hold the catalogues opens a chooser of its disks.\n"
           "  --cwd-file FILE  when you leave with \"e\", write the folder you\n"
           "                   installed into to FILE (for the shell functions)\n"
-          "  --help           show this text\n"
+          "  -h, --help       show this text\n"
           "  --version        show the version\n"
           "Keys: cursor and page keys, Home and End, / finds a text and n finds\n"
           "it again, F1 or ? shows every key, Enter installs, Esc leaves,\n"

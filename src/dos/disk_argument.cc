@@ -25,9 +25,13 @@ std::string Absolute(const std::string& path, const std::string& base) {
 
 }  // namespace
 
-DiskArgument ReadDiskArgument(const std::string& tail,
+DiskArgument ReadDiskArgument(const std::string& typed,
                               const std::vector<std::string>& environment,
                               const std::string& start) {
+  // Blanks and tabs before the argument are skipped, as DOS's command tail
+  // skips them; blanks alone are no argument.
+  const std::size_t first = typed.find_first_not_of(" \t");
+  const std::string tail = first == std::string::npos ? std::string() : typed.substr(first);
   DiskArgument result;
   result.command_tail = tail;
   result.start_directory = start;
@@ -82,7 +86,10 @@ DiskArgument ReadDiskArgument(const std::string& tail,
                    std::to_string(error) + ")";
     return result;
   }
-  // Naming nothing: still a drive when its first letter is a mapped one.
+  // Naming nothing: a single character that is no letter selects no drive
+  // and the current one stays; a name whose first letter is a mapped
+  // drive is that drive.
+  if (tail.size() == 1) return result;
   if (base::IsAsciiLetter(tail[0]) && mapped[base::AsciiUpper(tail[0]) - 'A']) return result;
   result.error = "diskmenu: " + tail + ": no such file or folder";
   return result;

@@ -21,9 +21,11 @@ struct DiskArgument {
   std::string error;  // not empty: the line to show, and the menu does not run
 };
 
-// tail: the argument words joined by blanks; start: the host folder the
-// program was started in (absolute).
-DiskArgument ReadDiskArgument(const std::string& tail,
+// typed: the argument words joined by blanks, read after the blanks and
+// tabs before them; start: the host folder the program was started in
+// (absolute). Only an argument that names no drive, no file and no folder,
+// and is more than one character, is an error ("no such file or folder").
+DiskArgument ReadDiskArgument(const std::string& typed,
                               const std::vector<std::string>& environment,
                               const std::string& start);
 

@@ -13,6 +13,7 @@ TEST(DiskArgumentTest, DriveLettersPathsAndNothing) {
   if (!volume::HaveProgram("mformat")) GTEST_SKIP() << "mtools not installed";
   TempTree tree;
   tree.Dir("disks/disk1");
+  tree.Dir("7");
   tree.File("notes.txt", "not an image at all, just some text");
   ASSERT_TRUE(volume::RunQuietly("mformat -C -i " + volume::Quote(tree / "DISK1.IMG") +
                                  " -f 360 ::"));
@@ -41,6 +42,17 @@ TEST(DiskArgumentTest, DriveLettersPathsAndNothing) {
        "diskmenu: games: no such file or folder"},
       {"nothing, but its letter is a mapped drive", "comics", {home}, "comics", tree.path(), "",
        ""},
+      {"blanks and a tab before a drive", "\t   A:", {home}, "A:", tree.path(), "", ""},
+      {"blanks before a folder", "  disks/disk1", {home}, "", tree / "disks/disk1", "", ""},
+      {"blanks alone are no argument", "   ", {home}, "", tree.path(), "", ""},
+      {"a tab alone is no argument", "\t", {home}, "", tree.path(), "", ""},
+      {"a single character that is no letter changes nothing", "1", {home}, "1", tree.path(),
+       "", ""},
+      {"a single punctuation mark too", " %", {home}, "%", tree.path(), "", ""},
+      {"a single digit naming a folder is the folder", "7", {home}, "", tree / "7", "", ""},
+      {"an unmapped letter is still a drive", "Q", {home}, "Q", tree.path(), "", ""},
+      {"two characters naming nothing", "12", {home}, "12", tree.path(), "",
+       "diskmenu: 12: no such file or folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -181,6 +181,37 @@ class BrowserTest(common.E2ETest):
         screen = s.wait_text(HINT1_START)
         self.assertRow(screen, 1, "FROMB  the catalogue on drive B")
 
+    def test_drive_argument_rules(self):
+        here = self.folder("here")
+        write_catalogue(here, ["HERE  the catalogue where it started"])
+        b = self.folder("floppy")
+        write_catalogue(b, ["FROMB  the catalogue on drive B"])
+        other = self.folder("other")
+        write_catalogue(other, ["OTHER  a disk named by its folder"])
+        cases = [
+            # name, argument words, the first catalogue line or the line on
+            # standard error (and status 1)
+            ("blanks and a tab before the drive", ["\t   b:"], "FROMB", None),
+            ("blanks alone are no argument", ["   "], "HERE", None),
+            ("a digit changes nothing", ["1"], "HERE", None),
+            ("an unmapped letter selects nothing", ["Q"], "HERE", None),
+            ("a drive and words", ["b:", "extra", "words"], "FROMB", None),
+            ("a folder", [other], "OTHER", None),
+            ("a name that names nothing", ["nowhere"], None,
+             "diskmenu: nowhere: no such file or folder"),
+        ]
+        for name, args, first, error in cases:
+            with self.subTest(name):
+                s = self.start(here, args, env={"DISKMENU_DRIVE_B": b})
+                if first:
+                    screen = s.wait_text(HINT1_START)
+                    self.assertTrue(screen.row(1).startswith(first), screen)
+                    s.send("Escape")
+                    self.assertEqual(s.exit_status(), 0)
+                else:
+                    self.assertEqual(s.exit_status(), 1)
+                    self.assertIn(error, s.screen().text())
+
     def test_terminal_of_24_rows_keeps_the_cursor_row_in_view(self):
         s, screen = self.open_menu(30, height=24)
         self.assertRow(screen, 1, "L01  catalogue line 1")

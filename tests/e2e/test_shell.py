@@ -27,6 +27,13 @@ class TerminalTest(common.E2ETest):
                          "the cursor; the menu needs it")
         self.assertTrue(s.stty_unchanged())
 
+    def test_h_is_help(self):
+        outputs = [subprocess.run([common.DISKMENU, flag], capture_output=True, text=True,
+                                  check=True).stdout for flag in ("-h", "--help")]
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertIn("-h, --help", outputs[0])
+        self.assertIn("F1 or ? shows every key", outputs[0])
+
     def test_an_unknown_terminal_type_gets_the_ansi_codes(self):
         s = self.start(self.disk, env={"TERM": "no-such-terminal"})
         s.wait_text(HINT1_START)
