@@ -4,6 +4,12 @@
 function diskmenu --description 'Install programs from a DOS shareware disk'
     set -l cwd_file (mktemp (set -q TMPDIR; and echo $TMPDIR; or echo /tmp)/diskmenu.XXXXXX)
     or return 1
+    # Ctrl-C ends the menu and, in fish, the rest of this function with it:
+    # the temporary file goes once the command line is done, however it ended.
+    function __diskmenu_remove_cwd_file -V cwd_file --on-event fish_postexec
+        rm -f -- $cwd_file
+        functions -e __diskmenu_remove_cwd_file
+    end
     command diskmenu --cwd-file $cwd_file $argv
     set -l code $status
     if test -s $cwd_file

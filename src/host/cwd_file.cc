@@ -22,8 +22,10 @@ struct Snapshot {
   std::size_t length;
 };
 char g_file[PATH_MAX + 1];
-// The line for a file that is a symbolic link, made in advance.
+// The lines for a file that is a symbolic link and for one that is gone,
+// made in advance.
 char g_link_message[PATH_MAX * 3 + 64];
+char g_gone_message[PATH_MAX * 3 + 80];
 Snapshot g_snapshots[2];
 volatile sig_atomic_t g_current = -1;
 
@@ -34,6 +36,9 @@ void SetCwdFile(const std::string& path) {
   std::memcpy(g_file, path.c_str(), path.size() + 1);
   std::snprintf(g_link_message, sizeof g_link_message,
                 "diskmenu: %s is a symbolic link; it was left untouched\n",
+                PrintableText(path).c_str());
+  std::snprintf(g_gone_message, sizeof g_gone_message,
+                "diskmenu: %s is gone; the shell that made it stays where it was\n",
                 PrintableText(path).c_str());
 }
 
@@ -50,10 +55,13 @@ void WriteCwdFile() {
   const int current = g_current;
   if (g_file[0] == '\0' || current < 0) return;
   // A link there is never followed: it could name any file of the user's.
-  const int fd =
-      open(g_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Nor is the file made again when it is gone: the shell function that made
+  // it has returned already (the menu was suspended and resumed as a job of
+  // its own) and would never read it, nor remove it.
+  const int fd = open(g_file, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ELOOP) WriteFully(2, g_link_message, std::strlen(g_link_message));
+    if (errno == ENOENT) WriteFully(2, g_gone_message, std::strlen(g_gone_message));
     return;
   }
   const Snapshot& snapshot = g_snapshots[current];

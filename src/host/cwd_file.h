@@ -21,9 +21,10 @@ void SetCwdFile(const std::string& path);
 // PATH_MAX bytes or more.
 void UpdateCwdFile(const std::string& directory);
 
-// Writes the folder last given into the file (created with mode 0600 or
-// truncated). Does nothing without a file or a folder. A symbolic link at
-// the file's name is never followed: it is left as it is, and one line on
+// Writes the folder last given into the file, which must exist (the shell
+// function makes it; it is truncated). Does nothing without a file or a
+// folder. A symbolic link at the file's name is never followed, and a file
+// that is gone is not made again: either is left as it is, and one line on
 // standard error says so. Async-signal-safe.
 void WriteCwdFile();
 

@@ -78,6 +78,7 @@ class FaultTest(common.E2ETest):
         self.c = self.folder("c")
         self.outside = self.folder("outside")
         self.cwd_file = os.path.join(self.tmp, "cwd")
+        open(self.cwd_file, "w").close()  # made by the shell function
 
     def menu(self, env=None, wrap=(), width=80, height=25, wait=True):
         """diskmenu on the disk, optionally behind a wrapper command."""
@@ -467,6 +468,7 @@ class HostileDiskTest(FaultTest):
     def test_a_cwd_file_that_is_a_link_is_left_untouched(self):
         victim = os.path.join(self.outside, "victim")
         write(victim, b"the user's file\n")
+        os.remove(self.cwd_file)
         os.symlink(victim, self.cwd_file)
         write(os.path.join(self.disk, "NOTES.TXT"), b"notes\r\n")
         write_catalogue(self.disk, ["NOTES.TXT notes"])

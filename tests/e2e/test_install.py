@@ -61,6 +61,7 @@ class InstallTest(common.E2ETest):
         self.disk = self.folder("disk")
         self.c = self.folder("c")
         self.cwd_file = os.path.join(self.tmp, "cwd")
+        open(self.cwd_file, "w").close()  # made by the shell function
         self.readme = dos_lines(30, "README line")
         make_zip(os.path.join(self.disk, "GAME.ZIP"),
                  {"README.DOC": self.readme, "GAME.EXE": b"MZ game"})

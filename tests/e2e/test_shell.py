@@ -4,6 +4,7 @@ redirected output, exit statuses and the cwd file."""
 
 import os
 import re
+import shutil
 import subprocess
 import zipfile
 
@@ -108,6 +109,7 @@ class ShellTest(common.E2ETest):
         self.disk = self.folder("disk")
         self.c = self.folder("c")
         self.cwd_file = os.path.join(self.tmp, "cwd")
+        open(self.cwd_file, "w").close()  # made by the shell function
         with zipfile.ZipFile(os.path.join(self.disk, "GAME.ZIP"), "w") as z:
             z.writestr("README.DOC", "".join(f"README line {i}\r\n" for i in range(30)))
         write_catalogue(self.disk, ["GAME.ZIP  A space game"])
@@ -246,3 +248,122 @@ class ShellTest(common.E2ETest):
             self.s.type(f"cd {empty} && {common.DISKMENU} {args}")
             self.s.send("Enter")
             self.assertEqual(self.status(), status)
+
+
+class ShellFunctionTest(common.E2ETest):
+    """The diskmenu shell function of share/ in an interactive bash, zsh and
+    fish: however the menu ends (Ctrl-C, or Ctrl-Z and fg after the
+    function has returned), no temporary file stays behind, the user's own
+    Ctrl-C trap stays, and leaving with "e" still moves the shell."""
+
+    # shell: argv, the file to source, the last status, the user's Ctrl-C
+    # trap set and shown (None: fish keeps none of this kind).
+    SHELLS = {
+        "bash": (["--norc", "--noprofile", "-i"], "diskmenu.sh", "$?",
+                 ("trap 'echo user-trap' INT", "trap -p INT")),
+        "zsh": (["-f", "-i"], "diskmenu.sh", "$?", ("trap 'echo user-trap' INT", "trap")),
+        "fish": (["--no-config", "-i"], "diskmenu.fish", "$status", None),
+    }
+
+    def setUp(self):
+        super().setUp()
+        self.disk = self.folder("disk")
+        self.c = self.folder("c")
+        self.temps = self.folder("temps")
+        with zipfile.ZipFile(os.path.join(self.disk, "GAME.ZIP"), "w") as z:
+            z.writestr("README.DOC", "read me\r\n")
+        write_catalogue(self.disk, ["GAME.ZIP  A space game"])
+
+    def shell(self, name):
+        path = shutil.which(name)
+        if path is None:
+            self.skipTest(f"{name} is not installed (scripts/install-deps installs it)")
+        argv, source, _, _ = self.SHELLS[name]
+        self.s_name = name
+        env = {"DISKMENU_DRIVE_C": self.c, "TMPDIR": self.temps,
+               "PATH": os.path.dirname(common.DISKMENU) + ":" + os.environ.get("PATH", "")}
+        self.s = self.start(self.disk, argv, env=env, program=path)
+        self.command(f"source {common.SOURCE}/share/{source}")
+        return self.s
+
+    def command(self, line, marker="done-42"):
+        """Types a command line followed by an echo of a marker (computed by
+        the shell, so that the typed line does not show it) and waits for it."""
+        self.s.send("C-l")
+        self.s.type(f"{line}; echo done-$((6*7))" if "fish" not in self.s_name
+                    else f"{line}; echo done-(math 6 \\* 7)")
+        self.s.send("Enter")
+        return self.s.wait_text(marker)
+
+    def status(self, name):
+        """The status the last command line ended with, typed on its own."""
+        self.s.send("C-l")
+        self.s.type(f'echo "rc:{self.SHELLS[name][2]}:"')
+        self.s.send("Enter")
+        found = re.compile(r"rc:(\d+):")
+        screen = self.s.wait_for(lambda sc: found.search(sc.text()), what="rc:N:")
+        return int(found.search(screen.text()).group(1))
+
+    def leftovers(self):
+        """The shell function's temporary files still there."""
+        return [n for n in os.listdir(self.temps) if n.startswith("diskmenu.")]
+
+    def install_and_leave(self, dest):
+        self.s.send("Enter")
+        self.s.wait_text(QUESTION)
+        self.s.type(dest)
+        self.s.send("Enter")
+        self.s.wait_text(VIEW_PROMPT)
+        self.s.send("Enter")
+        self.s.wait_text(CLOSING)
+        self.s.type("e")
+
+    def test_ctrl_c_leaves_no_temporary_file_and_the_users_trap(self):
+        for name, (_, _, _, trap) in self.SHELLS.items():
+            with self.subTest(name):
+                self.shell(name)
+                # Without a trap of the user's and with one, which stays.
+                for user_trap in ([None, trap] if trap else [None]):
+                    if user_trap:
+                        self.command(user_trap[0])
+                    self.s.send("C-l")
+                    self.s.type("diskmenu")
+                    self.s.send("Enter")
+                    self.s.wait_text(HINT1_START)
+                    self.s.send("C-c")
+                    self.assertEqual(self.status(name), 130)
+                    self.assertEqual(self.leftovers(), [], user_trap)
+                    if user_trap:
+                        self.assertIn("echo user-trap", self.command(user_trap[1]).text())
+                # And "e" still leaves the shell in the destination.
+                self.s.type("diskmenu")
+                self.s.send("Enter")
+                self.s.wait_text(HINT1_START)
+                self.install_and_leave("C:\\" + name.upper())
+                self.assertEqual(self.status(name), 0)
+                self.assertIn(os.path.realpath(os.path.join(self.c, name.upper())),
+                              self.command("pwd -P").text())
+                self.assertEqual(self.leftovers(), [])
+                self.s.close()
+
+    def test_ctrl_z_then_fg_after_the_function_returned(self):
+        # bash cannot stop a function: it returns (status 148) while the
+        # menu is stopped, and removes its file. Resumed by fg, the menu does
+        # not make the file again, and says why the shell stays.
+        self.shell("bash")
+        self.s.type("diskmenu")
+        self.s.send("Enter")
+        self.s.wait_text(HINT1_START)
+        self.s.send("C-z")
+        self.s.wait_text("Stopped")
+        self.assertEqual(self.status("bash"), 148)
+        self.assertEqual(self.leftovers(), [])
+        self.s.send("C-l")
+        self.s.type("fg")
+        self.s.send("Enter")
+        self.s.wait_for(lambda sc: sc.row(1).startswith("GAME.ZIP"), what="the menu again")
+        self.install_and_leave("C:\\LATER")
+        self.s.wait_text("is gone;")
+        self.assertEqual(self.leftovers(), [])
+        self.assertIn(os.path.realpath(self.disk), self.command("pwd -P").text())
+

@@ -104,14 +104,17 @@ TEST(ExitPathTest, CleanUpsRunNewestFirstForTheirWaysOut) {
 }
 
 // The --cwd-file is written only when the program is asked to (the user
-// left with "e"): a signal or a crash leaves the shell where it was.
+// left with "e"): a signal or a crash leaves the shell where it was. The
+// shell function makes the file; once it is gone (the function returned
+// while the menu was suspended) nothing makes it again.
 TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
   struct Case {
     const char* name;
-    int sig;  // 0: the program writes the file and exits
+    int sig;      // 0: the program writes the file and exits
+    bool exists;  // the shell function's file is there
   } cases[] = {
-      {"written", 0},         {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
-      {"SIGINT", SIGINT},     {"SIGABRT", SIGABRT},
+      {"written", 0, true},       {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true},
+      {"SIGINT", SIGINT, true},   {"SIGABRT", SIGABRT, true}, {"gone", 0, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("exit_path_test." + std::to_string(getpid()));
@@ -119,6 +122,7 @@ TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
   for (const Case& c : cases) {
     const std::filesystem::path file = dir / "cwd";
     std::filesystem::remove(file);
+    if (c.exists) std::ofstream{file};
     pid_t pid = fork();
     if (pid == 0) {
       SetCwdFile(file.string());
@@ -135,15 +139,15 @@ TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     if (c.sig == 0) {
       ASSERT_TRUE(WIFEXITED(status)) << status;
-      std::ifstream in(file);
-      std::stringstream text;
-      text << in.rdbuf();
-      EXPECT_EQ(text.str(), "/home/user/dos/GAMES");
     } else {
       ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " " << status;
       EXPECT_EQ(WTERMSIG(status), c.sig) << c.name;
-      EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
     }
+    EXPECT_EQ(std::filesystem::exists(file), c.exists) << c.name;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.sig == 0 && c.exists ? "/home/user/dos/GAMES" : "") << c.name;
   }
   std::filesystem::remove_all(dir);
 }
