@@ -86,6 +86,9 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || fd_ < 0) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
+  // The caller flushes later: the disk starts writing the data now, while
+  // the next member is decoded, so that the flush finds it on its way.
+  if (!flush) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
