@@ -17,9 +17,6 @@
 
 namespace cmd {
 
-// True when liblhasa finds a member header in the archive.
-bool HoldsLzhArchive(base::ArchiveInput& archive);
-
 // The stored path of a member from its raw header bytes (levels 0, 1 and
 // 2), folders separated by '\'; nullopt when the header cannot be read
 // that way.

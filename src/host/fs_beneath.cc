@@ -286,33 +286,6 @@ base::Status MakeDirectoryBeneath(const std::string& root, std::string_view rela
   return base::Status();
 }
 
-base::Result<std::size_t> ReadFile(int fd, void* buffer, std::size_t n) {
-  ssize_t got;
-  do {
-    got = read(fd, buffer, n);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return HostError(errno);
-  return static_cast<std::size_t>(got);
-}
-
-base::Result<long> SeekRelative(int fd, long delta) {
-  off_t pos = lseek(fd, delta, SEEK_CUR);
-  if (pos < 0) return HostError(errno);
-  return static_cast<long>(pos);
-}
-
-base::Result<long long> FileSize(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return HostError(errno);
-  return static_cast<long long>(st.st_size);
-}
-
-base::Status CloseFile(int fd) {
-  // The descriptor is gone even when close reports a failure (Linux).
-  if (close(fd) != 0) return HostError(errno);
-  return base::Status();
-}
-
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return "";

@@ -69,15 +69,6 @@ base::Result<int> OpenHostFolder(const std::string& path);
 // Fails with 3 when the parent is missing, 5 when the name is taken.
 base::Status MakeDirectoryBeneath(const std::string& root, std::string_view relative);
 
-// Reads up to n bytes: the count, 0 at the end of the file.
-base::Result<std::size_t> ReadFile(int fd, void* buffer, std::size_t n);
-// Moves the file position by delta bytes from where it is: the new position.
-base::Result<long> SeekRelative(int fd, long delta);
-// Closes a descriptor; it is gone even when this fails.
-base::Status CloseFile(int fd);
-// The size of an open file in bytes.
-base::Result<long long> FileSize(int fd);
-
 // Host directory helpers for the drive table (paths outside any root).
 // The canonical absolute form of an existing path, or "" when it fails.
 std::string RealPath(const std::string& path);

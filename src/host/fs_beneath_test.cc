@@ -19,6 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What is left to read from the descriptor, which is then closed; "read
+// error" when a read fails.
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buf[64];
+  ssize_t got;
+  while ((got = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(got));
+  EXPECT_EQ(close(fd), 0);
+  return got < 0 ? "read error" : bytes;
+}
+
 // A temporary tree:
 //   outside/secret.txt                      (beside the root, never reachable)
 //   root/GAMES/readme.txt  root/GAMES/sub/  root/top.txt  root/.hidden
@@ -66,10 +77,7 @@ class FsBeneathTest : public ::testing::Test {
   std::string ReadThrough(const std::string& relative) {
     base::Result<int> fd = OpenReadOnly(root_, relative);
     if (!fd.ok()) return "error " + std::to_string(fd.error());
-    char buf[64];
-    base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
-    EXPECT_TRUE(CloseFile(*fd).ok());
-    return !n.ok() ? "read error" : std::string(buf, *n);
+    return ReadAll(*fd);
   }
 
   test_support::ScopedTempDir temp_{"fs_beneath"};
@@ -119,11 +127,7 @@ TEST_F(FsBeneathTest, ARootOfSlashHoldsEveryAbsoluteLink) {
     ForceOpenatWalk(walk);
     base::Result<int> fd = OpenReadOnly("/", below + "/out_abs");
     ASSERT_TRUE(fd.ok()) << (walk ? "openat walk" : "openat2");
-    char buf[16];
-    base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
-    ASSERT_TRUE(n.ok());
-    EXPECT_EQ(std::string(buf, *n), "secret");
-    EXPECT_TRUE(CloseFile(*fd).ok());
+    EXPECT_EQ(ReadAll(*fd), "secret");
   }
 }
 
@@ -227,21 +231,6 @@ TEST_F(FsBeneathTest, MakeDirectoryOneLevelBeneathTheRoot) {
   EXPECT_FALSE(fs::exists(base_ + "/outside/NEW"));
 }
 
-TEST_F(FsBeneathTest, ReadAndSeekMoveTheFilePosition) {
-  base::Result<int> opened = OpenReadOnly(root_, "GAMES/readme.txt");
-  ASSERT_TRUE(opened.ok());
-  const int fd = *opened;
-  char buf[4];
-  EXPECT_EQ(*ReadFile(fd, buf, 4), 4u);
-  EXPECT_EQ(*SeekRelative(fd, -3), 1);
-  EXPECT_EQ(*ReadFile(fd, buf, 4), 4u);
-  EXPECT_EQ(std::string(buf, 4), "eadm");
-  EXPECT_EQ(*ReadFile(fd, buf, 4), 1u);
-  EXPECT_EQ(*ReadFile(fd, buf, 4), 0u);
-  EXPECT_TRUE(CloseFile(fd).ok());
-  EXPECT_EQ(ReadFile(fd, buf, 4).error(), 31);  // closed: a general failure
-}
-
 }  // namespace
 }  // namespace host
 
@@ -277,11 +266,7 @@ TEST_F(FsBeneathTest, TheStrictOpenNeverFollowsALinkNorClimbsOut) {
         continue;
       }
       ASSERT_TRUE(fd.ok()) << fd.error();
-      char buf[64];
-      base::Result<std::size_t> n = ReadFile(*fd, buf, sizeof buf);
-      close(*fd);
-      ASSERT_TRUE(n.ok());
-      EXPECT_EQ(std::string(buf, *n), c.contents);
+      EXPECT_EQ(ReadAll(*fd), c.contents);
     }
   }
 }
