@@ -46,7 +46,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: diskmenu [--cwd-file FILE] [drive | folder | image]\n"
+    "usage: diskmenu [--highlight] [--cwd-file FILE] [drive | folder | image]\n"
     "       diskmenu -h | --help | --version\n";
 
 // One line on standard error. Every such line goes through here: an
@@ -65,6 +65,7 @@ int BadOption(std::string_view line) {
 
 struct Options {
   std::string cwd_file;  // empty: none asked for
+  bool highlight = false;
   std::string command_tail;
 };
 
@@ -85,6 +86,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "sub-folders hold the catalogues opens a chooser of its disks.\n"
           "  --cwd-file FILE  when you leave with \"e\", write the folder you\n"
           "                   installed into to FILE (for the shell functions)\n"
+          "  --highlight      draw the cursor's line in reverse video, for\n"
+          "                   terminals whose cursor is hard to see (also\n"
+          "                   DISKMENU_HIGHLIGHT=1)\n"
           "  -h, --help       show this text\n"
           "  --version        show the version\n"
           "Keys: cursor and page keys, Home and End, / finds a text and n finds\n"
@@ -95,6 +99,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "Drives: DISKMENU_DRIVE_A ... DISKMENU_DRIVE_Z (C: is $HOME/dos).\n",
           stdout);
       return 0;
+    }
+    if (arg == "--highlight") {
+      options->highlight = true;
+      continue;
     }
     if (arg == "--version") {
       std::printf("diskmenu %s\n", DISKMENU_VERSION);
@@ -244,6 +252,9 @@ int main(int argc, char** argv) {
   console.set_hangup_handler([] { raise(SIGHUP); });
 
   auto state = std::make_unique<menu::MenuState>();
+  const char* highlight = std::getenv("DISKMENU_HIGHLIGHT");
+  state->highlight =
+      options.highlight || (highlight != nullptr && std::string_view(highlight) == "1");
   menu::Services services{console, dos, launcher};
   menu::Run(*state, services);
 

@@ -1,5 +1,8 @@
 #include "menu/browser.h"
 
+#include <cstdint>
+#include <string>
+
 #include "base/ascii.h"
 #include "base/key_codes.h"
 
@@ -61,6 +64,15 @@ void MoveByScanCode(MenuState& state, console::Console& console, int scan) {
   }
 }
 
+// Gives the 80 cells of a row the attribute attr, their characters kept.
+void PaintRow(console::Console& console, int row, std::uint8_t attr) {
+  std::string cells;
+  for (int column = 1; column <= console::kColumns; ++column) {
+    cells.push_back(static_cast<char>(console.screen().At(row, column).ch));
+  }
+  console.PutText(cells, row, 1, attr);
+}
+
 }  // namespace
 
 void DrawPage(const MenuState& state, console::Console& console) {
@@ -87,7 +99,11 @@ Flow RunBrowser(MenuState& state, Services& services) {
   bool message = false;
   for (;;) {
     console.Locate(state.cursorRow, 1, 1);
+    if (state.highlight) PaintRow(console, state.cursorRow, console::kReverse);
     base::Text key = WaitForKey(console);
+    // Rows 1 to 23 hold normal text only: the highlight goes before the key
+    // acts, and the page is again as the key rules draw it.
+    if (state.highlight) PaintRow(console, state.cursorRow, console::kNormal);
     if (key.empty()) return Flow::kEnd;
     if (message) {
       DrawHints(state, console);

@@ -170,6 +170,37 @@ TEST(BrowserTest, EnterOnBlankRowShowsNoMatchAndRedrawsTheSamePage) {
   EXPECT_EQ(world.screen().cursor_row(), 5);
 }
 
+// With the highlight asked for, the cursor's row is reverse video, all 80
+// cells of it, and only that row; without it no catalogue row is.
+TEST(BrowserTest, HighlightFollowsTheCursorRow) {
+  for (const bool highlight : {true, false}) {
+    SCOPED_TRACE(highlight ? "highlight" : "plain");
+    World world({});
+    world.state().highlight = highlight;
+    world.WriteNumberedCatalogue(30);
+    world.Type(kDown + kDown);
+    world.Type(kPageDown);
+    world.Type("");
+    world.Run();
+    struct Seen {
+      std::size_t wait;
+      int row;
+    };
+    for (const Seen& seen : {Seen{0, 1}, Seen{1, 3}, Seen{2, 3}}) {
+      const console::Screen& screen = world.waits()[seen.wait];
+      for (int row = 1; row <= 23; ++row) {
+        const int want = highlight && row == seen.row ? console::kReverse : console::kNormal;
+        for (int column = 1; column <= 80; ++column) {
+          ASSERT_EQ(screen.At(row, column).attr, want)
+              << "wait " << seen.wait << " row " << row << " column " << column;
+        }
+      }
+      EXPECT_EQ(screen.cursor_row(), seen.row);
+    }
+    EXPECT_EQ(testing::LineOf(world.waits()[2], 3), "LINE026");
+  }
+}
+
 TEST(BrowserTest, HelpShowsEveryKeyAndReturnsToTheSamePageAndRow) {
   for (const std::string& help_key : {testing::kF1, std::string("?")}) {
     SCOPED_TRACE(help_key == "?" ? "?" : "F1");

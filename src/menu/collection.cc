@@ -109,6 +109,7 @@ void RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
   const std::string collection = state.diskDirectory;
   MenuState chooser;
   chooser.homeDrive = state.homeDrive;
+  chooser.highlight = state.highlight;
   chooser.diskDirectory = collection;
   chooser.commandTail = state.commandTail;
   chooser.chooser = true;
@@ -128,6 +129,7 @@ void RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
     services.dos.ChangeDirectory(base + disks[static_cast<std::size_t>(index)].path);
     auto disk = std::make_unique<MenuState>();
     disk->fromChooser = true;
+    disk->highlight = state.highlight;
     if (LoadCatalogue(*disk, services) == Flow::kContinue) {
       disk->topLine = 1;
       DrawPage(*disk, services.console);

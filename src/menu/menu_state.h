@@ -65,6 +65,9 @@ struct MenuState {
   base::Text foundName;
   // The text "/" last searched for, which "n" looks for again.
   base::Text lastSearch;
+  // The cursor's line is drawn in reverse video (--highlight), for
+  // terminals whose cursor is hard to see.
+  bool highlight = false;
   // The table is the collections chooser; this disk was opened from it.
   bool chooser = false;
   bool fromChooser = false;

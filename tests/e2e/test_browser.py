@@ -31,6 +31,27 @@ class BrowserTest(common.E2ETest):
         self.assertEqual(screen.cursor, (1, 1))
         self.assertTrue(screen.cursor_visible)
 
+    def test_highlight_draws_the_cursor_line_in_reverse_video(self):
+        disk = self.folder("disk")
+        write_catalogue(disk, lines(30))
+        for name, args, env in [("--highlight", ["--highlight"], {}),
+                                ("DISKMENU_HIGHLIGHT=1", [], {"DISKMENU_HIGHLIGHT": "1"})]:
+            with self.subTest(name):
+                s = self.start(disk, args, env=env)
+                screen = s.wait_text(HINT1_START)
+                self.assertEqual(screen.reverse_span(1), (1, 80))
+                self.assertIsNone(screen.reverse_span(2))
+                s.send("Down", "Down")
+                screen = s.wait_for(lambda sc: sc.cursor == (3, 1), what="row 3")
+                screen = s.settle()
+                self.assertEqual(screen.reverse_span(3), (1, 80))
+                for row in (1, 2, 4):
+                    self.assertIsNone(screen.reverse_span(row), row)
+                self.assertTrue(screen.row(3).startswith("L03  catalogue line 3"))
+                self.assertEqual(screen.reverse_span(24), (1, 79))
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
+
     def test_cursor_moves_below_a_short_catalogue(self):
         s, _ = self.open_menu(10)
         s.send(*["Down"] * 25)
