@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/environment.h"
-#include "base/ascii.h"
 #include "base/path.h"
 #include "cmd/dosbox_conf.h"
 #include "dos/dos_name.h"
@@ -38,7 +37,10 @@ bool Set(const std::vector<std::string>& environment, std::string_view name) {
 std::string FirstNotPlain(std::string_view relative) {
   for (const std::string& part : base::SplitPath(relative, base::kHostSeparators)) {
     bool ascii = true;
-    for (unsigned char c : part) ascii = ascii && c >= 0x20 && c < 0x7F;
+    for (const char ch : part) {
+      const auto c = static_cast<unsigned char>(ch);
+      ascii = ascii && c >= 0x20 && c < 0x7F;
+    }
     if (!ascii || !dos::IsValidDosName(part)) return part;
   }
   return "";
@@ -170,9 +172,6 @@ std::string KeyProgram(const std::string& waiting) {
 // runs: "dosbox" once DOSBox runs the autoexec, "drive" when the program's
 // drive is there, "program" when the program is on it.
 constexpr std::string_view kMarker = "STARTED.TXT";
-
-// The user's settings files are read up to this size.
-constexpr std::size_t kLongestConf = 1 << 20;
 
 // DOSBox found on PATH, able to show itself, and the arguments it can be
 // given: DOSBox's path, or "" after a line that says why not.
@@ -333,72 +332,18 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
   return autoexec;
 }
 
-// A file of the user's settings, without its [autoexec], written into the
-// scratch folder as `name`: its path, or "" when there is none to give.
-std::string UserSettings(const std::string& path, std::string_view name,
-                         host::ScratchFolder& scratch) {
-  std::optional<std::string> text = host::ReadShortFile(path, kLongestConf);
-  if (!text) return "";
-  const std::string copy = scratch.File(name);
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (copy.empty() || host::WriteNewFile(copy, WithoutAutoexec(*text, folder)) != 0) return "";
-  return copy;
-}
-
-// The version DOSBox gives for itself ("0.74-3"), which names the settings
-// file it reads in the user's home; "" when it says none.
-std::string DosboxVersion(const std::string& dosbox, const std::vector<std::string>& environment,
-                          host::ScratchFolder& scratch) {
-  const std::string log = scratch.File("version.txt");
-  if (log.empty()) return "";
-  host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
-  if (end.start_error != 0 || end.signal != 0 || end.exit_code != 0) return "";
-  const std::string text = host::ReadShortFile(log, 4096).value_or("");
-  constexpr std::string_view kLead = "DOSBox version ";
-  const std::size_t at = text.find(kLead);
-  if (at == std::string::npos) return "";
-  std::string version;
-  for (std::size_t i = at + kLead.size(); i < text.size(); ++i) {
-    const char c = text[i];
-    if (!base::IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') break;
-    version += c;
-  }
-  return version;
-}
-
-// The settings files DOSBox reads, in order: the user's own DOSBox
-// settings, the user's for this program (~/.config/diskmenu/dosbox/NAME.conf),
-// both without [autoexec], and diskmenu-cmd's own last, so that nothing
-// before it changes a mount. Never a file of the disk. Empty after a line
-// when diskmenu-cmd's own cannot be written.
+// The settings files DOSBox reads, in order: the user's own (see
+// UserSettingsFiles), then diskmenu-cmd's own last, so that nothing before
+// it changes a mount. Never a file of the disk. Empty after a line when
+// diskmenu-cmd's own cannot be written.
 std::vector<std::string> Configurations(const std::string& dosbox, const DosProgram& program,
                                         const std::vector<std::string>& environment,
                                         const std::string& autoexec,
                                         host::ScratchFolder& scratch, std::ostream& out) {
-  std::vector<std::string> files;
-  const std::string home = base::EnvironmentValue(environment, "HOME").value_or("");
-  if (!home.empty() && home[0] == '/') {
-    const std::string version = DosboxVersion(dosbox, environment, scratch);
-    if (!version.empty()) {
-      std::string user =
-          UserSettings(home + "/.dosbox/dosbox-" + version + ".conf", "user.conf", scratch);
-      if (!user.empty()) files.push_back(user);
-    }
-  }
-  std::string config_home = base::EnvironmentValue(environment, "XDG_CONFIG_HOME").value_or("");
-  if (config_home.empty() || config_home[0] != '/') {
-    config_home = home.empty() || home[0] != '/' ? "" : home + "/.config";
-  }
-  if (program.where.drive != 0 && !config_home.empty()) {
-    std::string name = host::Cp437ToUtf8(program.shown.substr(0, program.shown.rfind('.')));
-    const std::string folder = config_home + "/diskmenu/dosbox/";
-    std::string own = UserSettings(folder + name + ".conf", "program.conf", scratch);
-    if (own.empty()) {
-      for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      own = UserSettings(folder + name + ".conf", "program.conf", scratch);
-    }
-    if (!own.empty()) files.push_back(own);
-  }
+  const std::string name =
+      program.where.drive == 0 ? "" : program.shown.substr(0, program.shown.rfind('.'));
+  std::vector<std::string> files =
+      UserSettingsFiles(dosbox, host::Cp437ToUtf8(name), environment, scratch);
   const std::string conf = scratch.File("dosbox.conf");
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
   if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);

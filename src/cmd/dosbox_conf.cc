@@ -4,6 +4,8 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "base/environment.h"
+#include "host/process.h"
 
 namespace cmd {
 namespace {
@@ -66,6 +68,49 @@ std::string Resolved(std::string_view line, std::string_view section, std::strin
   return std::string(name) + "=" + std::string(folder) + "/" + std::string(value);
 }
 
+// The user's settings files are read up to this size.
+constexpr std::size_t kLongestConf = 1 << 20;
+
+// A file of the user's settings, without its [autoexec], written into the
+// scratch folder as `name`: its path, or "" when there is none to give.
+std::string UserSettings(const std::string& path, std::string_view name,
+                         host::ScratchFolder& scratch) {
+  std::optional<std::string> text = host::ReadShortFile(path, kLongestConf);
+  if (!text) return "";
+  const std::string copy = scratch.File(name);
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (copy.empty() || host::WriteNewFile(copy, WithoutAutoexec(*text, folder)) != 0) return "";
+  return copy;
+}
+
+// The version DOSBox gives for itself ("0.74-3"), which names the settings
+// file it reads in the user's home; "" when it says none.
+std::string DosboxVersion(const std::string& dosbox, const std::vector<std::string>& environment,
+                          host::ScratchFolder& scratch) {
+  const std::string log = scratch.File("version.txt");
+  if (log.empty()) return "";
+  host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
+  if (end.start_error != 0 || end.signal != 0 || end.exit_code != 0) return "";
+  const std::string text = host::ReadShortFile(log, 4096).value_or("");
+  constexpr std::string_view kLead = "DOSBox version ";
+  const std::size_t at = text.find(kLead);
+  if (at == std::string::npos) return "";
+  std::string version;
+  for (std::size_t i = at + kLead.size(); i < text.size(); ++i) {
+    const char c = text[i];
+    if (!base::IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') break;
+    version += c;
+  }
+  return version;
+}
+
+// An absolute folder named by the environment variable `name`; "" when it
+// names none.
+std::string AbsoluteFolder(const std::vector<std::string>& environment, std::string_view name) {
+  std::string folder = base::EnvironmentValue(environment, name).value_or("");
+  return !folder.empty() && folder[0] == '/' ? folder : "";
+}
+
 }  // namespace
 
 std::optional<std::string> BatchLine(const std::vector<BatchPiece>& pieces) {
@@ -101,6 +146,34 @@ std::string WithoutAutoexec(std::string_view conf, std::string_view folder) {
     kept += '\n';
   }
   return kept;
+}
+
+std::vector<std::string> UserSettingsFiles(const std::string& dosbox, std::string_view program,
+                                           const std::vector<std::string>& environment,
+                                           host::ScratchFolder& scratch) {
+  std::vector<std::string> files;
+  const std::string home = AbsoluteFolder(environment, "HOME");
+  if (!home.empty()) {
+    const std::string version = DosboxVersion(dosbox, environment, scratch);
+    if (!version.empty()) {
+      std::string user =
+          UserSettings(home + "/.dosbox/dosbox-" + version + ".conf", "user.conf", scratch);
+      if (!user.empty()) files.push_back(user);
+    }
+  }
+  std::string config_home = AbsoluteFolder(environment, "XDG_CONFIG_HOME");
+  if (config_home.empty() && !home.empty()) config_home = home + "/.config";
+  if (!program.empty() && !config_home.empty()) {
+    const std::string folder = config_home + "/diskmenu/dosbox/";
+    std::string own = UserSettings(folder + std::string(program) + ".conf", "program.conf", scratch);
+    if (own.empty()) {
+      std::string lower(program);
+      for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      own = UserSettings(folder + lower + ".conf", "program.conf", scratch);
+    }
+    if (!own.empty()) files.push_back(own);
+  }
+  return files;
 }
 
 }  // namespace cmd

@@ -1,7 +1,7 @@
 // What diskmenu-cmd writes for DOSBox to read: the lines of its [autoexec]
 // in DOSBox's batch language, each byte of them through one quoting
-// function, and the user's own configuration files with their [autoexec]
-// taken out.
+// function, and copies of the user's own settings files with their
+// [autoexec] taken out.
 //
 // DOSBox runs [autoexec] as a batch file: before a command sees its line,
 // "%NAME%" becomes the variable's value and "%1" an argument, and "%%"
@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/process.h"
 
 namespace cmd {
 
@@ -46,6 +48,18 @@ std::optional<std::string> BatchLine(const std::vector<BatchPiece>& pieces);
 // `folder`, the folder the file was read from, as DOSBox would have
 // resolved them there.
 std::string WithoutAutoexec(std::string_view conf, std::string_view folder);
+
+// The user's settings for DOSBox (the `dosbox` found), copied into the
+// scratch folder without their [autoexec], in the order DOSBox is to read
+// them: first the user's own DOSBox settings, ~/.dosbox/dosbox-VERSION.conf
+// (the file DOSBox itself reads, VERSION as "dosbox -version" gives it);
+// then diskmenu's for the program `program` (its DOS name without the
+// extension, in UTF-8; "" for DOSBox's prompt), NAME.conf or, failing that,
+// name.conf in diskmenu/dosbox/ of $XDG_CONFIG_HOME or ~/.config. The files
+// that exist and could be copied; none of them is a file of a disk.
+std::vector<std::string> UserSettingsFiles(const std::string& dosbox, std::string_view program,
+                                           const std::vector<std::string>& environment,
+                                           host::ScratchFolder& scratch);
 
 }  // namespace cmd
 
