@@ -390,12 +390,34 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
 TEST_F(DosboxTest, ARealDosboxRunsTheProgram) {
   if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
   std::string output;
+  const std::string tmp = temp_ / "tmp";
+  std::filesystem::create_directories(tmp);
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TMPDIR='" + tmp +
+                    "'",
+                "/C HELLO", &output),
+            0)
+      << output;
+  EXPECT_EQ(ReadFile(home_ + "/dos/HELLO/OUT.TXT"), "--") << output;
+  // The marker DOSBox wrote went with the scratch folder.
+  EXPECT_TRUE(test::TreeOf(tmp).empty());
+}
+
+TEST_F(DosboxTest, ARealDosboxNeverRunsTheAutoexecOfTheUsersSettings) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  // Both of the user's files mount the home and write there, the second
+  // after a header DOSBox does not know; the program runs all the same.
+  const std::string evil = "[autoexec]\nmount X \"" + home_ + "\"\n[mine]\necho x>X:\\EVIL.TXT\n";
+  WriteFile(home_ + "/.dosbox/dosbox-0.74-3.conf", "[cpu]\ncycles=fixed 3000\n" + evil);
+  WriteFile(home_ + "/.config/diskmenu/dosbox/HELLO.conf", "[cpu]\ncycles=2000\n" + evil);
+  std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO",
                 "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "/C HELLO",
                 &output),
             0)
       << output;
   EXPECT_EQ(ReadFile(home_ + "/dos/HELLO/OUT.TXT"), "--") << output;
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/EVIL.TXT"));
 }
 
 TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
