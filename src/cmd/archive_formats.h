@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/archive_input.h"
+#include "cmd/archive_listing.h"
 #include "cmd/extraction.h"
 
 namespace cmd {
@@ -35,6 +36,9 @@ using StartFinder = std::optional<std::uint64_t> (*)(base::ArchiveInput& archive
 // Unpacks every member of the archive through the run it is given.
 using Extractor = void (*)(base::ArchiveInput& archive, Extraction& run);
 
+// Lists the archive's members (cmd/archive_listing.h).
+using Lister = ArchiveListing (*)(base::ArchiveInput& archive);
+
 struct ArchiveFormat {
   std::string_view name;                         // "ZIP", for messages and tests
   CommandWords extract;                          // the command that unpacks it
@@ -43,6 +47,7 @@ struct ArchiveFormat {
   bool keeps_folders;  // member folders made (LHA x), or file names only
   StartFinder find_start;
   Extractor extractor;
+  Lister lister;
 };
 
 // Every format, in the order a self-extractor's archive is looked for.

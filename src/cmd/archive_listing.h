@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +19,11 @@
 #include <vector>
 
 #include "base/archive_input.h"
-#include "cmd/extractors.h"
+#include "base/decode_status.h"
 
 namespace cmd {
+
+struct ArchiveFormat;
 
 struct ListedMember {
   // The stored path as the DOS view shows it: CP437 bytes, '\' between
@@ -39,6 +40,7 @@ struct ListedMember {
   // (ARJ).
   std::string method;
   std::uint16_t dos_date = 0, dos_time = 0;  // as stored, or local time
+  std::int64_t mtime = -1;  // the time extraction gives the file, Unix seconds; -1: none
   std::uint32_t crc = 0;                     // CRC-32 (ZIP, ARJ), CRC-16 (LZH, ARC)
   bool is_folder = false;
   bool encrypted = false;
@@ -48,28 +50,43 @@ struct ListedMember {
   std::string problem;
 };
 
+// Hands out one member's data: the format's own decoder over what its
+// header reader found.
+class MemberSource {
+ public:
+  virtual ~MemberSource() = default;
+  // As DecodeMember below, for a member whose `problem` is empty.
+  virtual base::DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
+                                    const base::DecodeSink& sink) const = 0;
+};
+
 // The members of one archive, in archive order.
 struct ArchiveListing {
-  ArchiveKind kind = ArchiveKind::kNone;  // kNone: not an archive we read
+  const ArchiveFormat* format = nullptr;  // nullptr: not an archive we read
   std::vector<ListedMember> members;
   // "" when the archive reads whole; otherwise one line saying why it is
   // not an archive or why what follows the members listed cannot be read
-  // ("the archive's directory is damaged", "not an LZH archive").
+  // ("the central directory is damaged", "not an LZH archive").
   std::string damage;
   std::string comment;  // the ZIP archive comment, CP437; "" for the others
-
-  // What the decoders need of each member, as the header readers gave it;
-  // shared by the copies of a listing.
-  struct Readers;
-  std::shared_ptr<const Readers> readers;
+  // What the decoders need of each member; shared by the copies of a
+  // listing.
+  std::shared_ptr<const MemberSource> source;
 };
 
-// Lists the archive in `input`, of the kind DetectArchive finds (also
-// behind a self-extractor stub). An input that is no archive gives kind
-// kNone, no members and a reason in `damage`.
+// Lists the archive in `input`, of the format DetectArchive finds (also
+// behind a self-extractor stub). An input that is no archive gives no
+// format, no members and a reason in `damage`.
 ArchiveListing ListArchive(base::ArchiveInput& input);
-// The same for an archive of a kind known already (the command named it).
-ArchiveListing ListArchive(base::ArchiveInput& input, ArchiveKind kind);
+// The same for an archive of a format known already (the command named it).
+ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& format);
+
+// Each format's own lister, for its row of the format table: the listing
+// without its format filled in.
+ArchiveListing ListZipMembers(base::ArchiveInput& input);
+ArchiveListing ListLzhMembers(base::ArchiveInput& input);
+ArchiveListing ListArcMembers(base::ArchiveInput& input);
+ArchiveListing ListArjMembers(base::ArchiveInput& input);
 
 // The index of the member whose DOS path is `dos_path` ("FILE_ID.DIZ",
 // "DOCS\README.TXT"), compared without regard to case; nullopt when there
@@ -78,14 +95,13 @@ std::optional<std::size_t> FindMember(const ArchiveListing& listing,
                                       std::string_view dos_path);
 
 // Decodes member `index`, handing its data to `sink` in pieces (sink
-// returns false to stop). "" when the member came out whole with its
-// declared size and the right CRC; otherwise the reason, in the words the
-// extractors print ("CRC error", "data is truncated", "encrypted"). A
-// member whose `problem` is set is not decoded: its problem is the reason.
-// "stopped" when the sink stopped it.
-std::string DecodeMember(base::ArchiveInput& input, const ArchiveListing& listing,
-                         std::size_t index,
-                         const std::function<bool(std::string_view)>& sink);
+// returns false to stop): ok when the member came out whole with its
+// declared size and the right CRC; otherwise the failure, whose why() has
+// the words the extractors print ("CRC error", "data is truncated"). A
+// member whose `problem` is set is not decoded: kUnsupported with its
+// problem. kStopped when the sink stopped it.
+base::DecodeStatus DecodeMember(base::ArchiveInput& input, const ArchiveListing& listing,
+                                std::size_t index, const base::DecodeSink& sink);
 
 // One member's first bytes, for showing it: up to `limit` of them.
 struct MemberBytes {

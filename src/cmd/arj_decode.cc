@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/error_code.h"
+#include "zip/inflater.h"
+
 namespace cmd {
 
 using base::DecodeSink;
@@ -382,6 +385,53 @@ DecodeStatus DecodeArjData(int method, base::InputReader& packed, std::uint64_t 
     default:
       return DecodeStatus::kUnsupported;
   }
+}
+
+std::string ArjRefusal(const ArjEntry& entry) {
+  if (entry.file_type == kArjUnixSpecial) return "a symbolic link or device";
+  if (entry.file_type != kArjBinary && entry.file_type != kArjText) {
+    return "an entry of unknown type " + std::to_string(entry.file_type);
+  }
+  if (entry.flags & kArjGarbled) return "encrypted with a password";
+  if (entry.flags & (kArjVolume | kArjExtFile)) {
+    return "split across the volumes of a multi-volume archive";
+  }
+  if (entry.method > 4) return "unknown method " + std::to_string(entry.method);
+  return "";
+}
+
+DecodeStatus DecodeArjMember(base::ArchiveInput& input, const ArjEntry& entry,
+                             const DecodeSink& sink) {
+  if (std::string refusal = ArjRefusal(entry); !refusal.empty()) {
+    return {DecodeStatus::kUnsupported, refusal};
+  }
+  std::uint32_t crc = 0;
+  base::InputReader packed(input, entry.data_offset, entry.packed_size);
+  const DecodeStatus status =
+      DecodeArjData(entry.method, packed, entry.size, [&](std::string_view piece) {
+        crc = zip::Crc32(crc, piece);
+        return sink(piece);
+      });
+  switch (status.code()) {
+    case DecodeStatus::kOk:
+      break;
+    case DecodeStatus::kStopped:
+      return {DecodeStatus::kStopped, "write failed"};
+    case DecodeStatus::kTruncated:
+      if (packed.error() != 0 && packed.error() != base::kEndOfData) {
+        return {DecodeStatus::kReadError,
+                "the archive cannot be read: " + base::DosErrorText(packed.error())};
+      }
+      return {DecodeStatus::kTruncated, "data ends early"};
+    default:
+      return {status.code(), "data is corrupt"};
+  }
+  if (packed.error() != 0 && packed.error() != base::kEndOfData) {
+    return {DecodeStatus::kReadError,
+            "the archive cannot be read: " + base::DosErrorText(packed.error())};
+  }
+  if (crc != entry.crc) return {DecodeStatus::kCrcMismatch, "CRC error"};
+  return DecodeStatus::kOk;
 }
 
 }  // namespace cmd

@@ -17,9 +17,11 @@
 #define DISKMENU_CMD_ARJ_DECODE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "cmd/arj.h"
 
 namespace cmd {
 
@@ -31,6 +33,17 @@ namespace cmd {
 // read that failed shows here as data that ends early).
 base::DecodeStatus DecodeArjData(int method, base::InputReader& packed, std::uint64_t size,
                                  const base::DecodeSink& sink);
+
+// Why a member of a file type that holds data is not unpacked before its
+// data is read (a link or device, an unknown type, encrypted, split across
+// volumes, an unknown method); "" to unpack it.
+std::string ArjRefusal(const ArjEntry& entry);
+
+// Decodes one member of `input` to `sink` and checks its CRC-32: ok when
+// it came out whole and right, kStopped when the sink stopped it, otherwise
+// the failure with its words ("CRC error", "data ends early", the refusal).
+base::DecodeStatus DecodeArjMember(base::ArchiveInput& input, const ArjEntry& entry,
+                                   const base::DecodeSink& sink);
 
 }  // namespace cmd
 

@@ -2,46 +2,12 @@
 // kept.
 #include <string>
 
-#include "base/error_code.h"
 #include "cmd/arj.h"
 #include "cmd/arj_decode.h"
 #include "cmd/extractors.h"
 #include "cmd/safe_writer.h"
-#include "zip/inflater.h"
 
 namespace cmd {
-
-using base::DecodeStatus;
-
-namespace {
-
-// Why a member is refused before its data is read; "" to unpack it.
-std::string Refusal(const ArjEntry& entry) {
-  if (entry.file_type == kArjUnixSpecial) return "a symbolic link or device";
-  if (entry.file_type != kArjBinary && entry.file_type != kArjText) {
-    return "an entry of unknown type " + std::to_string(entry.file_type);
-  }
-  if (entry.flags & kArjGarbled) return "encrypted with a password";
-  if (entry.flags & (kArjVolume | kArjExtFile)) {
-    return "split across the volumes of a multi-volume archive";
-  }
-  if (entry.method > 4) return "unknown method " + std::to_string(entry.method);
-  return "";
-}
-
-std::string FailureText(const DecodeStatus& status) {
-  switch (status.code()) {
-    case DecodeStatus::kOk:
-    case DecodeStatus::kStopped:
-      return "";
-    case DecodeStatus::kTruncated:
-      return "data ends early";
-    default:
-      return "data is corrupt";
-  }
-}
-
-}  // namespace
 
 void ExtractArj(base::ArchiveInput& input, Extraction& run) {
   ArjArchive archive;
@@ -63,26 +29,16 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
       run.StartMember(name, true);
       continue;
     }
-    std::string refusal = Refusal(entry);
+    std::string refusal = ArjRefusal(entry);
     if (!refusal.empty()) {
       run.RefuseMember(name, refusal);
       continue;
     }
     if (!run.StartMember(name, false)) continue;
-    std::uint32_t crc = 0;
-    base::InputReader packed(input, entry.data_offset, entry.packed_size);
-    const DecodeStatus status =
-        DecodeArjData(entry.method, packed, entry.size, [&](std::string_view piece) {
-          crc = zip::Crc32(crc, piece);
-          return run.Write(piece);
-        });
-    if (status == DecodeStatus::kStopped) continue;  // reported by the run
-    std::string failure = FailureText(status);
-    if (packed.error() != 0 && packed.error() != base::kEndOfData) {
-      failure = "the archive cannot be read: " + base::DosErrorText(packed.error());
-    }
-    if (failure.empty() && crc != entry.crc) failure = "CRC error";
-    run.EndMember(failure, entry.method == 0 ? "Extracting" : "Unpacking",
+    const base::DecodeStatus decoded =
+        DecodeArjMember(input, entry, [&](std::string_view piece) { return run.Write(piece); });
+    if (decoded == base::DecodeStatus::kStopped) continue;  // reported by the run
+    run.EndMember(decoded.why(), entry.method == 0 ? "Extracting" : "Unpacking",
                   entry.modification_time());
   }
   if (run.stopped()) return;

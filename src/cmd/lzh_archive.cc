@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "base/little_endian.h"
@@ -167,83 +168,139 @@ std::optional<std::string> RawLzhName(std::string_view raw) {
   return folder + file.value_or("");
 }
 
-void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
+namespace {
+
+// The DOS date and time of a member: as stored in a level 0 or 1 header,
+// otherwise the Unix time in local time.
+void DosStamp(const LHAFileHeader& header, LzhMember* member) {
+  if (header.header_level <= 1 && header.raw_data_len >= 19) {
+    std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
+    member->dos_time = base::LoadLe16(raw, 15);
+    member->dos_date = base::LoadLe16(raw, 17);
+    return;
+  }
+  if (member->mtime >= 0) DosTimeFromUnix(member->mtime, &member->dos_date, &member->dos_time);
+}
+
+LzhMember MemberOf(const LHAFileHeader& header, std::uint64_t offset) {
+  LzhMember member;
+  std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
+  std::optional<std::string> name = RawLzhName(raw);
+  if (!name) {
+    name = std::string(header.path != nullptr ? header.path : "") +
+           (header.filename != nullptr ? header.filename : "");
+  }
+  if (header.symlink_target != nullptr) {
+    // Unix archivers store "name|target" for a link.
+    name = name->substr(0, name->find('|'));
+    member.link_target = header.symlink_target;
+  }
+  // lha on Unix stores the host's names, UTF-8 on Linux.
+  member.stored_name = *name;
+  member.name = Cp437StoredName(*name, header.os_type == LHA_OS_TYPE_UNIX);
+  member.method = header.compress_method;
+  member.size = header.length;
+  member.packed_size = header.compressed_length;
+  member.crc = header.crc;
+  member.mtime = header.timestamp != 0 ? static_cast<std::int64_t>(header.timestamp) : -1;
+  member.is_folder = std::strcmp(header.compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+  member.offset = offset;
+  DosStamp(header, &member);
+  return member;
+}
+
+}  // namespace
+
+std::string LinkRefusal(const LzhMember& member) {
+  return "a symbolic link to " + host::PrintableText(host::Cp437ToUtf8(member.link_target));
+}
+
+LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
+  LzhMembers list;
   std::optional<std::uint64_t> start = FindLzhStart(archive, archive.size());
   if (!start) {
-    run.Fatal("Cannot read the archive: not an LZH archive.");
-    return;
+    list.damage = "not an LZH archive";
+    return list;
   }
   // liblhasa reads only what our own walk found whole: it starts at the
   // first header and sees the file end where the chain stopped.
   const LzhWalk walk = WalkLzh(archive, *start);
+  list.stop = walk.stop;
   Reader reader(archive, *start, walk.stop);
   if (reader.get() == nullptr) {
-    run.Fatal("Cannot read the archive: not enough memory.");
-    return;
+    list.damage = "not enough memory";
+    return list;
   }
-  std::size_t listed = 0;
-  std::string last;  // the stored name of the last member read
-  std::string buffer(64 * 1024, '\0');
-  for (;;) {
+  while (list.members.size() < walk.members.size()) {
     LHAFileHeader* header = lha_reader_next_file(reader.get());
     if (header == nullptr) break;
-    ++listed;
-    std::string_view raw(reinterpret_cast<const char*>(header->raw_data),
-                         header->raw_data_len);
-    std::optional<std::string> name = RawLzhName(raw);
-    if (!name) {
-      name = std::string(header->path != nullptr ? header->path : "") +
-             (header->filename != nullptr ? header->filename : "");
+    list.members.push_back(MemberOf(*header, walk.members[list.members.size()].offset));
+  }
+  if (list.members.empty()) {
+    list.damage = "not an LZH archive";
+  } else if (walk.end == LzhWalk::End::kDamaged || list.members.size() < walk.members.size()) {
+    // Members after this point were in the file but cannot be reached.
+    list.damage = "damaged after " + PrintableName(list.members.back().name);
+  }
+  list.cut_short = walk.end == LzhWalk::End::kCutInData;
+  return list;
+}
+
+base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers& list,
+                                   const LzhMember& member, const base::DecodeSink& sink) {
+  using base::DecodeStatus;
+  if (!member.link_target.empty()) return {DecodeStatus::kUnsupported, LinkRefusal(member)};
+  Reader reader(archive, member.offset, list.stop);
+  if (reader.get() == nullptr) return {DecodeStatus::kNoMemory, "not enough memory"};
+  LHAFileHeader* header = lha_reader_next_file(reader.get());
+  if (header == nullptr || header->length != member.size) {
+    return {DecodeStatus::kCorrupt, "its header cannot be read"};
+  }
+  if (member.is_folder) return DecodeStatus::kOk;
+  std::uint16_t crc = 0;
+  std::uint64_t total = 0;
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    std::size_t n = lha_reader_read(reader.get(), buffer.data(), buffer.size());
+    if (n == 0) break;
+    std::string_view piece(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              n, member.size - std::min(total, member.size))));
+    total += n;
+    crc = Crc16(crc, piece);
+    if (!sink(piece)) return {DecodeStatus::kStopped, "write failed"};
+    if (total > member.size) break;
+  }
+  if (total > member.size) return {DecodeStatus::kCorrupt, "decodes past its declared size"};
+  if (total < member.size) {
+    if (total == 0) {
+      return {DecodeStatus::kUnsupported,
+              "method " + member.method + " cannot be decoded or the data is missing"};
     }
-    // lha on Unix stores the host's names, UTF-8 on Linux.
-    name = Cp437StoredName(*name, header->os_type == LHA_OS_TYPE_UNIX);
-    last = *name;
-    if (header->symlink_target != nullptr) {
-      // Unix archivers store "name|target" for a link.
-      std::string link = name->substr(0, name->find('|'));
-      last = link;
-      run.RefuseMember(link, "a symbolic link to " +
-                                 host::PrintableText(host::Cp437ToUtf8(header->symlink_target)));
+    return {DecodeStatus::kTruncated, "data is truncated"};
+  }
+  if (crc != member.crc) return {DecodeStatus::kCrcMismatch, "CRC error"};
+  return DecodeStatus::kOk;
+}
+
+void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
+  const LzhMembers list = ReadLzhMembers(archive);
+  if (list.members.empty()) {
+    run.Fatal("Cannot read the archive: " + list.damage + ".");
+    return;
+  }
+  for (const LzhMember& member : list.members) {
+    if (!member.link_target.empty()) {
+      run.RefuseMember(member.name, LinkRefusal(member));
       continue;
     }
-    bool folder = std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
-    if (!run.StartMember(*name, folder) || folder) continue;
-    std::uint16_t crc = 0;
-    std::size_t total = 0;
-    bool writing = true;
-    for (;;) {
-      std::size_t n = lha_reader_read(reader.get(), buffer.data(), buffer.size());
-      if (n == 0) break;
-      std::string_view piece(buffer.data(), std::min(n, header->length - std::min(total, header->length)));
-      total += n;
-      crc = Crc16(crc, piece);
-      if (!run.Write(piece)) {
-        writing = false;
-        break;
-      }
-      if (total > header->length) break;
-    }
-    if (!writing) continue;
-    std::string failure;
-    if (total > header->length) {
-      failure = "decodes past its declared size";
-    } else if (total < header->length) {
-      failure = total == 0 ? "method " + std::string(header->compress_method) +
-                                 " cannot be decoded or the data is missing"
-                           : "data is truncated";
-    } else if (crc != header->crc) {
-      failure = "CRC error";
-    }
-    run.EndMember(failure, "Melting",
-                  header->timestamp != 0 ? static_cast<std::int64_t>(header->timestamp) : -1);
+    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
+    const base::DecodeStatus decoded = DecodeLzhMember(
+        archive, list, member, [&](std::string_view piece) { return run.Write(piece); });
+    if (decoded == base::DecodeStatus::kStopped) continue;  // reported by the run
+    run.EndMember(decoded.why(), "Melting", member.mtime);
   }
   if (run.stopped()) return;
-  if (listed == 0) {
-    run.Fatal("Cannot read the archive: not an LZH archive.");
-  } else if (walk.end == LzhWalk::End::kDamaged || listed < walk.members.size()) {
-    // Members after this point were in the file but cannot be reached.
-    run.Fatal("The archive is damaged after " + PrintableName(last) + ".");
-  }
+  if (!list.damage.empty()) run.Fatal("The archive is " + list.damage + ".");
 }
 
 }  // namespace cmd

@@ -29,6 +29,17 @@ std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time) {
   return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
 }
 
+void DosTimeFromUnix(std::int64_t unix_time, std::uint16_t* dos_date, std::uint16_t* dos_time) {
+  *dos_date = *dos_time = 0;
+  const std::time_t t = static_cast<std::time_t>(unix_time);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) return;
+  *dos_date = static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
+                                         local.tm_mday);
+  *dos_time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
+                                         local.tm_sec / 2);
+}
+
 SafeWriter::SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
                        AnswerSource& answers)
     : dir_(dir), out_(out), answers_(answers) {}

@@ -38,6 +38,9 @@ class TerminalAnswers : public AnswerSource {
 // Unix time of a DOS date and time (local time), or -1 when the fields make
 // no date.
 std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time);
+// The DOS date and time (local time) of a Unix time; both 0 when it falls
+// outside what DOS can hold (before 1980, after 2107).
+void DosTimeFromUnix(std::int64_t unix_time, std::uint16_t* dos_date, std::uint16_t* dos_time);
 
 // A member being written: its pending file and where it goes.
 struct Target {

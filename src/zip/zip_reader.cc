@@ -421,8 +421,9 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
 }  // namespace
 
 ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
-                                  std::string* error) {
+                                  std::string* error, std::string* comment) {
   members.clear();
+  if (comment != nullptr) comment->clear();
   // The end record lies in the last 22 bytes plus the longest comment.
   const std::uint64_t total = archive.size();
   const std::size_t tail_size =
@@ -450,6 +451,9 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
         archive, tail_start + pos, std::string_view(tail).substr(pos, kEndSize), &record, error);
     if (status == ZipDirectoryStatus::kRead) status = ReadCentral(archive, record, found, error);
     if (status == ZipDirectoryStatus::kRead) {
+      if (comment != nullptr && (!found.empty() || !empty_directory)) {
+        *comment = tail.substr(pos + kEndSize, base::LoadLe16(tail, pos + 20));
+      }
       if (!found.empty()) {
         members = std::move(found);
         return status;

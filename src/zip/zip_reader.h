@@ -68,9 +68,10 @@ enum class ZipDirectoryStatus {
 // (entries but size 0, offsets that point nowhere, a count that disagrees
 // with the end record's), kDamaged with the members that the local headers
 // still hold, walked from the first one; their CRCs are checked as usual.
-// *error holds a one-line reason for anything but kRead.
+// *error holds a one-line reason for anything but kRead. With `comment`,
+// the archive comment of the end record that was read (CP437), or "".
 ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
-                                  std::string* error);
+                                  std::string* error, std::string* comment = nullptr);
 
 // The members of a ZIP archive in central-directory order, read through
 // bounded buffers. False with a one-line reason when the archive holds no
