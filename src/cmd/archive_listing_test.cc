@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "base/ascii.h"
-#include "cmd/cmd_test_util.h"
+#include "test_support/cmd_test_util.h"
 #include "host/file_input.h"
 #include "host/image_file.h"
 
