@@ -99,15 +99,15 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
   if (volume == nullptr) return {};
   if (std::string problem = MountPathProblem(root); !problem.empty()) return leave_out(problem);
   switch (volume->kind()) {
-    case volume::Kind::kFolder:
+    case volume::VolumeKind::kFolder:
       if (std::optional<std::string> link = host::LinkLeadingOut(root)) {
         return leave_out("it holds a link that leads outside the drive (" +
                          host::Cp437ToUtf8(*link) + ")");
       }
       return {MountLine("mount", letter, {root}, ""), ""};
-    case volume::Kind::kCdImage:
+    case volume::VolumeKind::kCdImage:
       return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
-    case volume::Kind::kDiskImage: {
+    case volume::VolumeKind::kDiskImage: {
       base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
       if (!image.ok() || (*image)->size() > kLargestFloppy) {
         return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
@@ -123,7 +123,7 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
       }
       return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
     }
-    case volume::Kind::kZippedDisk:
+    case volume::VolumeKind::kZippedDisk:
       return leave_out("DOSBox cannot mount a zipped disk");
   }
   return {};
@@ -220,7 +220,7 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
     return std::nullopt;
   }
   const volume::Volume* volume = drives.Volume(letter);
-  if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
+  if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
     if (!odd.empty()) {
       Say(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
@@ -275,7 +275,7 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
   }
   std::string directory = drives.CurrentDirectory(current);
   const volume::Volume* volume = drives.Volume(current);
-  if (volume != nullptr && volume->kind() == volume::Kind::kFolder) {
+  if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(current), drives.HostDirectory(current)));
     if (!odd.empty()) {
       Say(out, "DOSBox starts at the root of " + std::string(1, current) + ": because \"" + odd +

@@ -19,28 +19,29 @@ using test::WriteFile;
 const std::string kReadme = "Read me first.\r\nThen run the game.\r\n";
 const std::string kGame = std::string(3000, 'g') + "\r\n";
 
-struct Kind {
+// An archiver that makes one kind of archive, storing members unpacked.
+struct Archiver {
   const char* ext;
   const char* tool;    // the command that stores files unpacked
   const char* needs;
 };
 
-const Kind kZip = {".ZIP", "zip -q -0 -X", "zip"};
-const Kind kLzh = {".LZH", "jlha az", "jlha"};
-const Kind kArc = {".ARC", "arc as", "arc"};
-const Kind kArj = {".ARJ", "arj a -m0 -y", "arj"};  // optional: rows skipped without it
+const Archiver kZip = {".ZIP", "zip -q -0 -X", "zip"};
+const Archiver kLzh = {".LZH", "jlha az", "jlha"};
+const Archiver kArc = {".ARC", "arc as", "arc"};
+const Archiver kArj = {".ARJ", "arj a -m0 -y", "arj"};  // optional: rows skipped without it
 
 class SelfExtractorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const Kind* kind : {&kZip, &kLzh, &kArc}) {
+    for (const Archiver* kind : {&kZip, &kLzh, &kArc}) {
       if (!test::HaveTool(kind->needs)) GTEST_SKIP() << kind->needs << " is not installed";
     }
   }
 };
 
 // Makes `archive` in `dir` from the files named; false when the tool failed.
-bool Make(const Kind& kind, const std::string& dir, const std::string& archive,
+bool Make(const Archiver& kind, const std::string& dir, const std::string& archive,
           const std::string& files) {
   return test::Shell(dir, std::string(kind.tool) + " " + archive + " " + files);
 }
@@ -55,10 +56,10 @@ std::string Stub(std::size_t size, const std::string& text = "") {
 }
 
 TEST_F(SelfExtractorTest, TheArchiveThatStartsFirstIsUnpacked) {
-  std::vector<const Kind*> kinds = {&kZip, &kLzh, &kArc};
+  std::vector<const Archiver*> kinds = {&kZip, &kLzh, &kArc};
   if (test::HaveTool(kArj.needs)) kinds.push_back(&kArj);
-  for (const Kind* outer : kinds) {
-    for (const Kind* inner : kinds) {
+  for (const Archiver* outer : kinds) {
+    for (const Archiver* inner : kinds) {
       const std::string name = std::string(outer->ext) + " holding a stored " + inner->ext;
       Disks disks;
       const std::string src = disks.temp / "src";
@@ -86,7 +87,7 @@ TEST_F(SelfExtractorTest, TheArchiveThatStartsFirstIsUnpacked) {
 TEST_F(SelfExtractorTest, StubsThatHideTheArchive) {
   struct Case {
     const char* name;
-    const Kind* kind;
+    const Archiver* kind;
     std::string stub;
   };
   const Case cases[] = {

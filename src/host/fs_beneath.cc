@@ -158,7 +158,7 @@ base::Result<int> OpenStrict(const Root& root, const std::vector<std::string>& p
   return fd;
 }
 
-EntryKind KindOf(mode_t mode) {
+EntryKind EntryKindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
   return EntryKind::kOther;
@@ -183,7 +183,7 @@ base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view re
   UniqueFd fd(*opened);
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return HostError(errno);
-  return KindOf(st.st_mode);
+  return EntryKindOfMode(st.st_mode);
 }
 
 base::Status ListDirectory(const std::string& root, std::string_view relative,

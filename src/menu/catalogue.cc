@@ -14,7 +14,7 @@ void ReturnToDisk(const MenuState& state, dos::Dos& dos) {
 
 int CatalogueRank(const volume::Volume& volume, std::string_view dos_name) {
   if (base::EqualsIgnoringAsciiCase(dos_name, kCatalogueName)) return 2;
-  if (volume.kind() == volume::Kind::kCdImage &&
+  if (volume.kind() == volume::VolumeKind::kCdImage &&
       base::EqualsIgnoringAsciiCase(dos_name, kCdCatalogueName)) {
     return 1;
   }

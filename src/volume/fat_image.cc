@@ -190,7 +190,7 @@ class FatVolume final : public ImageTree {
  public:
   FatVolume(std::shared_ptr<File> image, const FatLayout& layout, std::string fat)
       : image_(std::move(image)), layout_(layout), fat_(std::move(fat)) {}
-  Kind kind() const override { return Kind::kDiskImage; }
+  VolumeKind kind() const override { return VolumeKind::kDiskImage; }
 
  protected:
   ImageEntry Root() const override {

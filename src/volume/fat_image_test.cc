@@ -61,7 +61,7 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
     int error = 0;
     std::unique_ptr<Volume> v = Open(image, &error);
     ASSERT_NE(v, nullptr) << error;
-    EXPECT_EQ(v->kind(), Kind::kDiskImage);
+    EXPECT_EQ(v->kind(), VolumeKind::kDiskImage);
     EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"GAMES/", "README.TXT"}));
     EXPECT_EQ(Names(*v, "GAMES"), (std::vector<std::string>{"GAME.EXE"}));
     std::string bytes;
@@ -249,7 +249,7 @@ TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
   std::unique_ptr<Volume> v =
       TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &error);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->kind(), Kind::kDiskImage);
+  EXPECT_EQ(v->kind(), VolumeKind::kDiskImage);
 }
 
 TEST(FatLayoutTest, NotAFatImage) {

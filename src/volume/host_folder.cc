@@ -17,7 +17,7 @@ base::Result<std::unique_ptr<File>> Adopt(int fd) {
 class HostFolder final : public Volume {
  public:
   explicit HostFolder(std::string root) : root_(std::move(root)) {}
-  Kind kind() const override { return Kind::kFolder; }
+  VolumeKind kind() const override { return VolumeKind::kFolder; }
   base::Status List(std::string_view relative,
                     std::vector<host::DirEntry>& entries) const override {
     return host::ListDirectory(root_, relative, entries);

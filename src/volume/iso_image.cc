@@ -120,7 +120,7 @@ class IsoVolume final : public ImageTree {
             std::optional<std::size_t> rock_ridge_skip)
       : image_(std::move(image)), block_(block), root_(std::move(root)),
         rock_ridge_skip_(rock_ridge_skip) {}
-  Kind kind() const override { return Kind::kCdImage; }
+  VolumeKind kind() const override { return VolumeKind::kCdImage; }
 
   // The records of the folder at a block; a size of 0 is learnt from the
   // folder's own "." record.

@@ -38,7 +38,7 @@ TEST_F(IsoImageTest, NamesFoldersAndFiles) {
   int error = 0;
   std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Make()), &error);
   ASSERT_NE(v, nullptr) << error;
-  EXPECT_EQ(v->kind(), Kind::kCdImage);
+  EXPECT_EQ(v->kind(), VolumeKind::kCdImage);
   // ";1" and the "." of a name without extension are dropped.
   EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"DISKS/", "NOEXT", "README.TXT"}));
   // xorriso adds Rock Ridge names: "-DIRLIST" as given, not the stored "_DIRLIST".

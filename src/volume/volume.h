@@ -37,13 +37,14 @@ inline constexpr int kNotAVolume = base::kBadFormat;
 // extractors read archives inside a disk image as they read host files.
 using File = base::ArchiveInput;
 
-enum class Kind { kFolder, kDiskImage, kZippedDisk, kCdImage };
+// What a volume is: a host folder, or which kind of file holds it.
+enum class VolumeKind { kFolder, kDiskImage, kZippedDisk, kCdImage };
 
 class Volume {
  public:
   virtual ~Volume() = default;
-  virtual Kind kind() const = 0;
-  bool read_only() const { return kind() != Kind::kFolder; }
+  virtual VolumeKind kind() const = 0;
+  bool read_only() const { return kind() != VolumeKind::kFolder; }
 
   // The entries of a folder, in no particular order; fails with its DOS
   // error.

@@ -86,7 +86,7 @@ class ZipDisk final : public ImageTree {
           std::vector<Node> nodes, std::size_t root)
       : archive_(std::move(archive)), members_(std::move(members)),
         nodes_(std::move(nodes)), root_(root) {}
-  Kind kind() const override { return Kind::kZippedDisk; }
+  VolumeKind kind() const override { return VolumeKind::kZippedDisk; }
 
  protected:
   ImageEntry Root() const override {

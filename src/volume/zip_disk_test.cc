@@ -48,7 +48,7 @@ TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
     int error = 0;
     std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Zip(c.from, c.what, c.options)), &error);
     ASSERT_NE(v, nullptr) << error;
-    EXPECT_EQ(v->kind(), Kind::kZippedDisk);
+    EXPECT_EQ(v->kind(), VolumeKind::kZippedDisk);
     EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "DOCS/", "GAME.EXE"}));
     std::string bytes;
     EXPECT_EQ(ReadWhole(*v, "GAME.EXE", bytes), 0);
