@@ -106,7 +106,8 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   for (const host::DirEntry* entry : sorted) {
     std::optional<std::string> cp437 = HostNameToCp437(entry->name);
     if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-      view_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
+      Index(all_.emplace_back(
+          DosEntry{base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden}));
     } else {
       (entry->short_name.empty() ? unnamed : short_named).push_back(entry);
     }
@@ -120,14 +121,47 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
     }
   }
   for (const host::DirEntry* entry : unnamed) {
-    view_.push_back({namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden});
+    Index(all_.emplace_back(
+        DosEntry{namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden}));
   }
-  std::sort(view_.begin(), view_.end(),
-            [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
+}
+
+void FolderView::Index(const DosEntry& entry) {
+  // Of two entries that answer to one name, the first in DOS order wins.
+  auto keep = [&](std::unordered_map<std::string, const DosEntry*>& index, std::string key) {
+    auto [it, added] = index.emplace(std::move(key), &entry);
+    if (!added && DosOrder(entry.name, it->second->name)) it->second = &entry;
+  };
+  keep(by_host_, entry.host_name);
+  keep(by_dos_, entry.name);
+  keep(by_folded_, base::AsciiUpper(entry.host_name));
+  sorted_valid_ = false;
+}
+
+const std::vector<DosEntry>& FolderView::entries() const {
+  if (!sorted_valid_) {
+    sorted_.assign(all_.begin(), all_.end());
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
+    sorted_valid_ = true;
+  }
+  return sorted_;
 }
 
 const DosEntry* FolderView::Find(std::string_view component) const {
-  return FindComponent(view_, component);
+  const std::string host_name = Cp437ToHostName(component);
+  if (auto it = by_host_.find(host_name); it != by_host_.end()) return it->second;
+  // The first in DOS order whose DOS name or host name equals it without
+  // regard to case.
+  const DosEntry* found = nullptr;
+  for (const auto* index : {&by_dos_, &by_folded_}) {
+    auto it = index->find(base::AsciiUpper(index == &by_dos_ ? std::string_view(component)
+                                                             : std::string_view(host_name)));
+    if (it != index->end() && (found == nullptr || DosOrder(it->second->name, found->name))) {
+      found = it->second;
+    }
+  }
+  return found;
 }
 
 DosEntry FolderView::Add(const host::DirEntry& entry) {
@@ -138,10 +172,7 @@ DosEntry FolderView::Add(const host::DirEntry& entry) {
   } else {
     added.name = namer_.Next(entry.name, taken_);
   }
-  auto at = std::lower_bound(
-      view_.begin(), view_.end(), added,
-      [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
-  view_.insert(at, added);
+  Index(all_.emplace_back(added));
   return added;
 }
 

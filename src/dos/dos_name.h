@@ -16,11 +16,13 @@
 #ifndef DISKMENU_DOS_DOS_NAME_H_
 #define DISKMENU_DOS_DOS_NAME_H_
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/fs_beneath.h"
@@ -73,21 +75,32 @@ class ShortNamer {
 // The DOS view of one folder that grows as entries are made in it: built
 // once from the folder's entries (the names DosView gives), then each entry
 // added gets its own name when that is a free DOS name, otherwise the next
-// free short name. The names already given never change.
+// free short name. The names already given never change. Find and Add take
+// the same time however many entries the folder holds (they are indexed by
+// host name, DOS name and host name in upper case), so an extraction of
+// tens of thousands of members stays linear.
 class FolderView {
  public:
   explicit FolderView(const std::vector<host::DirEntry>& entries);
+  FolderView(const FolderView&) = delete;
+  FolderView& operator=(const FolderView&) = delete;
   // Sorted by DOS name, as DosView gives them.
-  const std::vector<DosEntry>& entries() const { return view_; }
+  const std::vector<DosEntry>& entries() const;
   // The entry a typed component names, as FindComponent finds it.
   const DosEntry* Find(std::string_view component) const;
   // A new host entry of the folder; its DOS view.
   DosEntry Add(const host::DirEntry& entry);
 
  private:
+  // Makes the entry found by its names.
+  void Index(const DosEntry& entry);
+
   std::set<std::string> taken_;
   ShortNamer namer_;
-  std::vector<DosEntry> view_;
+  std::deque<DosEntry> all_;  // in the order named; the indexes point here
+  std::unordered_map<std::string, const DosEntry*> by_host_, by_dos_, by_folded_;
+  mutable std::vector<DosEntry> sorted_;
+  mutable bool sorted_valid_ = false;
 };
 
 // Whether a DOS name matches a pattern (letters compared without regard to

@@ -164,13 +164,17 @@ TEST(DosNameTest, Wildcards) {
   }
 }
 
+// FindComponent over a view and a FolderView's indexed Find over the same
+// entries answer alike.
 TEST(DosNameTest, FindComponentPrefersExactHostName) {
-  std::vector<DosEntry> view = DosView({
+  const std::vector<host::DirEntry> entries = {
       {"README.DOC", EntryKind::kFile, false},
       {"Readme.doc", EntryKind::kFile, false},
       {"readme.doc", EntryKind::kFile, false},
       {"My Games", EntryKind::kDirectory, false},
-  });
+  };
+  std::vector<DosEntry> view = DosView(entries);
+  FolderView built(entries);
   struct Case {
     const char* component;
     const char* host;  // nullptr: nothing found
@@ -186,14 +190,45 @@ TEST(DosNameTest, FindComponentPrefersExactHostName) {
       {"NOTHING", nullptr},
   };
   for (const Case& c : cases) {
-    const DosEntry* entry = FindComponent(view, c.component);
-    if (c.host == nullptr) {
-      EXPECT_EQ(entry, nullptr) << c.component;
-    } else {
-      ASSERT_NE(entry, nullptr) << c.component;
-      EXPECT_EQ(entry->host_name, c.host) << c.component;
+    for (const DosEntry* entry : {FindComponent(view, c.component), built.Find(c.component)}) {
+      if (c.host == nullptr) {
+        EXPECT_EQ(entry, nullptr) << c.component;
+      } else {
+        ASSERT_NE(entry, nullptr) << c.component;
+        EXPECT_EQ(entry->host_name, c.host) << c.component;
+      }
     }
   }
+}
+
+// Entries added to a view keep the names they were given, are found by
+// each of their names at once, and take their place in DOS order.
+TEST(DosNameTest, FolderViewFindsAddedEntries) {
+  FolderView view({{"readme.doc", EntryKind::kFile, false}});
+  EXPECT_EQ(view.Add({"Readme.doc", EntryKind::kFile, false}).name, "README~1.DOC");
+  EXPECT_EQ(view.Add({"README.DOC", EntryKind::kFile, false}).name, "README~2.DOC");
+  EXPECT_EQ(view.Add({"A Long Name.txt", EntryKind::kDirectory, false}).name, "ALONGN~1.TXT");
+  struct Case {
+    const char* component;
+    const char* host;
+  } cases[] = {
+      {"README.DOC", "README.DOC"},       // exact host name first
+      {"ReadMe.Doc", "readme.doc"},       // then the first in DOS order
+      {"README~2.DOC", "README.DOC"},
+      {"readme~1.doc", "Readme.doc"},
+      {"a long name.TXT", "A Long Name.txt"},
+      {"ALONGN~1.TXT", "A Long Name.txt"},
+  };
+  for (const Case& c : cases) {
+    const DosEntry* entry = view.Find(c.component);
+    ASSERT_NE(entry, nullptr) << c.component;
+    EXPECT_EQ(entry->host_name, c.host) << c.component;
+  }
+  EXPECT_EQ(view.Find("README~3.DOC"), nullptr);
+  std::vector<std::string> order;
+  for (const DosEntry& e : view.entries()) order.push_back(e.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"ALONGN~1.TXT", "README.DOC", "README~1.DOC",
+                                             "README~2.DOC"}));
 }
 
 }  // namespace

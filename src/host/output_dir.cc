@@ -34,13 +34,34 @@ struct PendingBlock {
 };
 PendingBlock g_pending_files;
 
-// A slot that is not in use (the program has one thread).
+// Where the search for a free slot starts: the block the last one came
+// from. Files are placed and discarded mostly in the order they were
+// started, so the slots behind it are the ones freed first, and a run of
+// thousands of waiting files takes no longer per file than a run of one.
+PendingBlock* g_search_from = &g_pending_files;
+
+// A slot that is not in use (the program has one thread): from the block
+// of the last one to the end, then from the first block; a new block when
+// all are in use.
 PendingSlot* FreeSlot() {
-  for (PendingBlock* block = &g_pending_files;; block = block->next.load()) {
+  PendingBlock* start = g_search_from;
+  for (PendingBlock* block = start;;) {
     for (PendingSlot& slot : block->slots) {
-      if (!slot.active) return &slot;
+      if (!slot.active) {
+        g_search_from = block;
+        return &slot;
+      }
     }
-    if (block->next.load() == nullptr) block->next.store(new PendingBlock{});
+    PendingBlock* next = block->next.load();
+    if (next == nullptr) next = &g_pending_files;
+    if (next == start) {
+      // Every block is full: a new one at the end of the list.
+      PendingBlock* last = block;
+      while (last->next.load() != nullptr) last = last->next.load();
+      last->next.store(new PendingBlock{});
+      next = last->next.load();
+    }
+    block = next;
   }
 }
 
