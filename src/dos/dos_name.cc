@@ -106,8 +106,7 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   for (const host::DirEntry* entry : sorted) {
     std::optional<std::string> cp437 = HostNameToCp437(entry->name);
     if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-      Index(all_.emplace_back(
-          DosEntry{base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden}));
+      all_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
     } else {
       (entry->short_name.empty() ? unnamed : short_named).push_back(entry);
     }
@@ -121,12 +120,11 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
     }
   }
   for (const host::DirEntry* entry : unnamed) {
-    Index(all_.emplace_back(
-        DosEntry{namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden}));
+    all_.push_back({namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden});
   }
 }
 
-void FolderView::Index(const DosEntry& entry) {
+void FolderView::Index(const DosEntry& entry) const {
   // Of two entries that answer to one name, the first in DOS order wins.
   auto keep = [&](std::unordered_map<std::string, const DosEntry*>& index, std::string key) {
     auto [it, added] = index.emplace(std::move(key), &entry);
@@ -135,7 +133,6 @@ void FolderView::Index(const DosEntry& entry) {
   keep(by_host_, entry.host_name);
   keep(by_dos_, entry.name);
   keep(by_folded_, base::AsciiUpper(entry.host_name));
-  sorted_valid_ = false;
 }
 
 const std::vector<DosEntry>& FolderView::entries() const {
@@ -149,6 +146,10 @@ const std::vector<DosEntry>& FolderView::entries() const {
 }
 
 const DosEntry* FolderView::Find(std::string_view component) const {
+  if (!indexed_) {
+    for (const DosEntry& entry : all_) Index(entry);
+    indexed_ = true;
+  }
   const std::string host_name = Cp437ToHostName(component);
   if (auto it = by_host_.find(host_name); it != by_host_.end()) return it->second;
   // The first in DOS order whose DOS name or host name equals it without
@@ -172,7 +173,9 @@ DosEntry FolderView::Add(const host::DirEntry& entry) {
   } else {
     added.name = namer_.Next(entry.name, taken_);
   }
-  Index(all_.emplace_back(added));
+  all_.push_back(added);
+  if (indexed_) Index(all_.back());
+  sorted_valid_ = false;
   return added;
 }
 

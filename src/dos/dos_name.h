@@ -93,12 +93,14 @@ class FolderView {
 
  private:
   // Makes the entry found by its names.
-  void Index(const DosEntry& entry);
+  void Index(const DosEntry& entry) const;
 
   std::set<std::string> taken_;
   ShortNamer namer_;
   std::deque<DosEntry> all_;  // in the order named; the indexes point here
-  std::unordered_map<std::string, const DosEntry*> by_host_, by_dos_, by_folded_;
+  // Built at the first Find (a view that is only listed needs none).
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, const DosEntry*> by_host_, by_dos_, by_folded_;
   mutable std::vector<DosEntry> sorted_;
   mutable bool sorted_valid_ = false;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/error_code.h"
 #include "host/cp437.h"
 #include "volume/image_tree.h"
@@ -22,14 +24,6 @@ struct Node {
   int member = -1;   // the file's member
   std::vector<std::size_t> children;
 };
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
 
 // A compressed member, decoded from its start into a window.
 class DecodedFile final : public File {
@@ -132,22 +126,34 @@ class ZipDisk final : public ImageTree {
   std::size_t root_;
 };
 
-// The child of a folder by name (as stored, without regard to case), made
-// when it is not there yet.
-std::size_t Child(std::vector<Node>& nodes, std::size_t parent, const std::string& name,
-                  bool directory) {
-  for (std::size_t child : nodes[parent].children) {
-    if (EqualsIgnoringCase(nodes[child].name, name) && nodes[child].directory == directory) {
-      return child;
+// The folders and files of the archive's tree as they are made, found by
+// (parent, kind, name in upper case) in one step, so the tree of tens of
+// thousands of members is built in one pass.
+class TreeBuilder {
+ public:
+  TreeBuilder() : nodes_(1) {}
+  // The child of a folder by name (as stored, without regard to case),
+  // made when it is not there yet.
+  std::size_t Child(std::size_t parent, const std::string& name, bool directory) {
+    std::string key = std::to_string(parent);
+    key += directory ? '/' : ':';
+    key += base::AsciiUpper(name);
+    auto [it, added] = index_.emplace(std::move(key), nodes_.size());
+    if (added) {
+      Node node;
+      node.name = name;
+      node.directory = directory;
+      nodes_.push_back(std::move(node));
+      nodes_[parent].children.push_back(it->second);
     }
+    return it->second;
   }
-  Node node;
-  node.name = name;
-  node.directory = directory;
-  nodes.push_back(std::move(node));
-  nodes[parent].children.push_back(nodes.size() - 1);
-  return nodes.size() - 1;
-}
+  std::vector<Node>& nodes() { return nodes_; }
+
+ private:
+  std::vector<Node> nodes_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
 
 }  // namespace
 
@@ -157,7 +163,7 @@ base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive)
   if (!zip::ReadZipDirectory(*archive, members, &reason)) {
     return base::Status::Error(kNotAVolume);
   }
-  std::vector<Node> nodes(1);
+  TreeBuilder tree;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const zip::ZipMember& m = members[i];
     if (m.is_special()) continue;
@@ -175,14 +181,15 @@ base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive)
     }
     if (unsafe || parts.empty() || (parts[0].size() >= 2 && parts[0][1] == ':')) continue;
     std::size_t at = 0;
-    for (std::size_t p = 0; p + 1 < parts.size(); ++p) at = Child(nodes, at, parts[p], true);
+    for (std::size_t p = 0; p + 1 < parts.size(); ++p) at = tree.Child(at, parts[p], true);
     if (m.is_folder()) {
-      Child(nodes, at, parts.back(), true);
+      tree.Child(at, parts.back(), true);
     } else {
-      std::size_t file = Child(nodes, at, parts.back(), false);
-      nodes[file].member = static_cast<int>(i);
+      std::size_t file = tree.Child(at, parts.back(), false);
+      tree.nodes()[file].member = static_cast<int>(i);
     }
   }
+  std::vector<Node> nodes = std::move(tree.nodes());
   // A disk zipped with its folder: the single top folder is the root.
   std::size_t root = 0;
   if (nodes[0].children.size() == 1 && nodes[nodes[0].children[0]].directory) {

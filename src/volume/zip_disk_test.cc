@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/zip_image.h"
 #include "volume/image_tree.h"
 #include "test_support/volume_test_util.h"
 
@@ -106,6 +107,55 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
   ASSERT_NE(v, nullptr);
   std::string data;
   EXPECT_EQ(ReadWhole(*v, "A.TXT", data), kReadFault);
+}
+
+// The tree of stored paths: one folder for the spellings of a folder name
+// that differ in case (the first spelling names it), a later member of a
+// name replacing an earlier one, files and folders below any depth.
+TEST(ZipDiskTreeTest, PathsMakeOneTreeWithoutRegardToCase) {
+  using test_support::ZipImageMember;
+  const std::string image = test_support::BuildZipImage({
+      {"-dirlist", "CHESS.EXE chess\r\n"},
+      {"Games/Chess.exe", "old chess"},
+      {"GAMES/readme.txt", "read me", true},
+      {"games/SUB/", ""},
+      {"games/sub/deep/A.TXT", "a"},
+      {"GAMES/CHESS.EXE", "new chess", true},
+      {"./games/./sub/B.TXT", "b"},
+      {"../OUT.TXT", "climbs out"},
+  });
+  int error = 0;
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(image)), &error);
+  ASSERT_NE(v, nullptr) << error;
+  EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "Games/"}));
+  EXPECT_EQ(Names(*v, "Games"), (std::vector<std::string>{"Chess.exe", "SUB/", "readme.txt"}));
+  EXPECT_EQ(Names(*v, "Games/SUB"), (std::vector<std::string>{"B.TXT", "deep/"}));
+  EXPECT_EQ(Names(*v, "Games/SUB/deep"), (std::vector<std::string>{"A.TXT"}));
+  std::string bytes;
+  EXPECT_EQ(ReadWhole(*v, "Games/Chess.exe", bytes), 0);
+  EXPECT_EQ(bytes, "new chess");
+  EXPECT_EQ(ReadWhole(*v, "Games/readme.txt", bytes), 0);
+  EXPECT_EQ(bytes, "read me");
+}
+
+// A disk of exactly 65,535 members: the end record counts FFFFh and has no
+// ZIP64 record. It opens, lists them all and reads any of them.
+TEST(ZipDiskTreeTest, DiskOf65535Members) {
+  std::vector<test_support::ZipImageMember> members;
+  for (int i = 0; i < 65535; ++i) {
+    members.push_back({"F" + std::to_string(100000 + i) + ".TXT", "file " + std::to_string(i)});
+  }
+  int error = 0;
+  std::unique_ptr<Volume> v = TakeVolume(
+      OpenVolumeImage(std::make_shared<MemoryFile>(test_support::BuildZipImage(members))), &error);
+  ASSERT_NE(v, nullptr) << error;
+  std::vector<host::DirEntry> entries;
+  ASSERT_TRUE(v->List("", entries).ok());
+  EXPECT_EQ(entries.size(), 65535u);
+  std::string bytes;
+  EXPECT_EQ(ReadWhole(*v, "F165534.TXT", bytes), 0);
+  EXPECT_EQ(bytes, "file 65534");
 }
 
 }  // namespace

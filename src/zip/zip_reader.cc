@@ -153,7 +153,7 @@ struct EndRecord {
 // Reads the end record at `end` (its 22 bytes in `record`). A ZIP64 end
 // record and its locator just before it (streaming zip output, zip -fz)
 // move where the directory ends; their values count only where an ordinary
-// field holds FFFFh or FFFFFFFFh.
+// field holds FFFFh or FFFFFFFFh, and only when the ZIP64 record is there.
 ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
                                  std::string_view record, EndRecord* out,
                                  std::string* error) {
@@ -191,11 +191,11 @@ ZipDirectoryStatus ReadEndRecord(base::ArchiveInput& archive, std::uint64_t end,
       }
     }
   }
-  if (wide) {
-    if (zip64.empty()) {
-      *error = "the ZIP64 end record is missing";
-      return ZipDirectoryStatus::kDamaged;
-    }
+  // Without a ZIP64 record the fields mean what they say: an archive of
+  // exactly 65,535 members holds FFFFh in its counts and needs no ZIP64
+  // record (Python's zipfile writes it so), and a directory whose offset or
+  // size is wrong does not read as it stands.
+  if (wide && !zip64.empty()) {
     out->this_disk = base::LoadLe32(zip64, 16);
     out->directory_disk = base::LoadLe32(zip64, 20);
     out->entries = base::LoadLe64(zip64, 32);
@@ -257,6 +257,36 @@ bool ApplyExtra(std::string_view extra, ZipMember& m, std::uint64_t* local) {
   return !need_size && !need_packed && !need_local;
 }
 
+// The local headers that a central directory points at, read in the order
+// they lie in the archive through one buffer: a directory of many small
+// members costs a read per buffer, not one per member, and an archive
+// inside a compressed member of a zipped disk is read forward only.
+class LocalHeaders {
+ public:
+  // Headers lie before `end` (the directory's start).
+  LocalHeaders(base::ArchiveInput& archive, std::uint64_t end) : archive_(archive), end_(end) {}
+  // The local header's fixed part at `at` (at + its size <= end; never
+  // before the offset asked for last), or the failure of the read.
+  base::Status Read(std::uint64_t at, std::string_view* header) {
+    if (at + kLocalSize > start_ + buffer_.size()) {
+      start_ = at;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end_ - at));
+      if (base::Status read = base::ReadExact(archive_, at, n, buffer_); !read.ok()) {
+        buffer_.clear();
+        return read;
+      }
+    }
+    *header = std::string_view(buffer_).substr(static_cast<std::size_t>(at - start_), kLocalSize);
+    return {};
+  }
+
+ private:
+  base::ArchiveInput& archive_;
+  std::uint64_t end_;
+  std::uint64_t start_ = 0;
+  std::string buffer_;
+};
+
 // The members that the central directory found from the end record lists.
 ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& record,
                                std::vector<ZipMember>& members, std::string* error) {
@@ -279,9 +309,9 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
   const std::int64_t shift = static_cast<std::int64_t>(cd_start) -
                              static_cast<std::int64_t>(record.cd_offset);
 
-  std::vector<std::uint64_t> ends;
+  std::vector<std::int64_t> locals;  // each member's local header, shift applied
   base::InputReader directory(archive, cd_start, record.cd_size);
-  std::string entry, extra, local_header;
+  std::string entry, extra;
   auto fail = [&]() {
     if (directory.error() != 0 && directory.error() != base::kEndOfData) {
       *error = ReadFailure(directory.error());
@@ -320,28 +350,39 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
       *error = "ZIP64 members of 4 GiB or more are not supported";
       return ZipDirectoryStatus::kUnsupported;
     }
-    std::int64_t local = static_cast<std::int64_t>(stored_local) + shift;
-    std::uint64_t data_end = 0;
-    if (local >= 0 && static_cast<std::uint64_t>(local) + kLocalSize <= cd_start) {
-      if (base::Status read = base::ReadExact(archive, static_cast<std::uint64_t>(local),
-                                              kLocalSize, local_header);
-          !read.ok()) {
-        *error = ReadFailure(read.error());
-        return ZipDirectoryStatus::kReadError;
-      }
-    }
-    if (local < 0 || static_cast<std::uint64_t>(local) + kLocalSize > cd_start ||
-        base::LoadLe32(local_header, 0) != kLocalSignature) {
-      m.problem = kMissingLocalHeader;
-    } else {
-      m.local_offset = static_cast<std::uint64_t>(local);
-      m.data_offset = m.local_offset + kLocalSize + base::LoadLe16(local_header, 26) +
-                      base::LoadLe16(local_header, 28);
-      data_end = m.data_offset + m.packed_size;
-      if (data_end > cd_start) m.problem = "data is truncated";
-    }
     members.push_back(std::move(m));
-    ends.push_back(data_end);
+    locals.push_back(static_cast<std::int64_t>(stored_local) + shift);
+  }
+  // The local headers, in the order they lie in the archive.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (locals[i] >= 0 && static_cast<std::uint64_t>(locals[i]) + kLocalSize <= cd_start) {
+      order.push_back(i);
+    } else {
+      members[i].problem = kMissingLocalHeader;
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return locals[a] < locals[b]; });
+  std::vector<std::uint64_t> ends(members.size(), 0);
+  LocalHeaders headers(archive, cd_start);
+  for (std::size_t i : order) {
+    ZipMember& m = members[i];
+    std::string_view local_header;
+    if (base::Status read = headers.Read(static_cast<std::uint64_t>(locals[i]), &local_header);
+        !read.ok()) {
+      *error = ReadFailure(read.error());
+      return ZipDirectoryStatus::kReadError;
+    }
+    if (base::LoadLe32(local_header, 0) != kLocalSignature) {
+      m.problem = kMissingLocalHeader;
+      continue;
+    }
+    m.local_offset = static_cast<std::uint64_t>(locals[i]);
+    m.data_offset = m.local_offset + kLocalSize + base::LoadLe16(local_header, 26) +
+                    base::LoadLe16(local_header, 28);
+    ends[i] = m.data_offset + m.packed_size;
+    if (ends[i] > cd_start) m.problem = "data is truncated";
   }
   // The end record's count must agree, and a directory none of whose
   // members are where it says has offsets that point nowhere.

@@ -10,7 +10,8 @@
 // local header is missing carry a problem and are not decoded. Archives
 // split over several disks are refused; the ZIP64 records that today's zip
 // writes are read where an ordinary field asks for them (members of 4 GiB
-// or more, which no DOS archiver made, are refused).
+// or more, which no DOS archiver made, are refused). Without a ZIP64 record
+// the ordinary fields stand: FFFFh members are 65,535 members.
 #ifndef DISKMENU_ZIP_ZIP_READER_H_
 #define DISKMENU_ZIP_ZIP_READER_H_
 

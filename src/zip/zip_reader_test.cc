@@ -1,0 +1,102 @@
+// Tests of zip_reader's central directory: the counts of the end record
+// read as unzip reads them, and the local headers found wherever they lie.
+#include "zip/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/zip_image.h"
+
+namespace zip {
+namespace {
+
+using test_support::BuildZipImage;
+using test_support::ZipImageMember;
+using test_support::ZipImageOptions;
+
+std::vector<ZipImageMember> Empties(std::size_t n) {
+  std::vector<ZipImageMember> members;
+  for (std::size_t i = 0; i < n; ++i) members.push_back({"F" + std::to_string(i) + ".TXT", ""});
+  return members;
+}
+
+// FFFFh in the counts with no ZIP64 record is the count itself; a count
+// that disagrees with the directory still makes it damaged.
+TEST(ZipReaderTest, CountFfffWithoutZip64IsTheCount) {
+  struct Case {
+    const char* name;
+    std::size_t members;
+    long count;
+    ZipDirectoryStatus status;
+  } cases[] = {
+      {"65,535 members, count FFFFh", 65535, -1, ZipDirectoryStatus::kRead},
+      {"65,534 members, count FFFFh", 65534, 0xFFFF, ZipDirectoryStatus::kDamaged},
+      {"65,534 members, their count", 65534, -1, ZipDirectoryStatus::kRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZipImageOptions options;
+    options.count = c.count;
+    const std::string image = BuildZipImage(Empties(c.members), options);
+    base::MemoryInput input(image);
+    std::vector<ZipMember> members;
+    std::string error;
+    EXPECT_EQ(ReadZipMembers(input, members, &error), c.status) << error;
+    ASSERT_EQ(members.size(), c.members);
+    EXPECT_EQ(members.back().name, "F" + std::to_string(c.members - 1) + ".TXT");
+    EXPECT_TRUE(members.back().problem.empty()) << members.back().problem;
+  }
+}
+
+// Counts the bytes read through it.
+class CountingInput final : public base::ArchiveInput {
+ public:
+  explicit CountingInput(std::string_view bytes) : inner_(bytes) {}
+  std::uint64_t size() const override { return inner_.size(); }
+  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    const long got = inner_.ReadAt(offset, buffer, n);
+    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+    return got;
+  }
+  std::uint64_t read() const { return read_; }
+
+ private:
+  base::MemoryInput inner_;
+  std::uint64_t read_ = 0;
+};
+
+// A directory whose order is not the order of the local headers: each
+// member still finds its own header and data, in directory order, and the
+// headers are read in the order they lie, a buffer at a time (not a read
+// of a buffer for each).
+TEST(ZipReaderTest, LocalHeadersInAnotherOrderThanTheDirectory) {
+  std::vector<ZipImageMember> stored;
+  for (int i = 0; i < 3000; ++i) {
+    stored.push_back({"M" + std::to_string(i), std::string(static_cast<std::size_t>(i % 50), 'a' + i % 26),
+                      i % 2 == 0});
+  }
+  ZipImageOptions options;
+  options.reverse_directory = true;
+  const std::string image = BuildZipImage(stored, options);
+  CountingInput input(image);
+  std::vector<ZipMember> members;
+  std::string error;
+  ASSERT_EQ(ReadZipMembers(input, members, &error), ZipDirectoryStatus::kRead) << error;
+  EXPECT_LT(input.read(), 3 * image.size());
+  ASSERT_EQ(members.size(), stored.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const ZipImageMember& want = stored[stored.size() - 1 - i];
+    ASSERT_EQ(members[i].name, want.name);
+    std::string data;
+    EXPECT_EQ(DecodeZipMember(input, members[i],
+                              [&](std::string_view piece) {
+                                data += piece;
+                                return true;
+                              }),
+              "")
+        << want.name;
+    EXPECT_EQ(data, want.data) << want.name;
+  }
+}
+
+}  // namespace
+}  // namespace zip
