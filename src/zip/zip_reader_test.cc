@@ -52,9 +52,9 @@ class CountingInput final : public base::ArchiveInput {
  public:
   explicit CountingInput(std::string_view bytes) : inner_(bytes) {}
   std::uint64_t size() const override { return inner_.size(); }
-  long ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    const long got = inner_.ReadAt(offset, buffer, n);
-    if (got > 0) read_ += static_cast<std::uint64_t>(got);
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    base::Result<std::size_t> got = inner_.ReadAt(offset, buffer, n);
+    if (got.ok()) read_ += *got;
     return got;
   }
   std::uint64_t read() const { return read_; }
