@@ -114,7 +114,7 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   for (const host::DirEntry* entry : short_named) {
     std::optional<std::string> cp437 = HostNameToCp437(entry->short_name);
     if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-      view_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
+      all_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
     } else {
       unnamed.push_back(entry);
     }

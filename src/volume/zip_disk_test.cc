@@ -126,7 +126,7 @@ TEST(ZipDiskTreeTest, PathsMakeOneTreeWithoutRegardToCase) {
   });
   int error = 0;
   std::unique_ptr<Volume> v =
-      TakeVolume(OpenVolumeImage(std::make_shared<MemoryFile>(image)), &error);
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(image)), &error);
   ASSERT_NE(v, nullptr) << error;
   EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "Games/"}));
   EXPECT_EQ(Names(*v, "Games"), (std::vector<std::string>{"Chess.exe", "SUB/", "readme.txt"}));
@@ -148,7 +148,7 @@ TEST(ZipDiskTreeTest, DiskOf65535Members) {
   }
   int error = 0;
   std::unique_ptr<Volume> v = TakeVolume(
-      OpenVolumeImage(std::make_shared<MemoryFile>(test_support::BuildZipImage(members))), &error);
+      OpenVolumeImage(base::MemoryInput::Holding(test_support::BuildZipImage(members))), &error);
   ASSERT_NE(v, nullptr) << error;
   std::vector<host::DirEntry> entries;
   ASSERT_TRUE(v->List("", entries).ok());
