@@ -87,13 +87,11 @@ TEST(ZipReaderTest, LocalHeadersInAnotherOrderThanTheDirectory) {
     const ZipImageMember& want = stored[stored.size() - 1 - i];
     ASSERT_EQ(members[i].name, want.name);
     std::string data;
-    EXPECT_EQ(DecodeZipMember(input, members[i],
-                              [&](std::string_view piece) {
-                                data += piece;
-                                return true;
-                              }),
-              "")
-        << want.name;
+    const base::DecodeStatus decoded = DecodeZipMember(input, members[i], [&](std::string_view piece) {
+      data += piece;
+      return true;
+    });
+    EXPECT_TRUE(decoded.ok()) << want.name << ": " << decoded.why();
     EXPECT_EQ(data, want.data) << want.name;
   }
 }
