@@ -5,7 +5,7 @@
 // bytes; nothing is kept after Flush; and every keystroke without a
 // character (code 0) carries a scan code that the 83/84-key keyboard gives
 // to such a key, so that ReadKey's two-byte result, 0 and the scan code,
-// tells the key.
+// tells the key (or is one of the two marks of a bracketed paste).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/key_codes.h"
 #include "fuzz/fuzz_world.h"
 #include "fuzz/split.h"
 #include "host/key_decoder.h"
@@ -35,6 +36,9 @@ const std::set<int>& ExtendedScanCodes() {
     for (int s = 0x3B; s <= 0x44; ++s) c.insert(s);
     for (int s = 0x54; s <= 0x71; ++s) c.insert(s);
     for (int s = 0x73; s <= 0x84; ++s) c.insert(s);
+    // Not keys: where a bracketed paste starts and ends.
+    c.insert(base::kScanPasteStart);
+    c.insert(base::kScanPasteEnd);
     return c;
   }();
   return codes;
