@@ -42,24 +42,25 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Appends bytes; 0 or a DOS error number (every write is checked).
+  // Appends bytes; fails with the DOS error of the write (every write is
+  // checked).
   base::Status Write(std::string_view data);
   // Flushes the data to the disk (unless flush is false: then the caller
   // flushes the file system, syncfs, before the file is placed), sets the
   // modification time (Unix seconds; none when negative) and closes the
-  // file. 0 or a DOS error number; on failure the temporary file is gone.
+  // file. Fails with a DOS error number; the temporary file is then gone.
   base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
   // file had the name is replaced in one step; without, the name is taken
   // only while nothing has it (kFileExists otherwise, and the pending file
-  // stays for another try or Discard). 0 or a DOS error number; on any
-  // other failure the temporary file is gone and the name untouched.
+  // stays for another try or Discard). On any other failure (a DOS error
+  // number) the temporary file is gone and the name untouched.
   // The folder is flushed after the rename unless flush_folder is false
   // (the caller flushes each folder once, after all its renames).
   base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
   int folder_fd() const { return dir_fd_; }
-  // Finish, then Place replacing: 0 or a DOS error number.
+  // Finish, then Place replacing; fails as they do.
   base::Status Commit(std::int64_t mtime);
   // Removes the temporary file; the target name is untouched.
   void Discard();
@@ -81,7 +82,7 @@ class OutputDirectory {
   // resolution (host/fs_beneath.h): links inside the root followed, the
   // directory itself opened refusing links, so what is written lands in the
   // folder that was resolved even if a link takes its name meanwhile.
-  // nullptr and *error (3: it cannot be resolved to a directory) if not.
+  // Fails with 3 when it cannot be resolved to a directory.
   static base::Result<std::unique_ptr<OutputDirectory>> Open(const std::string& root,
                                                              std::string_view relative);
   ~OutputDirectory();
@@ -93,8 +94,8 @@ class OutputDirectory {
   OutputKind Lookup(const std::vector<std::string>& dirs,
                     const std::string& name) const;
   // The entries of the folder dirs: name and kind without following links
-  // (a link is kOther), the pending files of writers left out. 0 or a DOS
-  // error number.
+  // (a link is kOther), the pending files of writers left out. Fails with
+  // the DOS error number.
   base::Status List(const std::vector<std::string>& dirs,
                     std::vector<DirEntry>& entries) const;
   // Makes every missing folder of the chain (mode 0777 less the umask). A
@@ -102,14 +103,15 @@ class OutputDirectory {
   // included) stops it with 5; *failed_at is then its index.
   base::Status MakeDirectories(const std::vector<std::string>& dirs,
                                std::size_t* failed_at) const;
-  // Starts the file dirs/name; its folders must exist. nullptr and *error.
+  // Starts the file dirs/name; its folders must exist. Fails with the DOS
+  // error number.
   base::Result<std::unique_ptr<PendingFile>> Create(const std::vector<std::string>& dirs,
                                                     const std::string& name) const;
 
  private:
   explicit OutputDirectory(int fd) : fd_(fd) {}
-  // A descriptor of the folder dirs (O_NOFOLLOW at every step), or
-  // -(DOS error number). The caller closes it unless it is fd_.
+  // A descriptor of the folder dirs (O_NOFOLLOW at every step); fails with
+  // the DOS error number. The caller closes it unless it is fd_.
   base::Result<int> OpenChain(const std::vector<std::string>& dirs) const;
   int fd_;
 };
