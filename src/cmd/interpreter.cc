@@ -169,60 +169,78 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
   return Extract(*format, found, *archive, drives, out, answers);
 }
 
-int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
-         std::ostream& out, AnswerSource& answers) {
-  Found source;
-  std::unique_ptr<base::ArchiveInput> data;
-  std::string failure = FindFile(drives, args[0], {}, &source);
-  if (failure.empty()) failure = OpenFound(drives, source, &data);
-  if (!failure.empty()) {
-    Say(out, failure);
-    Say(out, "        0 file(s) copied");
-    return 1;
+// COPY's last line when nothing was copied.
+constexpr char kNoneCopied[] = "        0 file(s) copied";
+
+// COPY failed before anything was written: why, then that nothing was
+// copied. The exit status (1).
+int NothingCopied(std::ostream& out, const std::string& why) {
+  Say(out, why);
+  Say(out, kNoneCopied);
+  return 1;
+}
+
+// Where COPY writes: the drive, the folder and the DOS name of the copy.
+struct CopyPlace {
+  char drive;
+  dos::Resolved folder;
+  std::string name;
+};
+
+// The place of the copy: the current directory, under the source's DOS
+// name as DOS would make it, or the destination typed: a folder, or a file
+// name in one. nullopt when the destination's path is not found.
+std::optional<CopyPlace> PlaceOfCopy(const std::vector<std::string>& args,
+                                     const dos::Drives& drives, const Found& source) {
+  const std::string& source_path = source.where.dos_path;
+  CopyPlace place{drives.current(),
+                  drives.Resolve(std::string(1, drives.current()) + ":" +
+                                 drives.CurrentDirectory(drives.current())),
+                  source_path.substr(source_path.rfind('\\') + 1)};
+  if (args.size() < 2) return place;
+  dos::Resolved dest = drives.Resolve(args[1]);
+  if (dest.error != 0) return std::nullopt;
+  place.drive = dest.drive;
+  if (dest.exists && dest.is_directory) {
+    place.folder = dest;
+    return place;
   }
-  char target_drive = drives.current();
-  // The copy is named by the DOS name of the source, as DOS would make it.
-  std::string name = source.where.dos_path.substr(source.where.dos_path.rfind('\\') + 1);
-  dos::Resolved folder = drives.Resolve(std::string(1, drives.current()) + ":" +
-                                        drives.CurrentDirectory(drives.current()));
-  if (args.size() == 2) {
-    dos::Resolved dest = drives.Resolve(args[1]);
-    if (dest.error != 0) {
-      Say(out, "Path not found - " + host::Cp437ToUtf8(args[1]));
-      Say(out, "        0 file(s) copied");
-      return 1;
+  const std::size_t cut = dest.dos_path.rfind('\\');
+  place.name = dest.dos_path.substr(cut + 1);
+  place.folder = drives.Resolve(std::string(1, dest.drive) + ":" +
+                                (cut == 0 ? std::string("\\") : dest.dos_path.substr(0, cut)));
+  return place;
+}
+
+// Whether the copy would land on the source itself.
+bool IsTheSource(const CopyPlace& place, const Found& source) {
+  const std::string path =
+      (place.folder.dos_path == "\\" ? std::string() : place.folder.dos_path) + "\\" + place.name;
+  return place.folder.drive == source.where.drive && path == source.where.dos_path;
+}
+
+// The source's bytes written into the file started for the copy, which is
+// then finished (closed, not yet named).
+base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file) {
+  base::InputReader reader(data, 0, data.size());
+  while (reader.remaining() > 0) {
+    std::string_view piece = reader.Peek();
+    if (piece.empty()) {
+      if (reader.error() != 0) return base::Status::Error(reader.error());
+      break;
     }
-    target_drive = dest.drive;
-    if (dest.exists && dest.is_directory) {
-      folder = dest;
-    } else {
-      std::size_t cut = dest.dos_path.rfind('\\');
-      name = dest.dos_path.substr(cut + 1);
-      folder = drives.Resolve(std::string(1, dest.drive) + ":" +
-                              (cut == 0 ? std::string("\\") : dest.dos_path.substr(0, cut)));
-    }
+    if (base::Status written = file.Write(piece); !written.ok()) return written;
+    reader.Consume(piece.size());
   }
-  if (drives.ReadOnly(target_drive)) {
-    Say(out, ReadOnlyDrive(target_drive));
-    Say(out, "        0 file(s) copied");
-    return 1;
-  }
-  base::Result<std::unique_ptr<host::OutputDirectory>> opened = OpenFolder(drives, folder);
-  if (!opened.ok()) {
-    Say(out, "Cannot write to the destination: " + base::DosErrorText(opened.error()));
-    Say(out, "        0 file(s) copied");
-    return 1;
-  }
-  std::unique_ptr<host::OutputDirectory> dir = std::move(*opened);
-  int error = 0;
-  const std::string target_path =
-      (folder.dos_path == "\\" ? std::string() : folder.dos_path) + "\\" + name;
-  if (folder.drive == source.where.drive && target_path == source.where.dos_path) {
-    Say(out, "File cannot be copied onto itself");
-    Say(out, "        0 file(s) copied");
-    return 1;
-  }
-  SafeWriter writer(*dir, out, answers);
+  return file.Finish(-1);
+}
+
+// The copy made in `dir` through the safe writer, which asks before a file
+// of the name is replaced. The exit status: 0 also when the user kept the
+// file there.
+int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& source,
+             base::ArchiveInput& data, std::ostream& out, AnswerSource& answers) {
+  SafeWriter writer(dir, out, answers);
   MemberName member;
   member.file = dos::Cp437ToHostName(name);
   member.shown = member.file;
@@ -230,45 +248,50 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   std::string reason;
   switch (writer.Begin(member, &target, &reason)) {
     case SafeWriter::Start::kSkipped:
-      Say(out, "        0 file(s) copied");
+      Say(out, kNoneCopied);
       return 0;
     case SafeWriter::Start::kRefused:
-      Say(out, member.shown + ": " + reason);
-      Say(out, "        0 file(s) copied");
-      return 1;
+      return NothingCopied(out, member.shown + ": " + reason);
     case SafeWriter::Start::kWrite:
       break;
   }
-  base::InputReader reader(*data, 0, data->size());
-  while (error == 0 && reader.remaining() > 0) {
-    std::string_view piece = reader.Peek();
-    if (piece.empty()) {
-      error = reader.error();
-      break;
-    }
-    error = target.file->Write(piece).error();
-    reader.Consume(piece.size());
-  }
-  if (error == 0) error = target.file->Finish(-1).error();
+  const std::string cannot = "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": ";
+  int error = WriteCopy(data, *target.file).error();
   if (error != 0) {
     writer.Abandon(target);
-    Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + base::DosErrorText(error));
-    Say(out, "        0 file(s) copied");
-    return 1;
+    return NothingCopied(out, cannot + base::DosErrorText(error));
   }
   switch (writer.Place(target, member.shown, &error)) {
     case SafeWriter::Placed::kPlaced:
       break;
     case SafeWriter::Placed::kKept:
-      Say(out, "        0 file(s) copied");
+      Say(out, kNoneCopied);
       return 0;
     case SafeWriter::Placed::kFailed:
-      Say(out, "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": " + base::DosErrorText(error));
-      Say(out, "        0 file(s) copied");
-      return 1;
+      return NothingCopied(out, cannot + base::DosErrorText(error));
   }
   Say(out, "        1 file(s) copied");
   return 0;
+}
+
+// COPY <file> [<destination>]: the file found, the place of the copy
+// worked out and checked, then the copy made.
+int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
+         std::ostream& out, AnswerSource& answers) {
+  Found source;
+  std::unique_ptr<base::ArchiveInput> data;
+  std::string failure = FindFile(drives, args[0], {}, &source);
+  if (failure.empty()) failure = OpenFound(drives, source, &data);
+  if (!failure.empty()) return NothingCopied(out, failure);
+  const std::optional<CopyPlace> place = PlaceOfCopy(args, drives, source);
+  if (!place) return NothingCopied(out, "Path not found - " + host::Cp437ToUtf8(args[1]));
+  if (drives.ReadOnly(place->drive)) return NothingCopied(out, ReadOnlyDrive(place->drive));
+  base::Result<std::unique_ptr<host::OutputDirectory>> dir = OpenFolder(drives, place->folder);
+  if (!dir.ok()) {
+    return NothingCopied(out, "Cannot write to the destination: " + base::DosErrorText(dir.error()));
+  }
+  if (IsTheSource(*place, source)) return NothingCopied(out, "File cannot be copied onto itself");
+  return CopyInto(**dir, place->name, source, *data, out, answers);
 }
 
 bool SameWord(std::string_view typed, std::string_view word) {
