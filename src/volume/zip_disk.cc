@@ -25,7 +25,10 @@ struct Node {
   std::vector<std::size_t> children;
 };
 
-// A compressed member, decoded from its start into a window.
+// A shrunk, reduced or imploded member, decoded from its start into a
+// window: those decoders cannot be resumed, so a read outside the window
+// decodes again from the start. DOS archivers made such members, a floppy's
+// worth at most, which a read from start to end decodes once or twice.
 class DecodedFile final : public File {
  public:
   DecodedFile(std::shared_ptr<File> archive, zip::ZipMember member)
@@ -74,6 +77,70 @@ class DecodedFile final : public File {
   std::string window_;
 };
 
+// A deflated member read forward: the decoder goes on from where the last
+// read left it, and only a read before the bytes still held starts it
+// again from the member's start. The most recent 1 MB or more (at least
+// the last read) is held, so reads a little way back cost nothing.
+class InflatedFile final : public File {
+ public:
+  InflatedFile(std::shared_ptr<File> archive, zip::ZipMember member)
+      : archive_(std::move(archive)), member_(std::move(member)) {}
+  std::uint64_t size() const override { return member_.size; }
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= member_.size) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, member_.size - offset));
+    if (!stream_ || offset < start_) Restart();
+    while (offset + n > start_ + window_.size()) {
+      if (base::Status more = Decode(offset + n); !more.ok()) return more;
+      Trim(offset);
+    }
+    std::memcpy(buffer, window_.data() + (offset - start_), n);
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void Restart() {
+    stream_ = std::make_unique<zip::InflatedMember>(*archive_, member_);
+    start_ = 0;
+    window_.clear();
+  }
+  // Decodes one piece more towards `until`; a damaged member reads as
+  // damaged, and a later read starts again.
+  base::Status Decode(std::uint64_t until) {
+    const std::uint64_t end = start_ + window_.size();
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(until - end, kPiece), member_.size - end));
+    const std::size_t held = window_.size();
+    window_.resize(held + want);
+    std::size_t got = 0;
+    const base::DecodeStatus decoded = stream_->Read(window_.data() + held, want, &got);
+    window_.resize(held + got);
+    if (!decoded.ok() || got == 0) {
+      stream_.reset();
+      window_.clear();
+      return base::Status::Error(kReadFault);
+    }
+    return {};
+  }
+  // Drops what lies before the last kWindow bytes, never the bytes from
+  // `needed` on; only once twice that is held, so each byte moves once.
+  void Trim(std::uint64_t needed) {
+    if (window_.size() <= 2 * kWindow) return;
+    const std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(
+        window_.size() - kWindow, needed - std::min(needed, start_)));
+    window_.erase(0, drop);
+    start_ += drop;
+  }
+
+  std::shared_ptr<File> archive_;
+  zip::ZipMember member_;
+  std::unique_ptr<zip::InflatedMember> stream_;
+  std::uint64_t start_ = 0;  // offset of window_[0]; the window ends where the stream is
+  std::string window_;
+};
+
 class ZipDisk final : public ImageTree {
  public:
   ZipDisk(std::shared_ptr<File> archive, std::vector<zip::ZipMember> members,
@@ -116,6 +183,7 @@ class ZipDisk final : public ImageTree {
       }
       return std::unique_ptr<File>(std::make_unique<RangeFile>(archive_, m.data_offset, m.size));
     }
+    if (m.method == 8) return std::unique_ptr<File>(std::make_unique<InflatedFile>(archive_, m));
     return std::unique_ptr<File>(std::make_unique<DecodedFile>(archive_, m));
   }
 

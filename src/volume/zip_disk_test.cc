@@ -158,5 +158,48 @@ TEST(ZipDiskTreeTest, DiskOf65535Members) {
   EXPECT_EQ(bytes, "file 65534");
 }
 
+// Reading a deflated member from start to end decodes it once: the archive
+// is read about once, not again for each window. A read back before what is
+// held starts again, with the right bytes; a wrong CRC-32 shows at the last
+// piece and not before.
+TEST(ZipDiskTreeTest, DeflatedMemberReadForwardDecodesOnce) {
+  std::string big;
+  for (int i = 0; big.size() < (5u << 20); ++i) big += "row " + std::to_string(i * 7919 % 100000) + "\n";
+  std::string image = test_support::BuildZipImage({{"BIG.DAT", big, true}});
+  const std::uint64_t packed = image.size();
+  for (bool bad_crc : {false, true}) {
+    SCOPED_TRACE(bad_crc ? "wrong CRC" : "right CRC");
+    std::string bytes = image;
+    if (bad_crc) bytes[bytes.find("PK\x01\x02") + 16] ^= 1;  // the directory's CRC
+    auto counting = std::make_shared<CountingFile>(base::MemoryInput::Holding(bytes));
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(counting), &error);
+    ASSERT_NE(v, nullptr) << error;
+    base::Result<std::unique_ptr<File>> opened = v->Open("BIG.DAT");
+    ASSERT_TRUE(opened.ok());
+    File& file = **opened;
+    const std::uint64_t before = counting->read();
+    std::string piece(40000, '\0');
+    bool failed = false;
+    for (std::uint64_t at = 0; at < big.size(); at += piece.size()) {
+      base::Result<std::size_t> got = file.ReadAt(at, piece.data(), piece.size());
+      const bool last = at + piece.size() >= big.size();
+      if (!got.ok()) {
+        EXPECT_TRUE(bad_crc && last) << at;
+        EXPECT_EQ(got.error(), kReadFault);
+        failed = true;
+        break;
+      }
+      ASSERT_TRUE(std::string_view(piece.data(), *got) == std::string_view(big).substr(at, *got)) << at;
+    }
+    EXPECT_EQ(failed, bad_crc);
+    EXPECT_LT(counting->read() - before, packed + 256 * 1024);
+    // Back to the start: decoded again, the same bytes.
+    base::Result<std::size_t> got = file.ReadAt(10, piece.data(), 100);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(std::string_view(piece.data(), *got), std::string_view(big).substr(10, 100));
+  }
+}
+
 }  // namespace
 }  // namespace volume

@@ -86,45 +86,6 @@ DecodeStatus Worded(DecodeStatus status, const base::InputReader& in) {
   }
 }
 
-// Inflates the member through the configured back end, the CRC-32 taken
-// as the output goes to the sink.
-DecodeStatus Inflate(base::InputReader& in, const ZipMember& member,
-                     const std::function<bool(std::string_view)>& sink, std::uint32_t* crc) {
-  zip::Inflater inflater;
-  std::string buffer(kChunk, '\0');
-  std::uint64_t total = 0;
-  for (;;) {
-    const std::string_view piece = in.Peek();
-    const zip::Inflater::Step step = inflater.Run(piece, buffer.data(), buffer.size());
-    in.Consume(step.used);
-    if (step.produced > 0) {
-      if (total + step.produced > member.size) {
-        return DecodeStatus(DecodeStatus::kCorrupt, "inflates past its declared size");
-      }
-      total += step.produced;
-      const std::string_view out(buffer.data(), step.produced);
-      *crc = zip::Crc32(*crc, out);
-      if (!sink(out)) return DecodeStatus(DecodeStatus::kStopped, "write failed");
-    }
-    switch (step.state) {
-      case zip::Inflater::State::kEnd:
-        if (total == member.size) return DecodeStatus::kOk;
-        return DecodeStatus(DecodeStatus::kTruncated, "shorter than its declared size");
-      case zip::Inflater::State::kCorrupt:
-        return DecodeStatus(DecodeStatus::kCorrupt, "data is corrupt");
-      case zip::Inflater::State::kNoMemory:
-        return DecodeStatus(DecodeStatus::kNoMemory, "not enough memory");
-      case zip::Inflater::State::kMore:
-        break;
-    }
-    // No progress with all the input given: the stream stops short.
-    if (step.used == 0 && step.produced == 0 && piece.empty()) {
-      if (in.error() != 0) return ReadFailed(in.error());
-      return DecodeStatus(DecodeStatus::kTruncated, "data is truncated");
-    }
-  }
-}
-
 }  // namespace
 
 bool ZipMember::is_folder() const {
@@ -567,7 +528,17 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
   std::uint32_t crc = 0;
   DecodeStatus status;
   if (member.method == 8) {
-    status = Inflate(in, member, sink, &crc);
+    // The stream checks the size and the CRC-32 itself.
+    InflatedMember stream(archive, member, read_buffer);
+    std::string buffer(kChunk, '\0');
+    for (;;) {
+      std::size_t got = 0;
+      status = stream.Read(buffer.data(), buffer.size(), &got);
+      if (!status.ok() || got == 0) return status;
+      if (!sink(std::string_view(buffer.data(), got))) {
+        return DecodeStatus(DecodeStatus::kStopped, "write failed");
+      }
+    }
   } else if (member.method == 0) {
     if (member.packed_size != member.size) {
       return DecodeStatus(DecodeStatus::kCorrupt, "stored sizes disagree");
@@ -601,6 +572,66 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
     return DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
   }
   return status;
+}
+
+InflatedMember::InflatedMember(base::ArchiveInput& archive, const ZipMember& member,
+                               std::size_t read_buffer)
+    : in_(archive, member.data_offset, member.packed_size, read_buffer),
+      size_(member.size),
+      expected_crc_(member.crc) {}
+
+DecodeStatus InflatedMember::Fail(DecodeStatus status) {
+  ended_ = true;
+  failure_ = status;
+  return status;
+}
+
+DecodeStatus InflatedMember::Read(char* out, std::size_t n, std::size_t* got) {
+  *got = 0;
+  if (!failure_.ok()) return failure_;
+  // Once the declared size is out, the stream must end without more
+  // output: a spare byte of room shows any that comes.
+  char spare;
+  while (!ended_ && (*got < n || total_ == size_)) {
+    const bool room = *got < n;
+    char* to = room ? out + *got : &spare;
+    const std::size_t space =
+        room ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                   n - *got, std::max<std::uint64_t>(size_ - total_, 1)))
+             : 1;
+    const std::string_view piece = in_.Peek();
+    const Inflater::Step step = inflater_.Run(piece, to, space);
+    in_.Consume(step.used);
+    if (step.produced > 0) {
+      if (total_ + step.produced > size_) {
+        return Fail(DecodeStatus(DecodeStatus::kCorrupt, "inflates past its declared size"));
+      }
+      crc_ = Crc32(crc_, std::string_view(to, step.produced));
+      total_ += step.produced;
+      *got += step.produced;
+    }
+    switch (step.state) {
+      case Inflater::State::kEnd:
+        ended_ = true;
+        if (total_ != size_) {
+          return Fail(DecodeStatus(DecodeStatus::kTruncated, "shorter than its declared size"));
+        }
+        if (crc_ != expected_crc_) return Fail(DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error"));
+        break;
+      case Inflater::State::kCorrupt:
+        return Fail(DecodeStatus(DecodeStatus::kCorrupt, "data is corrupt"));
+      case Inflater::State::kNoMemory:
+        return Fail(DecodeStatus(DecodeStatus::kNoMemory, "not enough memory"));
+      case Inflater::State::kMore:
+        // No progress with all the input given: the stream stops short.
+        if (step.used == 0 && step.produced == 0 && piece.empty()) {
+          if (in_.error() != 0) return Fail(ReadFailed(in_.error()));
+          return Fail(DecodeStatus(DecodeStatus::kTruncated, "data is truncated"));
+        }
+        break;
+    }
+  }
+  return DecodeStatus::kOk;
 }
 
 }  // namespace zip

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/archive_input.h"
+#include "zip/inflater.h"
 #include "base/decode_status.h"
 
 namespace zip {
@@ -97,6 +98,36 @@ std::string_view ZipMethodVerb(std::uint16_t method);
 base::DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& member,
                                    const std::function<bool(std::string_view)>& sink,
                                    std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+
+// A deflated member decoded forward a piece at a time, for a reader that
+// asks for its bytes in many calls (a file of a zipped disk): each Read
+// goes on where the last one stopped, through the same Inflater as
+// DecodeZipMember, and the declared size and the CRC-32 are checked as the
+// last bytes come out. Memory: the Inflater and one read buffer.
+class InflatedMember {
+ public:
+  InflatedMember(base::ArchiveInput& archive, const ZipMember& member,
+                 std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+  // The next bytes of the member into out[0, n): *got of them, n unless the
+  // member ends first (0 after its last byte). Not ok() when the data is
+  // damaged or cannot be read (a CRC error shows with the last bytes); the
+  // same failure from then on.
+  base::DecodeStatus Read(char* out, std::size_t n, std::size_t* got);
+  // Bytes of the member handed out so far.
+  std::uint64_t position() const { return total_; }
+
+ private:
+  base::DecodeStatus Fail(base::DecodeStatus status);
+
+  base::InputReader in_;
+  Inflater inflater_;
+  std::uint64_t size_;
+  std::uint32_t expected_crc_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t total_ = 0;
+  bool ended_ = false;
+  base::DecodeStatus failure_;
+};
 
 }  // namespace zip
 

@@ -96,5 +96,69 @@ TEST(ZipReaderTest, LocalHeadersInAnotherOrderThanTheDirectory) {
   }
 }
 
+// A deflated member read forward in pieces of any size gives its bytes;
+// its declared size and CRC-32 are checked as the last bytes come out, and
+// a failure stays.
+TEST(ZipReaderTest, InflatedMemberReadForward) {
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i) data += "line " + std::to_string(i * 7919 % 5000) + "\r\n";
+  const std::string packed = test_support::RawDeflate(data);
+  auto member = [&](std::uint32_t size, std::uint32_t crc, std::uint32_t packed_size) {
+    ZipMember m;
+    m.method = 8;
+    m.size = size;
+    m.crc = crc;
+    m.packed_size = packed_size;
+    return m;
+  };
+  const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  const std::uint32_t crc = Crc32(0, data);
+  const std::uint32_t packed_size = static_cast<std::uint32_t>(packed.size());
+  struct Case {
+    const char* name;
+    ZipMember member;
+    std::size_t piece;
+    base::DecodeStatus::Code code;
+    const char* why;
+  } cases[] = {
+      {"one byte at a time", member(size, crc, packed_size), 1, base::DecodeStatus::kOk, ""},
+      {"7 bytes at a time", member(size, crc, packed_size), 7, base::DecodeStatus::kOk, ""},
+      {"64 KB at a time", member(size, crc, packed_size), 65536, base::DecodeStatus::kOk, ""},
+      {"all at once", member(size, crc, packed_size), 1 << 20, base::DecodeStatus::kOk, ""},
+      {"its exact size at once", member(size, crc, packed_size), size, base::DecodeStatus::kOk, ""},
+      {"wrong CRC", member(size, crc ^ 1, packed_size), size, base::DecodeStatus::kCrcMismatch,
+       "CRC error"},
+      {"declared one byte short", member(size - 1, crc, packed_size), 4096,
+       base::DecodeStatus::kCorrupt, "inflates past its declared size"},
+      {"declared one byte long", member(size + 1, crc, packed_size), 4096,
+       base::DecodeStatus::kTruncated, "shorter than its declared size"},
+      {"packed data cut short", member(size, crc, packed_size / 2), 4096,
+       base::DecodeStatus::kTruncated, "data is truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::MemoryInput input(packed);
+    InflatedMember stream(input, c.member);
+    std::string out, piece(c.piece, '\0');
+    base::DecodeStatus status;
+    for (;;) {
+      std::size_t got = 0;
+      status = stream.Read(piece.data(), piece.size(), &got);
+      if (!status.ok() || got == 0) break;
+      EXPECT_TRUE(got == piece.size() || stream.position() == c.member.size);
+      out.append(piece, 0, got);
+    }
+    EXPECT_EQ(status.code(), c.code);
+    EXPECT_EQ(status.why(), c.why);
+    if (c.code == base::DecodeStatus::kOk) {
+      EXPECT_TRUE(out == data);
+    } else {
+      std::size_t got = 1;
+      EXPECT_EQ(stream.Read(piece.data(), piece.size(), &got).code(), c.code);  // it stays
+      EXPECT_EQ(got, 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zip
