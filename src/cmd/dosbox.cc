@@ -55,15 +55,13 @@ std::string BelowRoot(const std::string& root, const std::string& path) {
   return "";
 }
 
-// Why DOSBox cannot be given a host path to mount; "" when it can.
+// Why DOSBox cannot be given a host path to mount, to follow the path's
+// name in a line ("is longer than..."); "" when it can.
 std::string MountPathProblem(const std::string& path) {
   if (path.size() > kLongestMountPath) {
-    return "the path of its folder is longer than DOSBox takes (" +
-           std::to_string(kLongestMountPath) + " bytes)";
+    return "is longer than DOSBox takes (" + std::to_string(kLongestMountPath) + " bytes)";
   }
-  if (!BatchLine({{path, true}})) {
-    return "the name of its folder holds a character DOSBox cannot be given";
-  }
+  if (!BatchLine({{path, true}})) return "holds a character DOSBox cannot be given";
   return "";
 }
 
@@ -97,7 +95,9 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
   const std::string root = drives.Root(letter);
   const volume::Volume* volume = drives.Volume(letter);
   if (volume == nullptr) return {};
-  if (std::string problem = MountPathProblem(root); !problem.empty()) return leave_out(problem);
+  if (std::string problem = MountPathProblem(root); !problem.empty()) {
+    return leave_out("the path of its folder " + problem);
+  }
   switch (volume->kind()) {
     case volume::VolumeKind::kFolder:
       if (std::optional<std::string> link = host::LinkLeadingOut(root)) {
@@ -119,7 +119,7 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
                          ")");
       }
       if (std::string problem = MountPathProblem(copy); !problem.empty()) {
-        return leave_out(problem);
+        return leave_out("the path of its copy " + problem);
       }
       return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
     }
@@ -211,7 +211,7 @@ struct ProgramStart {
 
 std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Drives& drives,
                                       const Mounts& mounts, char marker_drive,
-                                      std::ostream& out) {
+                                      const std::string& scratch_problem, std::ostream& out) {
   const std::string shown = host::Cp437ToUtf8(program.shown);
   const char letter = program.where.drive;
   const std::string drive = std::string(1, letter) + ":";
@@ -226,6 +226,10 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
       Say(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
       return std::nullopt;
     }
+  }
+  if (!scratch_problem.empty()) {
+    Say(out, shown + " cannot be run in DOSBox: " + scratch_problem + ".");
+    return std::nullopt;
   }
   if (marker_drive == 0) {
     Say(out, shown + " cannot be run in DOSBox: no drive letter is left for diskmenu-cmd's own "
@@ -287,18 +291,14 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
          BatchLine({{"cd"}, {directory}}).value_or("cd \\\n");
 }
 
-// The scratch folder as a drive while the autoexec runs: the keys waiting
-// for the program, the marker. "" when it is not needed or cannot be
-// mounted (then `letter` is 0).
+// The scratch folder as drive `letter` while the autoexec runs: the keys
+// waiting for the program, the marker. "" when it is not needed or there
+// is no letter for it (0).
 std::string ScratchLines(host::ScratchFolder& scratch, const std::string& waiting,
-                         const std::string& check, char* letter) {
-  if ((waiting.empty() && check.empty()) || *letter == 0 ||
-      !MountPathProblem(scratch.path()).empty()) {
-    *letter = 0;
-    return "";
-  }
-  const std::string s(1, *letter);
-  std::string lines = MountLine("mount", *letter, {scratch.path()}, "");
+                         const std::string& check, char letter) {
+  if ((waiting.empty() && check.empty()) || letter == 0) return "";
+  const std::string s(1, letter);
+  std::string lines = MountLine("mount", letter, {scratch.path()}, "");
   if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
     lines += BatchLine({{s + ":\\KEYS.COM"}}).value_or("");
   }
@@ -313,10 +313,14 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
                                     std::ostream& out) {
   const bool prompt = program.where.drive == 0;
   char marker_drive = SpareLetter(drives);
-  if (!MountPathProblem(scratch.path()).empty()) marker_drive = 0;
+  std::string scratch_problem = MountPathProblem(scratch.path());
+  if (!scratch_problem.empty()) {
+    scratch_problem = "the path of the temporary folder (TMPDIR) " + scratch_problem;
+    marker_drive = 0;
+  }
   std::optional<ProgramStart> start;
   if (!prompt) {
-    start = PlanStart(program, drives, mounts, marker_drive, out);
+    start = PlanStart(program, drives, mounts, marker_drive, scratch_problem, out);
     if (!start) return std::nullopt;
     scratch.File(kMarker);  // removed with the folder
   }
@@ -325,7 +329,7 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
   // as long as the key program and the check take, before the mounts are
   // locked.
   autoexec += ScratchLines(scratch, host::TakeWaitingInput(0), prompt ? "" : start->check,
-                           &marker_drive);
+                           marker_drive);
   autoexec += "config -securemode\n";
   autoexec += CurrentPlace(program, drives, mounts, out);
   autoexec += prompt ? "@echo on\n" : start->run + "exit\n";

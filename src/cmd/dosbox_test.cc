@@ -192,6 +192,8 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
 }
 
 TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
+  const std::string odd_tmp = temp_ / "tmp\"q";
+  std::filesystem::create_directories(odd_tmp);
   struct Case {
     const char* name;
     std::string environment;
@@ -213,6 +215,10 @@ TEST_F(DosboxTest, MessagesWhenDosboxCannotRunIt) {
        "HELLO.COM could not be started in DOSBox: DOSBox did not run its start-up commands.\n"},
       {"the drive did not mount", WithFake() + " FAKE_MARKER=dosbox", "/C HELLO",
        "HELLO.COM could not be started in DOSBox: drive C: could not be mounted.\n"},
+      {"a temporary folder DOSBox cannot be given", WithFake() + " TMPDIR='" + odd_tmp + "'",
+       "/C HELLO",
+       "HELLO.COM cannot be run in DOSBox: the path of the temporary folder (TMPDIR) holds a "
+       "character DOSBox cannot be given.\n"},
       {"the program is not on it", WithFake() + " FAKE_MARKER='dosbox drive'", "/C HELLO",
        "HELLO.COM could not be started in DOSBox: C:\\HELLO\\HELLO.COM is not there inside "
        "DOSBox.\n"},
