@@ -171,11 +171,13 @@ std::vector<std::string> Environment() {
   return environment;
 }
 
-// The line on standard error when the disk has no catalogue: the folder
-// that was looked in, or, when the drive letter argument selected nothing,
-// why that drive could not be used.
-std::string NoCatalogueLine(const dos::Drives& drives,
-                            std::string_view command_tail) {
+// The line on standard error when the disk has no catalogue: the folder or
+// volume file the user named, else the folder that was looked in, or, when
+// the drive letter argument selected nothing, why that drive could not be
+// used.
+std::string NoCatalogueLine(const dos::Drives& drives, std::string_view command_tail,
+                            const std::string& named) {
+  if (!named.empty()) return "diskmenu: no -DIRLIST in " + named;
   const char wanted = command_tail.empty() ? 0 : base::AsciiUpper(command_tail[0]);
   if (wanted >= 'A' && wanted <= 'Z' && drives.current() != wanted) {
     const std::string drive = std::string(1, wanted) + ":";
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
   // The screen stays as the menu left it.
   std::string message;
   if (state->ending == menu::Ending::kNoCatalogue) {
-    message = NoCatalogueLine(drives, options.command_tail);
+    message = NoCatalogueLine(drives, options.command_tail, disk.named);
   }
   const bool in_destination = state->ending == menu::Ending::kLeftInDestination;
   dos.set_end_handler([&] {

@@ -64,6 +64,7 @@ DiskArgument ReadDiskArgument(const std::string& typed,
   if (host::IsDirectory(path)) {
     result.start_directory = host::RealPath(path);
     result.command_tail.clear();
+    result.named = result.start_directory;
     return result;
   }
   base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeFile(path);
@@ -75,6 +76,7 @@ DiskArgument ReadDiskArgument(const std::string& typed,
     result.environment.push_back(std::string("DISKMENU_DRIVE_") + letter + "=" +
                                  (real.empty() ? path : real));
     result.command_tail = std::string(1, letter) + ":";
+    result.named = real.empty() ? path : real;
     return result;
   }
   if (error == base::kBadFormat) {

@@ -19,6 +19,9 @@ struct DiskArgument {
   // relative drive roots made absolute and the volume file's drive added.
   std::vector<std::string> environment;
   std::string error;  // not empty: the line to show, and the menu does not run
+  // The folder or volume file the argument named, as an absolute host
+  // path, for the messages; "" for a drive argument or none.
+  std::string named = {};
 };
 
 // typed: the argument words joined by blanks, read after the blanks and

@@ -222,6 +222,23 @@ void Drives::Select(char letter) {
   current_ = letter;
 }
 
+bool Drives::MapVolumeFile(char letter, const std::string& root) {
+  letter = base::AsciiUpper(letter);
+  Drive drive;
+  drive.root = root;
+  drive.Attach();
+  if (!drive.volume || !drive.volume->read_only()) return false;
+  drives_[letter] = std::move(drive);
+  return true;
+}
+
+char Drives::FreeLetter() const {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != 'C' && !drives_.count(letter)) return letter;
+  }
+  return 0;
+}
+
 std::string Drives::CurrentDirectory(char letter) const {
   auto it = drives_.find(base::AsciiUpper(letter));
   return it == drives_.end() ? std::string("\\") : it->second.directory;

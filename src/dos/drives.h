@@ -59,6 +59,15 @@ class Drives {
   // default C: folder is made the first time C is selected.
   void Select(char letter);
 
+  // Maps a free or earlier mapped letter to a volume file (a disk image
+  // chosen from a collection: a host path, also one that leads through a
+  // volume file), its current directory the root. False, with the table
+  // unchanged, when the file opens as no volume.
+  bool MapVolumeFile(char letter, const std::string& root);
+  // The first letter from A that no drive uses, skipping C; 0 when none is
+  // free.
+  char FreeLetter() const;
+
   // The DOS current directory of a drive: "\" or "\GAMES\NEW" (no trailing \).
   std::string CurrentDirectory(char letter) const;
   void SetCurrentDirectory(char letter, std::string dos_directory);

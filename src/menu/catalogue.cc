@@ -41,8 +41,12 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
   console::Console& console = services.console;
   dos::Dos& dos = services.dos;
 
-  state.commandTail = dos.CommandTail();
-  if (!state.commandTail.empty()) dos.SelectDrive(state.commandTail);
+  // A disk opened from a chooser is current already, and its drive is
+  // the one the chooser gave it.
+  if (!state.fromChooser) {
+    state.commandTail = dos.CommandTail();
+    if (!state.commandTail.empty()) dos.SelectDrive(state.commandTail);
+  }
 
   // After the selection, so the home drive is the one the argument named
   // (or the drive that was current when it named none).

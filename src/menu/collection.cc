@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "base/ascii.h"
 #include "dos/dos_name.h"
 #include "menu/browser.h"
 #include "menu/catalogue.h"
@@ -12,27 +14,39 @@ namespace {
 
 constexpr std::size_t kNameField = 10;
 constexpr std::size_t kCatalogueLook = 4096;  // bytes read for the first line
+// How deep, and over how many folders, a sub-folder is searched for disks
+// before it is listed as a collection of its own.
+constexpr int kMaxDepth = 8;
+constexpr int kMaxFoldersSearched = 2000;
 
-struct Folder {
-  std::string name;
-  std::string host;  // path below the drive root, as the volume names it
+struct Entry {
+  std::string name;   // DOS name
+  std::string shown;  // host name
+  std::string host;   // path below the volume's root, as the volume names it
 };
 
-// The sub-folders of a folder and whether it holds a catalogue.
-bool Look(const volume::Volume& v, const std::string& relative, std::vector<Folder>* folders,
-          std::string* catalogue) {
+struct Listing {
+  std::vector<Entry> folders;
+  std::vector<Entry> files;
+  std::string catalogue;  // host path of the folder's catalogue, or ""
+};
+
+// The sub-folders, files and catalogue of a folder of a volume.
+bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
   std::vector<host::DirEntry> entries;
   if (!v.List(relative, entries).ok()) return false;
   int best = 0;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
+    if (entry.hidden) continue;
     std::string host = relative.empty() ? entry.host_name : relative + "/" + entry.host_name;
-    if (entry.kind == host::EntryKind::kDirectory && folders != nullptr) {
-      folders->push_back({entry.name, host});
-    } else if (entry.kind == host::EntryKind::kFile && catalogue != nullptr) {
+    if (entry.kind == host::EntryKind::kDirectory) {
+      out.folders.push_back({entry.name, entry.host_name, host});
+    } else if (entry.kind == host::EntryKind::kFile) {
       if (int rank = CatalogueRank(v, entry.name); rank > best) {
         best = rank;
-        *catalogue = host;
+        out.catalogue = host;
       }
+      out.files.push_back({entry.name, entry.host_name, host});
     }
   }
   return true;
@@ -57,31 +71,107 @@ std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
   return "";
 }
 
+bool MayBeVolumeFile(std::string_view name) {
+  return volume::IsDiskImageName(name) || base::AsciiUpper(name).ends_with(".ZIP");
+}
+
+// A file of the folder that is a disk: an image, or a ZIP that holds a
+// disk with its catalogue or a single image (a ZIP of programs is no disk).
+std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& file) {
+  if (!MayBeVolumeFile(file.shown)) return std::nullopt;
+  base::Result<std::unique_ptr<volume::File>> bytes = v.Open(file.host);
+  if (!bytes.ok()) return std::nullopt;
+  base::Result<std::unique_ptr<volume::Volume>> disk =
+      volume::OpenVolumeImage(std::shared_ptr<volume::File>(std::move(*bytes)));
+  if (!disk.ok()) return std::nullopt;
+  Listing top;
+  Look(**disk, "", top);
+  if ((*disk)->kind() == volume::Kind::kZippedDisk && top.catalogue.empty()) return std::nullopt;
+  DiskFolder found{file.name, file.name, top.catalogue.empty() ? "" : FirstLine(**disk, top.catalogue),
+                   DiskFolder::Kind::kVolumeFile, file.shown};
+  return found;
+}
+
+// Whether a folder holds a disk somewhere below it (within the bounds).
+bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& budget) {
+  for (const Entry& file : folder.files) {
+    if (MayBeVolumeFile(file.shown) && VolumeFileDisk(v, file)) return true;
+  }
+  if (depth >= kMaxDepth) return false;
+  for (const Entry& sub : folder.folders) {
+    if (--budget < 0) return false;
+    Listing inner;
+    if (!Look(v, sub.host, inner)) continue;
+    if (!inner.catalogue.empty() || HoldsDisks(v, inner, depth + 1, budget)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t i_end = i, j_end = j;
+      while (i_end < a.size() && digit(a[i_end])) ++i_end;
+      while (j_end < b.size() && digit(b[j_end])) ++j_end;
+      // Leading zeros do not count; then the longer run is the larger.
+      std::string_view x = a.substr(i, i_end - i), y = b.substr(j, j_end - j);
+      while (x.size() > 1 && x[0] == '0') x.remove_prefix(1);
+      while (y.size() > 1 && y[0] == '0') y.remove_prefix(1);
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      i = i_end;
+      j = j_end;
+      continue;
+    }
+    const char x = base::AsciiUpper(a[i]), y = base::AsciiUpper(b[j]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;  // the same but for case or leading zeros: a fixed order
+}
 
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory) {
   std::vector<DiskFolder> disks;
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (v == nullptr || !place.is_directory) return disks;
-  std::vector<Folder> level1;
-  if (!Look(*v, place.relative, &level1, nullptr)) return disks;
-  for (const Folder& one : level1) {
-    std::string catalogue;
-    std::vector<Folder> level2;
-    Look(*v, one.host, &level2, &catalogue);
-    if (!catalogue.empty()) {
-      disks.push_back({one.name, one.name, FirstLine(*v, catalogue)});
+  Listing level1;
+  if (!Look(*v, place.relative, level1)) return disks;
+  for (const Entry& file : level1.files) {
+    if (std::optional<DiskFolder> disk = VolumeFileDisk(*v, file)) disks.push_back(*disk);
+  }
+  for (const Entry& one : level1.folders) {
+    Listing level2;
+    Look(*v, one.host, level2);
+    if (!level2.catalogue.empty()) {
+      disks.push_back({one.name, one.name, FirstLine(*v, level2.catalogue),
+                       DiskFolder::Kind::kFolder, one.shown});
       continue;
     }
-    for (const Folder& two : level2) {
-      std::string inner;
-      Look(*v, two.host, nullptr, &inner);
-      if (!inner.empty()) disks.push_back({two.name, one.name + "\\" + two.name, FirstLine(*v, inner)});
+    // Disk folders two levels down are listed here, as \DISKS\DISK001.
+    bool flattened = false;
+    for (const Entry& two : level2.folders) {
+      Listing inner;
+      Look(*v, two.host, inner);
+      if (inner.catalogue.empty()) continue;
+      disks.push_back({two.name, one.name + "\\" + two.name, FirstLine(*v, inner.catalogue),
+                       DiskFolder::Kind::kFolder, two.shown});
+      flattened = true;
+    }
+    int budget = kMaxFoldersSearched;
+    if (!flattened && HoldsDisks(*v, level2, 1, budget)) {
+      disks.push_back({one.name, one.name, "", DiskFolder::Kind::kCollection, one.shown});
     }
   }
   std::stable_sort(disks.begin(), disks.end(), [](const DiskFolder& a, const DiskFolder& b) {
-    return a.name != b.name ? a.name < b.name : a.path < b.path;
+    if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
+    return a.path < b.path;
   });
   return disks;
 }
@@ -97,6 +187,7 @@ int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks) {
   }
   for (std::size_t i = 0; i < disks.size() && line <= kTableSize; ++i, ++line) {
     std::string name = disks[i].name;
+    if (disks[i].kind == DiskFolder::Kind::kCollection) name += '\\';
     name.resize(std::max(kNameField, name.size() + 1), ' ');
     state.catalogueTable[static_cast<std::size_t>(line)] =
         base::Left(name + disks[i].first_line, base::kMaxTextLength);
@@ -105,7 +196,66 @@ int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks) {
   return first;
 }
 
-void RunChooser(MenuState& state, Services& services, const std::vector<DiskFolder>& disks) {
+namespace {
+
+// Opens one disk of the chooser and runs its menu (or its own chooser).
+// kBack when the user comes back to the chooser; otherwise the program is
+// to end, with the disk's ending in `state`.
+Flow OpenDisk(MenuState& state, Services& services, const std::string& collection,
+              const DiskFolder& disk) {
+  std::string base = collection;
+  if (base.empty() || base.back() != '\\') base += '\\';
+  const std::string path = base + disk.path;
+  auto opened = std::make_unique<MenuState>();
+  opened->fromChooser = true;
+  opened->highlight = state.highlight;
+  if (disk.kind == DiskFolder::Kind::kVolumeFile) {
+    // A volume file gets a drive letter of its own, a letter no drive
+    // uses (or the one an earlier disk of the chooser had).
+    dos::Drives& drives = services.dos.drives();
+    dos::Resolved place = drives.Resolve(path);
+    const char letter = state.volumeLetter != 0 ? state.volumeLetter : drives.FreeLetter();
+    if (place.error != 0 || letter == 0 || !drives.MapVolumeFile(letter, place.host_path)) {
+      return Flow::kBack;
+    }
+    state.volumeLetter = letter;
+    opened->commandTail = std::string(1, letter) + ":";
+    services.dos.SelectDrive(opened->commandTail);
+  } else {
+    services.dos.ChangeDirectory(path);
+    opened->commandTail = state.commandTail;
+  }
+  if (disk.kind == DiskFolder::Kind::kCollection) {
+    opened->diskDirectory = services.dos.CurrentDirectory();
+    opened->homeDrive = base::Left(opened->diskDirectory, 2);
+    Flow flow = RunChooser(*opened, services,
+                           FindDiskFolders(services.dos.drives(), opened->diskDirectory));
+    state.ending = opened->ending;
+    return flow;
+  }
+  switch (LoadCatalogue(*opened, services)) {
+    case Flow::kContinue:
+      opened->topLine = 1;
+      DrawPage(*opened, services.console);
+      opened->cursorRow = 1;
+      if (RunBrowser(*opened, services) == Flow::kBack) return Flow::kBack;
+      state.ending = opened->ending;  // "e" in the disk leaves the shell there
+      return Flow::kEnd;
+    case Flow::kOpen: {
+      // An image whose own root is a collection.
+      Flow flow = RunChooser(*opened, services,
+                             FindDiskFolders(services.dos.drives(), opened->diskDirectory));
+      state.ending = opened->ending;
+      return flow;
+    }
+    default:
+      return Flow::kBack;
+  }
+}
+
+}  // namespace
+
+Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFolder>& disks) {
   const std::string collection = state.diskDirectory;
   MenuState chooser;
   chooser.homeDrive = state.homeDrive;
@@ -113,31 +263,23 @@ void RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
   chooser.diskDirectory = collection;
   chooser.commandTail = state.commandTail;
   chooser.chooser = true;
+  chooser.fromChooser = state.fromChooser;
   const int first = FillChooser(chooser, disks);
   chooser.topLine = 1;
   chooser.cursorRow = 1;
   DrawPage(chooser, services.console);
   for (;;) {
-    if (RunBrowser(chooser, services) != Flow::kOpen) return;
+    Flow browsed = RunBrowser(chooser, services);
+    if (browsed != Flow::kOpen) return browsed;
     const int index = chooser.selectedLine - 1 + first;
     if (index < 0 || static_cast<std::size_t>(index) >= disks.size() ||
         chooser.selectedLine > chooser.lineCount) {
       continue;  // the count line, or past the last disk
     }
-    std::string base = collection;
-    if (base.empty() || base.back() != '\\') base += '\\';
-    services.dos.ChangeDirectory(base + disks[static_cast<std::size_t>(index)].path);
-    auto disk = std::make_unique<MenuState>();
-    disk->fromChooser = true;
-    disk->highlight = state.highlight;
-    if (LoadCatalogue(*disk, services) == Flow::kContinue) {
-      disk->topLine = 1;
-      DrawPage(*disk, services.console);
-      disk->cursorRow = 1;
-      if (RunBrowser(*disk, services) != Flow::kBack) {
-        state.ending = disk->ending;  // "e" in the disk leaves the shell there
-        return;
-      }
+    if (OpenDisk(chooser, services, collection, disks[static_cast<std::size_t>(index)]) !=
+        Flow::kBack) {
+      state.ending = chooser.ending;
+      return Flow::kEnd;
     }
     // Back to the chooser where it was.
     services.dos.SelectDrive(collection);

@@ -1,11 +1,16 @@
 // Collections: a folder or volume whose own folder holds no catalogue but
-// whose sub-folders do (one level down, or two for layouts such as
-// \DISKS\DISK001) is a set of disks. The chooser is a catalogue made on
-// the fly, one line per disk folder, "DISK01    <the first non-blank line
-// of its catalogue>", sorted by name, shown by the same browser with the
-// same keys: Enter opens the disk of the line by its place in the list,
-// Esc in that disk comes back to the chooser at the same page and row, Esc
-// in the chooser leaves.
+// holds disks is a set of disks. A disk is a sub-folder with a catalogue
+// (one level down, or two for layouts such as \DISKS\DISK001), or a volume
+// file: a disk image (.IMG, .IMA, .DSK, .VFD) or a ZIP that holds a disk
+// (a catalogue at its top) or a single image. A sub-folder whose disks lie
+// deeper (\GAMES\ARCADE, a game's folder of images) is a collection of its
+// own, listed as "NAME\". The chooser is a catalogue made on the fly, one
+// line per disk, "DISK01    <the first non-blank line of its catalogue>",
+// in natural order of the host names (Disk 2 before Disk 10), shown by the
+// same browser with the same keys: Enter opens the disk of the line by its
+// place in the list (a volume file on a drive letter of its own, a nested
+// collection in a chooser of its own), Esc in that disk or chooser comes
+// back at the same page and row, Esc in the first chooser leaves.
 #ifndef DISKMENU_MENU_COLLECTION_H_
 #define DISKMENU_MENU_COLLECTION_H_
 
@@ -17,12 +22,19 @@
 namespace menu {
 
 struct DiskFolder {
-  std::string name;      // the folder's DOS name: "DISK01"
+  std::string name;      // the disk's DOS name: "DISK01", "GAME~1.ZIP"
   std::string path;      // DOS path below the collection: "DISKS\DISK01"
   std::string first_line;  // the first non-blank line of its catalogue
+  enum class Kind { kFolder, kVolumeFile, kCollection };
+  Kind kind = Kind::kFolder;
+  std::string shown = {};  // its name on the host: "Game (Disk 1 of 2).zip"
 };
 
-// The disk folders below a DOS directory ("A:\", "C:\CD"), sorted by name;
+// Whether a sorts before b in natural order: runs of digits compared as
+// numbers ("Disk 2" before "Disk 10"), letters without regard to case.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+// The disks below a DOS directory ("A:\", "C:\CD"), in natural order;
 // empty when there are none or the directory cannot be read.
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
                                         const std::string& directory);
@@ -33,8 +45,9 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
 int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks);
 
 // Runs the chooser over the disks found below the disk directory of a
-// state whose catalogue is missing. Returns when the program is to end.
-void RunChooser(MenuState& state, Services& services,
+// state whose catalogue is missing. Returns when the program is to end,
+// or kBack for Esc in a nested chooser (state.fromChooser set).
+Flow RunChooser(MenuState& state, Services& services,
                 const std::vector<DiskFolder>& disks);
 
 }  // namespace menu

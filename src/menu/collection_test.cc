@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "test_support/temp_tree.h"
+#include "test_support/archivers.h"
 
 namespace menu {
 namespace {
@@ -20,18 +25,90 @@ TEST(CollectionTest, DiskFoldersOneAndTwoLevelsDown) {
   tree.File("cd/DISKS/DISK003/-dirlist", "\x1a");  // an empty catalogue
   tree.File("cd/DISKS/README.TXT", "not a disk");
   tree.File("cd/EXTRA/NOTES.TXT", "no catalogue anywhere");
-  tree.File("cd/DEEP/A/B/-dirlist", "three levels down is too deep");
+  tree.File("cd/DEEP/A/B/-dirlist", "three levels down: a collection of its own");
   dos::Drives drives =
       dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + (tree / "cd")}, tree.path());
   std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
-  ASSERT_EQ(disks.size(), 3u);
-  EXPECT_EQ(disks[0].path, "DISKS\\DISK003");
+  ASSERT_EQ(disks.size(), 4u);
+  EXPECT_EQ(disks[3].path, "DISKS\\DISK003");
   MenuState state;
   EXPECT_EQ(FillChooser(state, disks), 0);
-  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DISK003   ", "DISK01    First disk",
-                                                    "DISK02    Second disk"}));
+  // Natural order: 1, 2, 3 whatever the zeros.
+  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DEEP\\     ", "DISK01    First disk",
+                                                    "DISK02    Second disk", "DISK003   "}));
+  std::vector<DiskFolder> deep = FindDiskFolders(drives, "A:\\DEEP");
+  ASSERT_EQ(deep.size(), 1u);
+  EXPECT_EQ(deep[0].path, "A\\B");
   EXPECT_TRUE(FindDiskFolders(drives, "A:\\EXTRA").empty());
   EXPECT_TRUE(FindDiskFolders(drives, "A:\\NONE").empty());
+}
+
+// A 720 KB floppy image holding a catalogue whose first line is `title`.
+void MakeImage(const std::string& image, const std::string& title) {
+  const std::string catalogue = image + ".dirlist";
+  std::ofstream(catalogue, std::ios::binary) << title << "\r\nGAME.ZIP  a game\r\n";
+  ASSERT_TRUE(test_support::RunQuietly("mformat -C -i '" + image + "' -f 720 ::"));
+  ASSERT_TRUE(test_support::RunQuietly("mcopy -i '" + image + "' '" + catalogue + "' ::-DIRLIST"));
+  std::filesystem::remove(catalogue);
+}
+
+// Disk images, zipped images and zipped disks beside disk folders; ZIPs of
+// programs are no disks.
+TEST(CollectionTest, ImagesAndZippedImagesAreDisks) {
+  if (!test_support::HaveProgram("mformat") || !test_support::HaveProgram("zip")) {
+    GTEST_SKIP() << "mtools or zip not installed";
+  }
+  dos::TempTree tree;
+  tree.File("cd/DISK10/-dirlist", "Tenth disk\r\n");
+  MakeImage(tree / "cd/DISK2.IMG", "Second disk");
+  MakeImage(tree / "cd/disk1.ima", "First disk");
+  tree.File("work/README.TXT", "about the game");
+  MakeImage(tree / "work/DISK.IMG", "Zipped image");
+  tree.File("work/PROGRAM.EXE", "MZ");
+  tree.File("work/-dirlist", "Zipped disk\r\n");
+  const std::string cd = tree / "cd";
+  const std::string work = tree / "work";
+  ASSERT_TRUE(test_support::RunQuietly("cd '" + work + "' && zip -q '" + cd +
+                                       "/Game (1993)(Maker)(Disk 3 of 4).zip' DISK.IMG README.TXT"));
+  ASSERT_TRUE(test_support::RunQuietly("cd '" + work + "' && zip -q '" + cd +
+                                       "/PROGRAMS.ZIP' PROGRAM.EXE README.TXT"));
+  ASSERT_TRUE(test_support::RunQuietly("cd '" + work + "' && zip -q '" + cd +
+                                       "/ZIPPED.ZIP' -- -dirlist PROGRAM.EXE"));
+  tree.File("cd/NOTDISK.IMG", "not an image at all");
+  dos::Drives drives = dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + cd}, tree.path());
+  std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
+  MenuState state;
+  FillChooser(state, disks);
+  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DISK1.IMA First disk",
+                                                    "DISK2.IMG Second disk",
+                                                    "DISK10    Tenth disk",
+                                                    "GAME(1~1.ZIP Zipped image",
+                                                    "ZIPPED.ZIP Zipped disk"}));
+  ASSERT_EQ(disks.size(), 5u);
+  EXPECT_EQ(disks[0].kind, DiskFolder::Kind::kVolumeFile);
+  EXPECT_EQ(disks[3].shown, "Game (1993)(Maker)(Disk 3 of 4).zip");
+  // Each opens on a drive of its own, the zipped image as the image.
+  for (const DiskFolder& disk : disks) {
+    if (disk.kind != DiskFolder::Kind::kVolumeFile) continue;
+    SCOPED_TRACE(disk.shown);
+    dos::Resolved place = drives.Resolve("A:\\" + disk.path);
+    ASSERT_TRUE(drives.MapVolumeFile('B', place.host_path));
+    EXPECT_EQ(drives.Volume('B')->kind(), disk.shown.ends_with("ZIPPED.ZIP")
+                                              ? volume::Kind::kZippedDisk
+                                              : volume::Kind::kDiskImage);
+    EXPECT_TRUE(drives.Resolve("B:\\-DIRLIST").exists);
+  }
+}
+
+TEST(CollectionTest, NaturalOrder) {
+  std::vector<std::string> names = {"Disk 10", "disk 2", "Disk 1 of 3", "DISK01.IMG",
+                                    "Game (Disk 10 of 12).zip", "Game (Disk 9 of 12).zip",
+                                    "GAME_2.IMA", "GAME_11.IMA", "a", "A"};
+  std::sort(names.begin(), names.end(), NaturalLess);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "Disk 1 of 3", "disk 2", "Disk 10",
+                                             "DISK01.IMG", "Game (Disk 9 of 12).zip",
+                                             "Game (Disk 10 of 12).zip", "GAME_2.IMA",
+                                             "GAME_11.IMA"}));
 }
 
 TEST(CollectionTest, OverFiveHundredDisksTheFirstLineCountsTheRest) {

@@ -11,8 +11,8 @@ void Run(MenuState& state, Services& services) {
     case Flow::kContinue:
       break;
     case Flow::kOpen:
-      RunChooser(state, services,
-                 FindDiskFolders(services.dos.drives(), state.diskDirectory));
+      (void)RunChooser(state, services,
+                       FindDiskFolders(services.dos.drives(), state.diskDirectory));
       return;
     default:
       return;

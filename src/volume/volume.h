@@ -71,8 +71,16 @@ std::unique_ptr<Volume> OpenHostFolder(const std::string& root);
 // error when it cannot be read, 11 when it is none of these.
 base::Result<std::unique_ptr<Volume>> OpenVolumeFile(const std::string& path);
 
+// A path may also lead through volume files to one inside them
+// ("/cd/SHARE.ISO/DISKS/DISK1.IMG"), and a ZIP that holds one disk image,
+// with nothing beside it but text files, opens as that image.
+//
 // The same for bytes already open as a file (tests, the fuzz target).
 base::Result<std::unique_ptr<Volume>> OpenVolumeImage(std::shared_ptr<File> image);
+
+// Whether a name ends as a disk image's does: .IMG, .IMA, .DSK or .VFD,
+// without regard to case.
+bool IsDiskImageName(std::string_view name);
 
 // Opens a host file (a volume file itself) for reading at offsets. Fails
 // with 2 when absent or not a regular file, 5 for a folder.

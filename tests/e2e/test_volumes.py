@@ -149,6 +149,77 @@ class VolumeTest(common.E2ETest):
                 s.wait_text("DISK01    First disk")
                 s.send("Escape")
                 self.assertEqual(s.exit_status(), 0)
+    def test_images_and_zipped_images_in_nested_collections(self):
+        # A CD laid out as \GAMES\ARCADE holding a set of TOSEC-named ZIPs,
+        # each with one image and a text beside it, and a bare image.
+        top = self.folder("collection")
+        arcade = self.folder("collection", "GAMES", "ARCADE")
+        work = self.folder("work")
+        shutil.copy(self.image, os.path.join(work, "STAR.IMG"))
+        with open(os.path.join(work, "README.TXT"), "w") as f:
+            f.write("about the set\n")
+        for n in (1, 2, 10):
+            subprocess.run(["zip", "-q", os.path.join(
+                arcade, f"Star Warden (1993)(Maker)(Disk {n} of 10).zip"),
+                "STAR.IMG", "README.TXT"], cwd=work, check=True)
+        shutil.copy(self.image, os.path.join(arcade, "BONUS.IMG"))
+        c = self.folder("c-nested")
+        before = digest(os.path.join(arcade, "BONUS.IMG"))
+        s = self.start(top, env={"DISKMENU_DRIVE_C": c})
+        s.wait_text("GAMES\\")
+        s.send("Enter")
+        s.wait_text("ARCADE\\")
+        s.send("Enter")
+        s.wait_text("BONUS.IMG")
+        screen = s.screen()
+        # Natural order of the host names: Disk 1, Disk 2, Disk 10 (their
+        # short names were given in byte order: ~1, ~2 for 10, ~3 for 2),
+        # each with its disk's first catalogue line.
+        first = "DISKMENU SAMPLE DISK 1 - a few programs to try"
+        for row, name in ((1, "BONUS.IMG"), (2, "STARWA~1.ZIP"), (3, "STARWA~3.ZIP"), (4, "STARWA~2.ZIP")):
+            self.assertEqual(screen.row(row).split()[0], name, screen)
+            self.assertTrue(screen.row(row).rstrip().endswith(first), screen)
+        s.send("Down", "Down", "Enter")   # Disk 2 of 10
+        s.wait_text(HINT1_START)
+        s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
+        s.wait_text(QUESTION)
+        s.type("C:\\GAMES")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(sorted(os.listdir(os.path.join(c, "GAMES"))),
+                         ["GAME.CFG", "ORDER.FRM", "README.DOC"])
+        s.type("README.DOC")
+        s.send("Enter")
+        s.wait_text("STAR WARDEN  version 1.2")
+        s.send("q")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.send("m")
+        s.wait_text(HINT1_START)
+        s.send("Escape")
+        s.wait_text("BONUS.IMG")
+        self.assertEqual(s.screen().cursor[0], 3, "back on the third row")
+        s.send("Escape")
+        s.wait_text("ARCADE\\")
+        s.send("Escape")
+        s.wait_text("GAMES\\")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(digest(os.path.join(arcade, "BONUS.IMG")), before)
+
+    def test_a_volume_without_catalogue_is_named_in_the_message(self):
+        empty = self.folder("empty-cd")
+        with open(os.path.join(empty, "NOTES.TXT"), "w") as f:
+            f.write("nothing to install\n")
+        iso = os.path.join(self.tmp, "SHARE.ISO")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-o", iso, empty], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s = self.start(self.tmp, args=["SHARE.ISO"])
+        self.assertEqual(s.exit_status(), 1)
+        self.assertIn("diskmenu: no -DIRLIST in " + os.path.realpath(iso),
+                      "".join(s.screen().rows[1:3]))
+
 
 if __name__ == "__main__":
     import unittest
