@@ -86,7 +86,7 @@ std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& f
   if (!disk.ok()) return std::nullopt;
   Listing top;
   Look(**disk, "", top);
-  if ((*disk)->kind() == volume::Kind::kZippedDisk && top.catalogue.empty()) return std::nullopt;
+  if ((*disk)->kind() == volume::VolumeKind::kZippedDisk && top.catalogue.empty()) return std::nullopt;
   DiskFolder found{file.name, file.name, top.catalogue.empty() ? "" : FirstLine(**disk, top.catalogue),
                    DiskFolder::Kind::kVolumeFile, file.shown};
   return found;

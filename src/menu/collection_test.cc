@@ -94,8 +94,8 @@ TEST(CollectionTest, ImagesAndZippedImagesAreDisks) {
     dos::Resolved place = drives.Resolve("A:\\" + disk.path);
     ASSERT_TRUE(drives.MapVolumeFile('B', place.host_path));
     EXPECT_EQ(drives.Volume('B')->kind(), disk.shown.ends_with("ZIPPED.ZIP")
-                                              ? volume::Kind::kZippedDisk
-                                              : volume::Kind::kDiskImage);
+                                              ? volume::VolumeKind::kZippedDisk
+                                              : volume::VolumeKind::kDiskImage);
     EXPECT_TRUE(drives.Resolve("B:\\-DIRLIST").exists);
   }
 }
