@@ -54,7 +54,7 @@ class ShannonFanoTree {
   // no code (possible only in a tree whose lengths leave codes unused).
   DecodeStatus::Code Decode(LsbBitReader& bits, std::uint32_t& symbol) const {
     std::uint32_t value = 0;
-    int length = 1;
+    std::size_t length = 1;
     std::uint32_t next;
     if (bits.Peek(kTableBits, next)) {
       const TableEntry entry = table_[next];
@@ -94,15 +94,15 @@ class ShannonFanoTree {
     count_.fill(0);
     std::uint32_t code = 0;
     std::uint32_t step = 0;
-    int last_length = 0;
-    for (int i = symbols - 1; i >= 0; --i) {
+    std::size_t last_length = 0;
+    for (std::size_t i = static_cast<std::size_t>(symbols); i-- > 0;) {
       code += step;
-      const int length = lengths[sorted_[i]];
+      const std::size_t length = lengths[sorted_[i]];
       if (length != last_length) {
         last_length = length;
         step = std::uint32_t{1} << (kMaxCodeLength - length);
         first_code_[length] = code >> (kMaxCodeLength - length);
-        last_position_[length] = i;
+        last_position_[length] = static_cast<std::uint32_t>(i);
       }
       ++count_[length];
     }
@@ -115,13 +115,13 @@ class ShannonFanoTree {
   // begins those bits, as the bit-by-bit search would find it, or length 0.
   void BuildTable() {
     table_.fill(TableEntry{});
-    for (int length = 1; length <= kTableBits; ++length) {
+    for (std::size_t length = 1; length <= kTableBits; ++length) {
       for (std::uint32_t offset = 0; offset < count_[length]; ++offset) {
         const std::uint32_t code = first_code_[length] + offset;
         if ((code >> length) != 0) break;  // no such code of this length
         std::uint32_t reversed = 0;  // the code in input order, first bit lowest
-        for (int i = 0; i < length; ++i) reversed |= ((code >> (length - 1 - i)) & 1) << i;
-        const TableEntry entry{sorted_[last_position_[length] - static_cast<int>(offset)],
+        for (std::size_t i = 0; i < length; ++i) reversed |= ((code >> (length - 1 - i)) & 1) << i;
+        const TableEntry entry{sorted_[last_position_[length] - offset],
                                static_cast<std::uint8_t>(length)};
         for (std::uint32_t rest = reversed; rest < table_.size(); rest += 1u << length) {
           if (table_[rest].length == 0) table_[rest] = entry;
@@ -133,7 +133,8 @@ class ShannonFanoTree {
   std::array<std::uint16_t, kLiteralSymbols> sorted_{};
   std::array<std::uint32_t, kMaxCodeLength + 1> first_code_{};
   std::array<std::uint32_t, kMaxCodeLength + 1> count_{};
-  std::array<int, kMaxCodeLength + 1> last_position_{};
+  // Where the last symbol of each length sits in sorted_.
+  std::array<std::uint32_t, kMaxCodeLength + 1> last_position_{};
 
   struct TableEntry {
     std::uint16_t symbol = 0;

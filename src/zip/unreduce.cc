@@ -32,14 +32,14 @@ int IndexBits(int count) {
 }
 
 DecodeStatus::Code ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 256>& sets) {
-  for (int j = 255; j >= 0; --j) {
+  for (std::size_t j = sets.size(); j-- > 0;) {
     std::uint32_t count;
     if (!bits.Read(6, count)) return DecodeStatus::kTruncated;
     if (count > kMaxFollowers) return DecodeStatus::kCorrupt;
     FollowerSet& set = sets[j];
     set.count = static_cast<int>(count);
     set.index_bits = IndexBits(set.count);
-    for (int i = 0; i < set.count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       std::uint32_t byte;
       if (!bits.Read(8, byte)) return DecodeStatus::kTruncated;
       set.bytes[i] = static_cast<unsigned char>(byte);

@@ -30,7 +30,7 @@ class StringTable {
  public:
   StringTable() {
     prefix_.fill(kUnused);
-    for (int c = 0; c < 256; ++c) last_[c] = static_cast<char>(c);
+    for (std::size_t c = 0; c < 256; ++c) last_[c] = static_cast<char>(c);
   }
 
   bool Defined(std::uint32_t code) const {
@@ -38,7 +38,7 @@ class StringTable {
   }
 
   // The code the next string will take, or kCodeCount when the table is full.
-  int next_free() const { return next_free_; }
+  std::uint32_t next_free() const { return next_free_; }
 
   void Add(std::uint32_t prefix, char last) {
     if (next_free_ == kCodeCount) return;
@@ -68,24 +68,24 @@ class StringTable {
   // Frees every string that is not the prefix of another.
   void PartialClear() {
     std::array<bool, kCodeCount> is_prefix{};
-    for (int c = kFirstFree; c < kCodeCount; ++c) {
-      if (prefix_[c] != kUnused) is_prefix[prefix_[c]] = true;
+    for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
+      if (prefix_[c] != kUnused) is_prefix[static_cast<std::uint16_t>(prefix_[c])] = true;
     }
-    for (int c = kFirstFree; c < kCodeCount; ++c) {
+    for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
       if (!is_prefix[c]) prefix_[c] = kUnused;
     }
     FindNextFree(kFirstFree);
   }
 
  private:
-  void FindNextFree(int from) {
+  void FindNextFree(std::uint32_t from) {
     next_free_ = from;
     while (next_free_ < kCodeCount && prefix_[next_free_] != kUnused) ++next_free_;
   }
 
   std::array<std::int16_t, kCodeCount> prefix_;
   std::array<char, kCodeCount> last_{};
-  int next_free_ = kFirstFree;
+  std::uint32_t next_free_ = kFirstFree;
 };
 
 }  // namespace
@@ -120,7 +120,7 @@ DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSin
     if (table.Defined(code)) {
       if (!table.Spell(code, scratch, end, begin)) return out.Finish(DecodeStatus::kCorrupt);
       if (have_previous) table.Add(previous, scratch[begin]);
-    } else if (have_previous && static_cast<int>(code) == table.next_free()) {
+    } else if (have_previous && code == table.next_free()) {
       // The string being defined right now: the previous one plus its own
       // first byte.
       if (!table.Spell(previous, scratch, end - 1, begin)) {

@@ -415,7 +415,7 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
     if ((members.back().flags & 8) != 0) {
       std::string descriptor;
       if (!base::ReadExact(archive, pos, 4, descriptor).ok()) return;
-      pos += base::LoadLe32(descriptor, 0) == kDescriptorSignature ? 16 : 12;
+      pos += base::LoadLe32(descriptor, 0) == kDescriptorSignature ? 16u : 12u;
     }
   }
 }
