@@ -110,15 +110,15 @@ DecodeStatus ArcUnsqueeze(base::InputReader& data, ArcSink& sink) {
   if (nodes == 0) return DecodeStatus::kOk;  // only the end code, which takes no bits
   if (data.remaining() < 4 * static_cast<std::uint64_t>(nodes)) return cut_tree;
   std::array<std::array<int, 2>, kMaxNodes> child;
-  for (int i = 0; i < nodes; ++i) {
-    for (int side = 0; side < 2; ++side) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(nodes); ++i) {
+    for (int& side : child[i]) {
       int c;
       if (!word(c)) return cut_tree;
       if (c >= nodes || c < -(kEndValue + 1)) {
         return DecodeStatus(DecodeStatus::kCorrupt,
                             "squeezed data has a code tree that points outside itself");
       }
-      child[i][side] = c;
+      side = c;
     }
   }
   // Every step down the tree takes one bit, so the walk ends with the data
@@ -130,7 +130,8 @@ DecodeStatus ArcUnsqueeze(base::InputReader& data, ArcSink& sink) {
   while (data.Next(byte)) {
     unsigned bits = byte;
     for (int b = 0; b < 8; ++b, bits >>= 1) {
-      node = child[node][bits & 1];
+      // node is 0 or a child checked above to be below `nodes`.
+      node = child[static_cast<std::size_t>(node)][bits & 1];
       if (node >= 0) continue;
       const int value = -node - 1;
       if (value == kEndValue) return Hand(sink, block.data(), filled);

@@ -35,20 +35,21 @@ constexpr std::uint16_t kNoPredecessor = 0xFFFF;
 class SlotTable {
  public:
   explicit SlotTable(ArcSlotHash hash) : hash_(hash) {
-    for (int c = 0; c < 256; ++c) Add(kNoPredecessor, static_cast<std::uint8_t>(c));
+    for (unsigned c = 0; c < 256; ++c) Add(kNoPredecessor, static_cast<std::uint8_t>(c));
   }
 
-  bool used(int slot) const { return slots_[slot].used; }
-  std::uint16_t predecessor(int slot) const { return slots_[slot].predecessor; }
-  std::uint8_t last(int slot) const { return slots_[slot].last; }
+  // A slot is a 12-bit code, below kFixedSlots.
+  bool used(unsigned slot) const { return slots_[slot].used; }
+  std::uint16_t predecessor(unsigned slot) const { return slots_[slot].predecessor; }
+  std::uint8_t last(unsigned slot) const { return slots_[slot].last; }
 
   // Only called while a slot is free: the caller adds at most 4096 - 256
   // strings after the 256 single bytes.
   void Add(std::uint16_t predecessor, std::uint8_t last) {
-    int slot = Hash(predecessor, last);
+    unsigned slot = Hash(predecessor, last);
     if (slots_[slot].used) {
       while (slots_[slot].next != 0) slot = slots_[slot].next;
-      int free = (slot + 101) & (kFixedSlots - 1);
+      unsigned free = (slot + 101) & (kFixedSlots - 1);
       while (slots_[free].used) free = (free + 1) & (kFixedSlots - 1);
       slots_[slot].next = static_cast<std::uint16_t>(free);
       slot = free;
@@ -66,7 +67,7 @@ class SlotTable {
 
   // The sum of predecessor and byte is a 16-bit quantity, as the encoder
   // computed it; 0xFFFF + c wraps.
-  int Hash(std::uint16_t predecessor, std::uint8_t last) const {
+  unsigned Hash(std::uint16_t predecessor, std::uint8_t last) const {
     const std::uint32_t key = static_cast<std::uint16_t>(predecessor + last);
     if (hash_ == ArcSlotHash::kMultiplier) return (key * 15073u) & 0xFFF;
     const std::uint32_t square = (key | 0x0800) * (key | 0x0800);
@@ -83,21 +84,21 @@ DecodeStatus ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink
   auto table = std::make_unique<SlotTable>(hash);
   bool half = false;     // a code's low nibble is waiting in `held`
   unsigned char held = 0;
-  const auto next_code = [&](int& code) {
+  const auto next_code = [&](unsigned& code) {
     unsigned char byte = 0;
     if (!half) {
       if (data.remaining() < 2 || !data.Next(byte) || !data.Next(held)) return false;
-      code = static_cast<int>(unsigned{byte} << 4 | held >> 4);
+      code = unsigned{byte} << 4 | held >> 4;
       half = true;
     } else {
       if (!data.Next(byte)) return false;
-      code = static_cast<int>((held & 0x0F) << 8 | byte);
+      code = (held & 0x0Fu) << 8 | byte;
       half = false;
     }
     return true;
   };
 
-  int old_code;
+  unsigned old_code;
   if (!next_code(old_code)) return DecodeStatus::kOk;  // an empty member
   if (!table->used(old_code) || table->predecessor(old_code) != kNoPredecessor) {
     return DecodeStatus(DecodeStatus::kCorrupt, kNoFirstByte);
@@ -106,10 +107,10 @@ DecodeStatus ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, ArcSink
   if (!sink.Put(&first, 1)) return sink.failure();
   int room = kFixedSlots - 256;
   std::array<std::uint8_t, kFixedSlots + 1> stack;
-  int code;
+  unsigned code;
   while (next_code(code)) {
     std::size_t depth = stack.size();
-    int walk = code;
+    unsigned walk = code;
     if (!table->used(code)) {
       // The string the encoder has just made: the previous one and its own
       // first byte.
@@ -155,7 +156,8 @@ class DynamicCodeReader {
   // when the data is used up. free_code is the next code the table will
   // give; `cleared` asks for a fresh start at 9 bits.
   int Next(int free_code, bool cleared) {
-    if (cleared || bit_ + width_ > group_bits_ || free_code > max_code_) {
+    if (cleared || bit_ + static_cast<std::size_t>(width_) > group_bits_ ||
+        free_code > max_code_) {
       if (free_code > max_code_) {
         ++width_;
         max_code_ = width_ == max_bits_ ? (1 << max_bits_) : (1 << width_) - 1;

@@ -74,18 +74,18 @@ class HuffmanCode {
   // that fails on first use (a table sent for a block that never uses it).
   bool Build(const std::uint8_t* lengths, int count) {
     single_ = -1;
-    std::array<int, 17> per_length{};
+    std::array<unsigned, 17> per_length{};
     for (int i = 0; i < count; ++i) {
       if (lengths[i] > 16) return false;
       ++per_length[lengths[i]];
     }
     per_length[0] = 0;
     std::uint32_t room = 0;  // left-justified in 16 bits
-    std::array<int, 17> offset{};
-    int placed = 0;
-    for (int length = 1; length <= 16; ++length) {
+    std::array<unsigned, 17> offset{};
+    unsigned placed = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
       first_[length] = room >> (16 - length);
-      room += static_cast<std::uint32_t>(per_length[length]) << (16 - length);
+      room += per_length[length] << (16 - length);
       limit_[length] = room;
       offset[length] = placed;
       base_[length] = placed;
@@ -97,9 +97,9 @@ class HuffmanCode {
       if (lengths[i] != 0) sorted_[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
     }
     fast_.fill(0);
-    for (int length = 1; length <= kFastBits; ++length) {
-      for (int k = 0; k < per_length[length]; ++k) {
-        const unsigned code = first_[length] + static_cast<unsigned>(k);
+    for (std::size_t length = 1; length <= kFastBits; ++length) {
+      for (unsigned k = 0; k < per_length[length]; ++k) {
+        const unsigned code = first_[length] + k;
         const unsigned symbol = sorted_[base_[length] + k];
         const unsigned from = code << (kFastBits - length);
         const unsigned span = 1u << (kFastBits - length);
@@ -127,10 +127,10 @@ class HuffmanCode {
       in.Skip(static_cast<int>(entry & 31));
       return static_cast<int>(entry >> 5);
     }
-    for (int length = kFastBits + 1; length <= 16; ++length) {
+    for (std::size_t length = kFastBits + 1; length <= 16; ++length) {
       if (bits < limit_[length]) {
-        in.Skip(length);
-        return sorted_[base_[length] + static_cast<int>((bits >> (16 - length)) - first_[length])];
+        in.Skip(static_cast<int>(length));  // at most 16
+        return sorted_[base_[length] + ((bits >> (16 - length)) - first_[length])];
       }
     }
     return -1;
@@ -141,7 +141,7 @@ class HuffmanCode {
   std::array<std::uint16_t, 1 << kFastBits> fast_{};  // symbol << 5 | length; 0 = longer
   std::array<std::uint32_t, 17> limit_{};  // end of each length's codes, left-justified
   std::array<unsigned, 17> first_{};       // first code of each length
-  std::array<int, 17> base_{};             // where each length's symbols start in sorted_
+  std::array<unsigned, 17> base_{};        // where each length's symbols start in sorted_
   std::array<std::uint16_t, kMaxSymbols> sorted_{};
   int single_ = -1;
   bool empty_ = true;
