@@ -61,7 +61,7 @@ void Console::Locate(std::optional<int> row, std::optional<int> column,
     std::uint8_t start = screen_.cursor_start();
     std::uint8_t end = screen_.cursor_end();
     if (visibility) {
-      start = LowByte(*visibility) == 1 ? start & ~kHiddenBit
+      start = LowByte(*visibility) == 1 ? start & static_cast<std::uint8_t>(~kHiddenBit)
                                         : start | kHiddenBit;
     }
     if (first_scan) start = LowByte(*first_scan) | (start & kHiddenBit);

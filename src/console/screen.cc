@@ -13,6 +13,11 @@ bool OnScreen(int row, int column) {
   return row >= 1 && row <= kRows && column >= 1 && column <= kColumns;
 }
 
+// The cell of a position OnScreen holds, row by row.
+std::size_t CellIndex(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+}
+
 int Clamp(int value, int low, int high) {
   return value < low ? low : (value > high ? high : value);
 }
@@ -25,12 +30,12 @@ const Cell& Screen::At(int row, int column) const {
   // A position off the screen is a caller's bug; stop rather than read
   // outside the cells.
   if (!OnScreen(row, column)) std::abort();
-  return cells_[(row - 1) * kColumns + (column - 1)];
+  return cells_[CellIndex(row, column)];
 }
 
 Cell& Screen::Mutable(int row, int column) {
   if (!OnScreen(row, column)) std::abort();
-  return cells_[(row - 1) * kColumns + (column - 1)];
+  return cells_[CellIndex(row, column)];
 }
 
 void Screen::Clear() {
@@ -83,8 +88,8 @@ void Screen::LineFeed() {
   // Scroll up one row; the new bottom row takes the attribute of the cell
   // the cursor stands on, as the video BIOS does.
   const std::uint8_t fill = Mutable(cursor_row_, cursor_column_).attr;
-  for (int i = 0; i < kCells - kColumns; ++i) cells_[i] = cells_[i + kColumns];
-  for (int i = kCells - kColumns; i < kCells; ++i) cells_[i] = Cell{' ', fill};
+  for (std::size_t i = 0; i < kCells - kColumns; ++i) cells_[i] = cells_[i + kColumns];
+  for (std::size_t i = kCells - kColumns; i < kCells; ++i) cells_[i] = Cell{' ', fill};
 }
 
 void Screen::Teletype(std::string_view bytes) {

@@ -27,6 +27,9 @@ constexpr char kEndMark = 26;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 
+// The file table's slot of a file number already checked to be 1..kFiles.
+std::size_t Slot(int file_number) { return static_cast<std::size_t>(file_number - 1); }
+
 // Search attributes: which entries a search finds.
 enum class Mask {
   kNormal,        // 0: normal files only
@@ -143,7 +146,7 @@ void Dos::OpenInput(std::string_view name, int file_number) {
     error_.Record(base::kBadFileNumber);
     return;
   }
-  OpenFile& slot = files_[file_number - 1];
+  OpenFile& slot = files_[Slot(file_number)];
   if (slot.file) {
     error_.Record(base::kFileAlreadyOpen);
     return;
@@ -197,11 +200,11 @@ base::Result<std::size_t> Dos::OpenFile::Available(std::uint64_t offset, std::si
 
 base::Text Dos::ReadTextLine(int file_number) {
   error_.Clear();
-  if (file_number < 1 || file_number > kFiles || !files_[file_number - 1].file) {
+  if (file_number < 1 || file_number > kFiles || !files_[Slot(file_number)].file) {
     error_.Record(base::kBadFileNumber);
     return base::Text();
   }
-  OpenFile& file = files_[file_number - 1];
+  OpenFile& file = files_[Slot(file_number)];
   // The file is read in pieces of at most 256 bytes from the file position:
   // read_to is where the pieces read so far end, at the next byte to take.
   std::uint64_t read_to = file.position;
@@ -274,11 +277,11 @@ base::Text Dos::ReadTextLine(int file_number) {
 
 base::Truth Dos::AtEnd(int file_number) {
   error_.Clear();
-  if (file_number < 1 || file_number > kFiles || !files_[file_number - 1].file) {
+  if (file_number < 1 || file_number > kFiles || !files_[Slot(file_number)].file) {
     error_.Record(base::kBadFileNumber);
     return base::kTrue;
   }
-  OpenFile& file = files_[file_number - 1];
+  OpenFile& file = files_[Slot(file_number)];
   base::Result<std::size_t> got = file.Available(file.position, 1);
   if (!got.ok()) {
     error_.Record(got.error());
@@ -295,10 +298,10 @@ base::Truth Dos::AtEnd(int file_number) {
 
 void Dos::CloseAll() {
   error_.Clear();
-  for (int number = kFiles; number >= 1; --number) {
-    files_[number - 1].file.reset();
-    files_[number - 1].ahead.reset();
-    files_[number - 1].ahead_length = 0;
+  for (std::size_t slot = files_.size(); slot-- > 0;) {
+    files_[slot].file.reset();
+    files_[slot].ahead.reset();
+    files_[slot].ahead_length = 0;
   }
 }
 

@@ -71,8 +71,8 @@ bool DosOrder(const std::string& a, const std::string& b) {
 std::string ShortNamer::Next(std::string_view host_name, std::set<std::string>& taken) {
   auto [base, ext] = ShortNameParts(host_name);
   long first = 1;  // the smallest number of d digits
-  for (int digits = 1;; ++digits, first *= 10) {
-    std::string stem = base.substr(0, 8 - std::min(digits + 1, 7));
+  for (std::size_t digits = 1;; ++digits, first *= 10) {
+    std::string stem = base.substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
     std::string key = stem;
     key += '\0';
     key += ext;

@@ -36,10 +36,10 @@ constexpr std::array<char32_t, 128> kHigh = {
 const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
   static const auto* table = [] {
     auto* t = new std::unordered_map<char32_t, std::uint8_t>();
-    for (int code = 255; code >= 128; --code) {
+    for (unsigned code = 255; code >= 128; --code) {
       (*t)[kHigh[code - 128]] = static_cast<std::uint8_t>(code);
     }
-    for (int code = 31; code >= 1; --code) {
+    for (unsigned code = 31; code >= 1; --code) {
       (*t)[kLow[code]] = static_cast<std::uint8_t>(code);
     }
     (*t)[kHouse] = 127;

@@ -85,8 +85,8 @@ void Preload(int master, int slave, const std::string& bytes) {
   termios saved;
   if (bytes.empty() || tcgetattr(slave, &saved) != 0) return;
   termios quiet = saved;
-  quiet.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  quiet.c_iflag &= ~(IXON | IXOFF);
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  quiet.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(slave, TCSANOW, &quiet) != 0) return;
@@ -342,7 +342,7 @@ std::string PtyChild::TakeUnread() {
   if (slave_ >= 0 && tcgetattr(slave_, &settings) == 0) {
     // Canonical mode holds back an unfinished line; take the queue as it is.
     termios plain = settings;
-    plain.c_lflag &= ~(ICANON | ECHO);
+    plain.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     plain.c_cc[VMIN] = 0;
     plain.c_cc[VTIME] = 0;
     if (tcsetattr(slave_, TCSANOW, &plain) == 0 &&

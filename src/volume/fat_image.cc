@@ -57,7 +57,8 @@ bool Complete(FatLayout& l) {
   l.fat_bits = clusters < 4085 ? 12 : 16;
   // A FAT too small for the clusters describes only those it has room for.
   std::uint64_t fat_entries =
-      static_cast<std::uint64_t>(l.fat_sectors) * l.sector_bytes * 8 / l.fat_bits;
+      static_cast<std::uint64_t>(l.fat_sectors) * l.sector_bytes * 8 /
+      static_cast<std::uint64_t>(l.fat_bits);  // 12 or 16, set just above
   if (fat_entries < 3) return false;
   l.clusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, fat_entries - 2));
   return true;
