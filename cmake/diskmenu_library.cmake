@@ -2,10 +2,26 @@
 # Sources are the folder's *.cc files; *_test.cc files form the folder's own
 # test binary NAME_tests (GoogleTest), registered with CTest when GoogleTest
 # was found.
+#
+# diskmenu_production_warnings(TARGET): production code (the libraries and
+# the programs, never the tests) builds clean under the conversion warnings
+# as well as the project's own (-Wall -Wextra -Wpedantic -Wshadow):
+# implicit conversions that change a value's sign or width are where a
+# decoder's bounds go wrong. With DISKMENU_WERROR (scripts/test turns it on)
+# any warning in production code is an error.
 # The DOS-made archives the extractor tests read in place; their tests skip
 # when the folder is absent.
 set(DISKMENU_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH
     "Folder of the shared archive corpus read by the extractor tests")
+
+option(DISKMENU_WERROR "Make every warning in production code an error" OFF)
+
+function(diskmenu_production_warnings target)
+  target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+  if(DISKMENU_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
 
 function(diskmenu_library name)
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
@@ -23,6 +39,7 @@ function(diskmenu_library name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cc)
   endif()
   add_library(${name} STATIC ${sources})
+  diskmenu_production_warnings(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARGN})
   if(DISKMENU_UNIT_TESTS AND tests)
