@@ -322,7 +322,7 @@ TEST(ArcMalformed, DamagedDataNeverPassesForTheMember) {
   const std::string input = arc_test::ShiftingText(1, 400, 21) + std::string(50, '\x90');
   std::vector<std::string> members;
   for (int method : {3, 5, 6, 7}) members.push_back(Member("X", method, Encode(method, input), input));
-  const std::string corpus = ReadFile(std::string(DISKMENU_CORPUS_DIR) + "/arc/ARC601.ARC");
+  const std::string corpus = ReadFile(std::string(DISKMENU_CORPUS_DIR) + "/arc/ARC601.ARC").value_or("");
   if (!corpus.empty()) {
     const std::vector<ArcEntry> entries = ReadArcDirectory(corpus, nullptr);
     ASSERT_FALSE(entries.empty());

@@ -76,7 +76,7 @@ TEST(ArcArchiver, MembersOfEveryMethodDecodeToTheirInputs) {
   for (const char* command : {"a", "aq"}) {
     const std::string archive = std::string(command) + ".arc";
     ASSERT_TRUE(arc_test::RunArc(dir, std::string(command) + " " + archive + names));
-    const std::string image = ReadFile((dir / archive));
+    const std::string image = ReadFile((dir / archive)).value_or("");
     std::string error = "unset";
     const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
     EXPECT_EQ(error, "");
@@ -100,7 +100,7 @@ TEST(ArcArchiver, MembersOfEveryMethodDecodeToTheirInputs) {
 
 TEST(ArcCorpus, ArchiveOfTheOldProgramDecodesToTheOriginals) {
   const std::string corpus = DISKMENU_CORPUS_DIR;
-  const std::string image = ReadFile(corpus + "/arc/ARC601.ARC");
+  const std::string image = ReadFile(corpus + "/arc/ARC601.ARC").value_or("");
   if (image.empty()) GTEST_SKIP() << "corpus archive not present";
   std::string error;
   const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);

@@ -41,7 +41,7 @@ TEST(StreamingDecodeTest, ZipMembersReadByteByByteMatchTheNormalBuffer) {
   const char* archives[] = {"zip/HWSHRINK.ZIP", "zip/HWREDUCE.ZIP", "zip/HWIMPODE.ZIP",
                             "zip/PKZ80A1.ZIP",  "zip/PKZ110EI.ZIP", "zip/PKZ204EX.ZIP"};
   for (const char* name : archives) {
-    std::optional<std::string> image = zip::test::ReadWholeFile(zip::test::CorpusPath(name));
+    std::optional<std::string> image = zip::test::ReadFile(zip::test::CorpusPath(name));
     if (!image) GTEST_SKIP() << "corpus not available";
     base::MemoryInput archive(*image);
     std::vector<zip::ZipMember> members;
@@ -64,7 +64,7 @@ TEST(StreamingDecodeTest, ALargeMemberComesOutInPiecesAndStopsWhenRefused) {
   // TEST.BMP: 750,054 bytes, shrunk (method 1) and imploded (method 6).
   for (const char* name : {"zip/PKZ80A1.ZIP", "zip/PKZ110EI.ZIP"}) {
     SCOPED_TRACE(name);
-    std::optional<std::string> image = zip::test::ReadWholeFile(zip::test::CorpusPath(name));
+    std::optional<std::string> image = zip::test::ReadFile(zip::test::CorpusPath(name));
     if (!image) GTEST_SKIP() << "corpus not available";
     base::MemoryInput archive(*image);
     std::vector<zip::ZipMember> members;
@@ -92,7 +92,7 @@ TEST(StreamingDecodeTest, ALargeMemberComesOutInPiecesAndStopsWhenRefused) {
 TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
   std::vector<std::string> images;
   if (std::optional<std::string> corpus =
-          zip::test::ReadWholeFile(zip::test::CorpusPath("arc/ARC601.ARC"))) {
+          zip::test::ReadFile(zip::test::CorpusPath("arc/ARC601.ARC"))) {
     images.push_back(*corpus);
   }
   if (arc_test::HaveArcProgram()) {
@@ -108,8 +108,8 @@ TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
     arc_test::WriteFile(dir / "RUNS.TXT", std::string(40, 'A') + std::string(40, 'B'));
     ASSERT_TRUE(arc_test::RunArc(dir, "a crunched.arc RANDOM.BIN WORDS.TXT RUNS.TXT"));
     ASSERT_TRUE(arc_test::RunArc(dir, "aq squashed.arc WORDS.TXT LONGRUNS.BIN"));
-    images.push_back(arc_test::ReadFile(dir / "crunched.arc"));
-    images.push_back(arc_test::ReadFile(dir / "squashed.arc"));
+    images.push_back(arc_test::ReadFile(dir / "crunched.arc").value_or(""));
+    images.push_back(arc_test::ReadFile(dir / "squashed.arc").value_or(""));
   }
   if (images.empty()) GTEST_SKIP() << "neither the corpus nor the arc program is available";
   std::vector<int> methods;

@@ -17,22 +17,22 @@ class VolumeDriveTest : public ::testing::Test {
     if (!volume::HaveProgram("mformat")) GTEST_SKIP() << "mtools not installed";
     image_ = dir_ / "DISK1.IMG";
     const std::string i = " -i " + volume::Quote(image_) + " ";
-    volume::WriteBytes(dir_ / "dirlist", "GAME.ZIP  A game\r\nREAD.ME   Notes\r\n");
-    volume::WriteBytes(dir_ / "x", "x");
+    volume::WriteFile(dir_ / "dirlist", "GAME.ZIP  A game\r\nREAD.ME   Notes\r\n");
+    volume::WriteFile(dir_ / "x", "x");
     ASSERT_TRUE(volume::RunQuietly("mformat -C" + i + "-f 720 ::"));
     ASSERT_TRUE(volume::RunQuietly("mcopy" + i + volume::Quote(dir_ / "dirlist") + " ::-DIRLIST"));
     ASSERT_TRUE(volume::RunQuietly("mcopy" + i + volume::Quote(dir_ / "x") + " ::GAME.ZIP"));
     ASSERT_TRUE(volume::RunQuietly("mcopy" + i + volume::Quote(dir_ / "x") + " ::SECRET.DAT"));
     ASSERT_TRUE(volume::RunQuietly("mattrib" + i + "+h ::SECRET.DAT"));
     ASSERT_TRUE(volume::RunQuietly("mmd" + i + "::GAMES"));
-    before_ = volume::ReadBytes(image_);
+    before_ = *volume::ReadFile(image_);
     drives_ = std::make_unique<Drives>(Drives::FromEnvironment(
         {"DISKMENU_DRIVE_A=" + image_, "HOME=" + (dir_ / "home")}, dir_.path()));
     dos_ = std::make_unique<Dos>(*drives_, error_, console_, "");
   }
   void TearDown() override {
     if (!image_.empty()) {
-      EXPECT_EQ(volume::ReadBytes(image_), before_) << "the image changed";
+      EXPECT_EQ(*volume::ReadFile(image_), before_) << "the image changed";
     }
   }
 

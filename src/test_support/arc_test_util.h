@@ -13,22 +13,15 @@
 #include <string>
 
 #include "test_support/archivers.h"
+#include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 
 namespace cmd::arc_test {
 
 using TempDir = test_support::ScopedTempDir;
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 inline bool HaveArcProgram() { return test_support::HaveProgram("arc"); }
 

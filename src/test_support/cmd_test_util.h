@@ -21,6 +21,7 @@
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
 #include "test_support/archivers.h"
+#include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 
 namespace cmd::test {
@@ -28,18 +29,8 @@ namespace cmd::test {
 using TempDir = test_support::ScopedTempDir;
 using test_support::HaveProgram;
 
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-inline std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // Runs a shell command in `dir`; true when it exits 0.
 inline bool Shell(const std::string& dir, const std::string& command) {

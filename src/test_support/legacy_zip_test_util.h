@@ -17,14 +17,11 @@
 #include <vector>
 
 #include "base/decode_status.h"
+#include "test_support/files.h"
 
 namespace zip::test {
 
-inline std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test_support::ReadFile;
 
 inline std::string CorpusPath(std::string_view relative) {
   return std::string(DISKMENU_CORPUS_DIR) + "/" + std::string(relative);
@@ -72,7 +69,7 @@ inline std::vector<LocalMember> WalkLocalHeaders(std::string_view zip) {
 // The member `name` of the corpus archive `archive`; nullopt when the corpus
 // or the member is missing.
 inline std::optional<LocalMember> CorpusMember(std::string_view archive, std::string_view name) {
-  std::optional<std::string> zip = ReadWholeFile(CorpusPath(archive));
+  std::optional<std::string> zip = ReadFile(CorpusPath(archive));
   if (!zip) return std::nullopt;
   for (LocalMember& m : WalkLocalHeaders(*zip)) {
     if (m.name == name) return std::move(m);
@@ -140,7 +137,7 @@ inline void ExpectCorpusExpands(const std::vector<CorpusCase>& cases, int method
     EXPECT_EQ(Crc32(out), m->crc);
     if (c.original != nullptr) {
       std::optional<std::string> original =
-          ReadWholeFile(CorpusPath(std::string("originals/") + c.original));
+          ReadFile(CorpusPath(std::string("originals/") + c.original));
       ASSERT_TRUE(original.has_value());
       EXPECT_TRUE(out == *original);
     }

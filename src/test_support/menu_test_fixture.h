@@ -19,6 +19,7 @@
 #include "base/error_code.h"
 #include "console/console.h"
 #include "test_support/fake_terminal.h"
+#include "test_support/files.h"
 #include "console/key_buffer.h"
 #include "console/screen.h"
 #include "dos/dos.h"
@@ -174,16 +175,11 @@ class World {
   World& operator=(const World&) = delete;
 
   static void WriteFile(const std::string& path, std::string_view bytes) {
-    std::filesystem::create_directories(
-        std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    test_support::WriteFile(path, bytes);
   }
+  // The file's bytes, "" when it is not there.
   static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    return test_support::ReadFile(path).value_or("");
   }
 
   // The catalogue, its lines ended by CR LF.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 
 namespace dos {
@@ -22,9 +23,7 @@ class TempTree : public test_support::ScopedTempDir {
 
   // Writes a file (and the directories above it) holding exactly bytes.
   void File(const std::string& relative, const std::string& bytes = "") const {
-    std::filesystem::path p = *this / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    test_support::WriteFile(*this / relative, bytes);
   }
   void Dir(const std::string& relative) const {
     std::filesystem::create_directories(*this / relative);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "test_support/archivers.h"
+#include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 #include "volume/volume.h"
 
@@ -32,17 +33,8 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 inline void Poke16(std::string& b, std::size_t at, unsigned v) {
   b[at] = static_cast<char>(v & 0xFF);

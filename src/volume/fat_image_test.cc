@@ -18,8 +18,8 @@ class FatImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("mformat") || !HaveProgram("mcopy")) GTEST_SKIP() << "mtools not installed";
-    WriteBytes(dir_ / "readme.txt", kReadme);
-    WriteBytes(dir_ / "game.exe", kGame);
+    WriteFile(dir_ / "readme.txt", kReadme);
+    WriteFile(dir_ / "game.exe", kGame);
   }
 
   // An image made by mformat with the given options, holding README.TXT at
@@ -69,7 +69,7 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
     EXPECT_EQ(bytes, kReadme);
     EXPECT_EQ(ReadWhole(*v, "GAMES/GAME.EXE", bytes), 0);
     EXPECT_EQ(bytes, kGame);
-    auto file = base::MemoryInput::Holding(ReadBytes(image));
+    auto file = base::MemoryInput::Holding(*ReadFile(image));
     FatLayout layout;
     ASSERT_EQ(ReadFatLayout(*file, layout).error(), 0);
     EXPECT_EQ(layout.fat_bits, c.fat_bits);
@@ -83,7 +83,7 @@ TEST_F(FatImageTest, EveryFloppySizeAndFat16ImagesOpen) {
 TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
   for (const char* size : {"160", "180", "320", "360", "720", "1200", "1440", "2880"}) {
     SCOPED_TRACE(size);
-    std::string bytes = ReadBytes(Make(std::string("-f ") + size));
+    std::string bytes = *ReadFile(Make(std::string("-f ") + size));
     std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');
     auto image = base::MemoryInput::Holding(bytes);
     FatLayout layout;
@@ -99,7 +99,7 @@ TEST_F(FatImageTest, EarlyFloppiesWithoutParameterBlockOpen) {
 }
 
 TEST_F(FatImageTest, FirstFatPartitionBehindMasterBootRecord) {
-  std::string partition = ReadBytes(Make("-T 32768 -h 16 -s 32"));
+  std::string partition = *ReadFile(Make("-T 32768 -h 16 -s 32"));
   std::string mbr(63 * 512, '\0');
   const std::size_t entry = 446 + 16;  // the second slot; the first is empty
   mbr[entry + 4] = 0x06;
@@ -119,7 +119,7 @@ TEST_F(FatImageTest, FirstFatPartitionBehindMasterBootRecord) {
 TEST_F(FatImageTest, WhatTheDirectoryShows) {
   std::string image = Make("-f 1440");
   std::string i = " -i " + Quote(image) + " ";
-  WriteBytes(dir_ / "x", "x");
+  WriteFile(dir_ / "x", "x");
   ASSERT_TRUE(RunQuietly("mcopy" + i + Quote(dir_ / "x") + " ::HIDDEN.DAT"));
   ASSERT_TRUE(RunQuietly("mcopy" + i + Quote(dir_ / "x") + " ::SYSTEM.DAT"));
   ASSERT_TRUE(RunQuietly("mcopy" + i + Quote(dir_ / "x") + " ::GONE.DAT"));
@@ -149,7 +149,7 @@ TEST_F(FatImageTest, WhatTheDirectoryShows) {
 
 // Damage to an image makes the affected file unreadable, never a hang.
 TEST_F(FatImageTest, DamagedImagesFailCleanly) {
-  const std::string clean = ReadBytes(Make("-f 1440"));
+  const std::string clean = *ReadFile(Make("-f 1440"));
   // 1.44 MB: one reserved sector, FAT at 512, 14 root sectors from 9728,
   // data from 16896, clusters of one sector.
   const std::size_t kFat = 512, kRoot = 9728;
@@ -243,7 +243,7 @@ TEST_F(FatImageTest, DamagedImagesFailCleanly) {
 // A file whose bytes happen to hold a CD's descriptor signature where a CD
 // image keeps it does not make a FAT disk a CD.
 TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
-  std::string bytes = ReadBytes(Make("-f 1440"));
+  std::string bytes = *ReadFile(Make("-f 1440"));
   bytes.replace(16 * 2048, 6, std::string("\x01" "CD001", 6));
   int error = 0;
   std::unique_ptr<Volume> v =

@@ -20,10 +20,10 @@ class IsoImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("xorriso")) GTEST_SKIP() << "xorriso not installed";
-    WriteBytes(dir_ / "cd/README.TXT", kReadme);
-    WriteBytes(dir_ / "cd/NOEXT", "plain");
-    WriteBytes(dir_ / "cd/DISKS/DISK01/GAME.EXE", kGame);
-    WriteBytes(dir_ / "cd/DISKS/DISK01/-DIRLIST", "GAME.EXE  a game\r\n");
+    WriteFile(dir_ / "cd/README.TXT", kReadme);
+    WriteFile(dir_ / "cd/NOEXT", "plain");
+    WriteFile(dir_ / "cd/DISKS/DISK01/GAME.EXE", kGame);
+    WriteFile(dir_ / "cd/DISKS/DISK01/-DIRLIST", "GAME.EXE  a game\r\n");
   }
   std::string Make() {
     std::string iso = dir_ / "cd.iso";
@@ -56,7 +56,7 @@ TEST_F(IsoImageTest, NamesFoldersAndFiles) {
 
 // Only the descriptors, the folders on the way and the file are read.
 TEST_F(IsoImageTest, OpeningOneFileReadsLittleOfTheImage) {
-  WriteBytes(dir_ / "cd/FILLER.DAT", std::string(8 << 20, 'f'));
+  WriteFile(dir_ / "cd/FILLER.DAT", std::string(8 << 20, 'f'));
   std::string iso = Make();
   base::Result<std::shared_ptr<File>> opened_host = OpenHostFile(iso);
   ASSERT_TRUE(opened_host.ok());
@@ -92,12 +92,12 @@ class MasteredCdTest : public ::testing::Test {
     if (!HaveProgram("xorriso") || !HaveProgram("genisoimage")) {
       GTEST_SKIP() << "xorriso or genisoimage not installed";
     }
-    WriteBytes(dir_ / "cd/readme.txt", "r");
-    WriteBytes(dir_ / "cd/Some Long Name.txt", "long");
-    WriteBytes(dir_ / "cd/DISK01/-dirlist", "GAME.EXE  a game\r\n");
-    WriteBytes(dir_ / "cd/DISK01/GAME.EXE", "MZ");
-    WriteBytes(dir_ / "cd/Shareware Games/ZAP.ZIP", "PK");
-    WriteBytes(dir_ / "cd/Arcade Classics/PONG.ZIP", "PK");
+    WriteFile(dir_ / "cd/readme.txt", "r");
+    WriteFile(dir_ / "cd/Some Long Name.txt", "long");
+    WriteFile(dir_ / "cd/DISK01/-dirlist", "GAME.EXE  a game\r\n");
+    WriteFile(dir_ / "cd/DISK01/GAME.EXE", "MZ");
+    WriteFile(dir_ / "cd/Shareware Games/ZAP.ZIP", "PK");
+    WriteFile(dir_ / "cd/Arcade Classics/PONG.ZIP", "PK");
   }
   Scratch dir_;
 };
@@ -169,11 +169,11 @@ TEST_F(MasteredCdTest, NamesAsMountedWithPrimaryNamesBeside) {
 // continuation area.
 TEST_F(MasteredCdTest, RockRidgeNameContinuedInAContinuationArea) {
   const std::string long_name = std::string(200, 'n') + " the end.txt";
-  WriteBytes(dir_ / ("cd/" + long_name), "far");
+  WriteFile(dir_ / ("cd/" + long_name), "far");
   const std::string iso = dir_ / "cd.iso";
   ASSERT_TRUE(RunQuietly("xorriso -as mkisofs -R -o " + Quote(iso) + " " + Quote(dir_ / "cd")));
   // The image holds a CE entry (signature, length 28, version 1).
-  ASSERT_NE(ReadBytes(iso).find(std::string("CE\x1c\x01", 4)), std::string::npos);
+  ASSERT_NE(ReadFile(iso)->find(std::string("CE\x1c\x01", 4)), std::string::npos);
   int error = 0;
   std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(iso), &error);
   ASSERT_NE(v, nullptr) << error;
@@ -185,7 +185,7 @@ TEST_F(MasteredCdTest, RockRidgeNameContinuedInAContinuationArea) {
 }
 
 TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
-  const std::string clean = ReadBytes(Make());
+  const std::string clean = *ReadFile(Make());
   // The record of a name: its identifier is at byte 33 of the record.
   auto record_of = [](const std::string& b, const std::string& id) {
     return b.find(id) - 33;
@@ -241,9 +241,9 @@ TEST_F(IsoImageTest, ARecordCrossingItsSectorIsNotTaken) {
   for (int i = 1; i <= 120; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%03d.TXT", i);
-    WriteBytes(dir_ / (std::string("cd/MANY/") + name), "x");
+    WriteFile(dir_ / (std::string("cd/MANY/") + name), "x");
   }
-  std::string bytes = ReadBytes(Make());
+  std::string bytes = *ReadFile(Make());
   constexpr std::size_t kSector = 2048;
   const std::size_t first = bytes.find("F001.TXT;1") - 33;
   // The records of the folder's first sector, one after another, up to the

@@ -33,9 +33,9 @@ class ZipDiskTest : public ::testing::Test {
 };
 
 TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
-  WriteBytes(dir_ / "src/DISK1/-dirlist", "GAME.EXE a game\r\n");
-  WriteBytes(dir_ / "src/DISK1/GAME.EXE", Pattern(3000));
-  WriteBytes(dir_ / "src/DISK1/DOCS/READ.ME", "docs");
+  WriteFile(dir_ / "src/DISK1/-dirlist", "GAME.EXE a game\r\n");
+  WriteFile(dir_ / "src/DISK1/GAME.EXE", Pattern(3000));
+  WriteFile(dir_ / "src/DISK1/DOCS/READ.ME", "docs");
   struct Case {
     const char* name;
     std::string from, what, options;
@@ -64,7 +64,7 @@ TEST_F(ZipDiskTest, TopLevelOrSingleTopFolderIsTheRoot) {
 // the window decodes again from the start.
 TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
   const std::string big = Pattern(3u << 20);
-  WriteBytes(dir_ / "src/BIG.DAT", big);
+  WriteFile(dir_ / "src/BIG.DAT", big);
   base::Result<std::shared_ptr<File>> opened_host = OpenHostFile(Zip("src", "BIG.DAT", "-9"));
   ASSERT_TRUE(opened_host.ok());
   std::shared_ptr<File> host_file = *opened_host;
@@ -98,8 +98,8 @@ TEST_F(ZipDiskTest, CompressedMemberReadAtAnyOffset) {
 }
 
 TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
-  WriteBytes(dir_ / "src/A.TXT", Pattern(20000));
-  std::string bytes = ReadBytes(Zip("src", "A.TXT", "-X"));
+  WriteFile(dir_ / "src/A.TXT", Pattern(20000));
+  std::string bytes = *ReadFile(Zip("src", "A.TXT", "-X"));
   bytes[30 + 5 + 40] ^= 0x55;  // past the local header and name: packed data
   int error = 0;
   std::unique_ptr<Volume> v =
