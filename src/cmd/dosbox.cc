@@ -324,15 +324,17 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
     if (!start) return std::nullopt;
     scratch.File(kMarker);  // removed with the folder
   }
-  std::string autoexec = "@echo off\n" + mounts.lines;
+  // Every line through BatchLine, the words of diskmenu-cmd's own too.
+  auto line = [](std::string_view words) { return BatchLine({{words}}).value_or(""); };
+  std::string autoexec = line("@echo off") + mounts.lines;
   // The scratch folder holds only what is written here; it is mounted for
   // as long as the key program and the check take, before the mounts are
   // locked.
   autoexec += ScratchLines(scratch, host::TakeWaitingInput(0), prompt ? "" : start->check,
                            marker_drive);
-  autoexec += "config -securemode\n";
+  autoexec += line("config -securemode");
   autoexec += CurrentPlace(program, drives, mounts, out);
-  autoexec += prompt ? "@echo on\n" : start->run + "exit\n";
+  autoexec += prompt ? line("@echo on") : start->run + line("exit");
   return autoexec;
 }
 
