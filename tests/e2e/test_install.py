@@ -325,8 +325,11 @@ class InstallTest(common.E2ETest):
     def test_answer_without_drive_is_asked_again_and_empty_goes_back(self):
         s = self.menu()
         self.choose(s, 7, "GAMES")
-        screen = s.wait_for(lambda sc: sc.cursor == (2, 50) and "GAMES" not in sc.text())
+        # The question again, empty, with the reason below it.
+        screen = s.wait_for(lambda sc: sc.cursor == (2, 50)
+                            and sc.row(2).rstrip() == QUESTION.rstrip())
         self.assertRow(screen, 1, "NOTES.TXT")
+        self.assertRow(screen, 3, "Give a drive letter and a colon first, such as C:\\GAMES")
         s.send("Enter")
         screen = s.wait_text(HINT1_START)
         self.assertEqual(screen.cursor, (7, 1))
