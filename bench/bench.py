@@ -242,7 +242,9 @@ def main():
     args.corpus = os.path.abspath(args.corpus)
 
     print(f"machine: {machine()}")
-    print(f"build: {build_dir}")
+    version = subprocess.run([os.path.join(build_dir, "src", "app", "diskmenu-cmd"), "--version"],
+                             capture_output=True, text=True).stdout.strip()
+    print(f"build: {build_dir} ({version})")
     work = tempfile.mkdtemp(prefix="diskmenu-bench.", dir=args.work_dir)
     print(f"work folder: {work} ({file_system(work)})")
     found = {}

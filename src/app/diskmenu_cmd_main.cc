@@ -14,6 +14,7 @@
 #include "dos/drives.h"
 #include "host/exit_path.h"
 #include "host/output_dir.h"
+#include "zip/inflater.h"
 
 extern char** environ;
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {
-    std::cout << "diskmenu-cmd " << DISKMENU_VERSION << "\n";
+    std::cout << "diskmenu-cmd " << DISKMENU_VERSION << " (deflate: "
+              << zip::InflateBackEndName(zip::DefaultInflateBackEnd()) << ")\n";
     return 0;
   }
   if (args.empty() || !IsSwitch(args[0])) {

@@ -269,7 +269,7 @@ TEST(DiskmenuCmdBinaryTest, ExitStatuses) {
       {"bad command", "/C 'FORMAT C:'", 1, "Bad command or file name", false},
       {"missing archive", "/C 'PKUNZIP A:NONE.ZIP'", 1, "File not found - A:NONE.ZIP", false},
       {"no switch", "PKUNZIP A:GAME.ZIP", 2, "expected /C", false},
-      {"version", "--version", 0, "diskmenu-cmd " DISKMENU_VERSION, false},
+      {"version and deflate back end", "--version", 0, "diskmenu-cmd " DISKMENU_VERSION " (deflate: ", false},
       {"help", "--help", 0, "Usage: diskmenu-cmd /C <command line>", false},
   };
   for (const Case& c : cases) {
