@@ -141,15 +141,21 @@ def extraction_section(build_dir, work, args, found):
             notes.append(f"{r['method']}: exit status ours {r['status']}, {theirs} {r['their_status']}")
         if not r["same"]:
             notes.append(f"{r['method']}: the two programs extracted different files")
-        if case.key == "small300":
-            log("timing the flushes of the 300 small members under strace")
+        # The flush that makes the files durable, which unzip does not do:
+        # its share of the many small members, and of the deflate archives,
+        # whose decoding is the smaller part of the run.
+        flushed = {"small300": "300 small members", "deflate": r["archive"], "big60": r["archive"]}
+        if case.key in flushed:
+            what = flushed[case.key]
+            log(f"timing the flushes of {what} under strace")
             share = bench.flush_share(case)
             if share is None:
-                notes.append("300 small members: strace is not installed; the flush's share is not measured")
+                notes.append(f"{what}: strace is not installed; the flush's share is not measured")
             else:
                 flush, wall, calls = share
-                found["flush_share"] = flush / wall if wall else None
-                notes.append(f"300 small members: {calls} flush calls (fsync, fdatasync, syncfs) "
+                if case.key == "small300":
+                    found["flush_share"] = flush / wall if wall else None
+                notes.append(f"{what}: {calls} flush calls (fsync, fdatasync, syncfs, sync_file_range) "
                              f"took {flush * 1000:.1f} ms of a {wall * 1000:.1f} ms run under strace "
                              f"({100 * flush / wall:.0f}%)")
     print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output; "
@@ -168,6 +174,8 @@ TARGETS = [
     ("start-up to the first frame / dialog --menu", lambda f: f.get("startup_ratio"), 0.5, "ratio"),
     ("300 small members: wall time / unzip",
      lambda f: f["small300"]["ours_s"] / f["small300"]["theirs_s"] if "small300" in f else None, 1.5, "ratio"),
+    ("deflate: wall time / unzip", lambda f: _wall(f, "deflate"), 0.4, "ratio"),
+    ("60 MB archive: wall time / unzip", lambda f: _wall(f, "big60"), 0.4, "ratio"),
     ("peak memory, 60 MB archive",
      lambda f: f["big60"]["ours_peak"] / 1024 if "big60" in f and f["big60"]["ours_peak"] else None, 8, "MiB"),
     ("peak memory, 200 MB shrunk member",
