@@ -41,10 +41,6 @@ class ZlibEngine final : public Inflater::Engine {
       step.state = Inflater::State::kNoMemory;
       return step;
     }
-    if (ended_) {
-      step.state = Inflater::State::kEnd;
-      return step;
-    }
     stream_.next_in = Bytes(input.data());
     stream_.avail_in = static_cast<uInt>(std::min(input.size(), kMaxStep));
     stream_.next_out = Bytes(out);
@@ -54,8 +50,7 @@ class ZlibEngine final : public Inflater::Engine {
     step.used = in_before - stream_.avail_in;
     step.produced = out_before - stream_.avail_out;
     switch (rc) {
-      case Z_STREAM_END:
-        ended_ = true;
+      case Z_STREAM_END:  // and on every call after the end
         step.state = Inflater::State::kEnd;
         break;
       case Z_OK:
@@ -75,7 +70,6 @@ class ZlibEngine final : public Inflater::Engine {
  private:
   z_stream stream_{};
   bool ready_ = false;
-  bool ended_ = false;
 };
 
 #ifdef DISKMENU_HAVE_ISAL
@@ -88,8 +82,8 @@ class IsalEngine final : public Inflater::Engine {
 
   Inflater::Step Run(std::string_view input, char* out, std::size_t out_size) override {
     Inflater::Step step;
-    if (failed_ || state_.block_state == ISAL_BLOCK_FINISH) {
-      step.state = failed_ ? Inflater::State::kCorrupt : Inflater::State::kEnd;
+    if (state_.block_state == ISAL_BLOCK_FINISH) {
+      step.state = Inflater::State::kEnd;
       return step;
     }
     state_.next_in = Bytes(input.data());
@@ -100,8 +94,7 @@ class IsalEngine final : public Inflater::Engine {
     const int rc = isal_inflate(&state_);
     step.used = in_before - state_.avail_in;
     step.produced = out_before - state_.avail_out;
-    if (rc < 0) {
-      failed_ = true;
+    if (rc < 0) {  // igzip stays in its fault: every later call fails too
       step.state = Inflater::State::kCorrupt;
     } else if (state_.block_state == ISAL_BLOCK_FINISH) {
       step.state = Inflater::State::kEnd;
@@ -111,7 +104,6 @@ class IsalEngine final : public Inflater::Engine {
 
  private:
   inflate_state state_{};
-  bool failed_ = false;
 };
 #endif
 

@@ -152,9 +152,10 @@ TEST(InflaterTest, FlippedBytesFailTheSameWayInBothBackEnds) {
   // fault or decodes something else; what they decode agrees.
   const std::string text = Text(20'000);
   const std::string stream = Deflate(text, 9);
-  for (std::size_t at = 0; at < stream.size(); at += 97) {
+  int corrupt = 0;
+  for (std::size_t at = 0; at < stream.size(); at += 5) {
     std::string damaged = stream;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    damaged[at] = static_cast<char>(damaged[at] ^ (at % 2 ? 0x5A : 0x01));
     const Decoded zlib = InflateAll(InflateBackEnd::kZlib, damaged, damaged.size(), 1 << 16);
     for (InflateBackEnd back_end : BackEnds()) {
       const Decoded got = InflateAll(back_end, damaged, 4096, 1 << 16);
@@ -163,6 +164,29 @@ TEST(InflaterTest, FlippedBytesFailTheSameWayInBothBackEnds) {
         EXPECT_TRUE(got.data == zlib.data) << "byte " << at;
       }
     }
+    corrupt += zlib.outcome == Outcome::kCorrupt;
+  }
+  EXPECT_GT(corrupt, 10) << "the damage should be seen in many places";
+}
+
+TEST(InflaterTest, TheEndAndAFaultAreFinal) {
+  // A caller that goes on asking after the end, or after a fault, gets the
+  // same answer and no more output.
+  const std::string whole = Deflate("end", 6) + "trailing bytes";
+  const std::string broken("\x07\x00", 2);
+  for (InflateBackEnd back_end : BackEnds()) {
+    char out[64];
+    Inflater ended(back_end);
+    EXPECT_EQ(ended.Run(whole, out, sizeof out).state, Inflater::State::kEnd);
+    const Inflater::Step again = ended.Run(whole, out, sizeof out);
+    EXPECT_EQ(again.state, Inflater::State::kEnd) << InflateBackEndName(back_end);
+    EXPECT_EQ(again.produced, 0u) << InflateBackEndName(back_end);
+    Inflater faulty(back_end);
+    EXPECT_EQ(faulty.Run(broken, out, sizeof out).state, Inflater::State::kCorrupt);
+    // A sound stored block after the fault is not decoded.
+    const Inflater::Step after = faulty.Run(std::string("\x01\x01\x00\xFE\xFF" "B", 6), out, sizeof out);
+    EXPECT_EQ(after.state, Inflater::State::kCorrupt) << InflateBackEndName(back_end);
+    EXPECT_EQ(after.produced, 0u) << InflateBackEndName(back_end);
   }
 }
 
