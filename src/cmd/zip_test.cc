@@ -449,6 +449,37 @@ TEST_F(ZipTest, ArchivesMadeOnLinuxUnpackAsUnzipUnpacksThem) {
   }
 }
 
+// An extended timestamp gives the file's time when its flags say it holds
+// the modification time (bit 0); otherwise the DOS date and time count.
+TEST_F(ZipTest, ExtendedTimestampGivesTheFileTime) {
+  const std::int64_t dos_time = UnixTimeFromDos(0x5A21, 0);  // what BuildZip stores
+  const std::uint32_t unix_time = 981173107;                 // 2001-02-03 04:05:07 UTC
+  const auto field = [](std::string data) { return Le16(0x5455) + Le16(data.size()) + data; };
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::int64_t time;
+  };
+  const Case cases[] = {
+      {"modification time", field("\x01" + Le32(unix_time)), unix_time},
+      {"all three times", field("\x07" + Le32(unix_time) + Le32(1) + Le32(2)), unix_time},
+      {"access time only", field("\x02" + Le32(unix_time)), dos_time},
+      {"flags without the time", field("\x01"), dos_time},
+      {"none", "", dos_time},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    Raw member = Stored("TIME.TXT", kText1);
+    member.extra = c.extra;
+    WriteFile(disks.disk + "/TIME.ZIP", BuildZip({member}));
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:TIME.ZIP", &output), 0) << c.name << "\n" << output;
+    const auto files = test::FilesAndTimes(disks.dest);
+    ASSERT_EQ(files.count("TIME.TXT"), 1u) << c.name << "\n" << output;
+    EXPECT_EQ(files.at("TIME.TXT").second, c.time) << c.name;
+  }
+}
+
 // Who made the archive decides how a name that is valid UTF-8 reads: as
 // UTF-8 from Unix, as CP437 from DOS (where C3h BCh is "├╝"), and a name
 // that is not UTF-8 is CP437 from either.
