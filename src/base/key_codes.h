@@ -10,6 +10,7 @@
 namespace base {
 
 inline constexpr std::uint8_t kScanF1 = 0x3B;  // F2 to F10 follow it
+inline constexpr std::uint8_t kScanF3 = 0x3D;
 inline constexpr std::uint8_t kScanHome = 0x47;
 inline constexpr std::uint8_t kScanUp = 0x48;
 inline constexpr std::uint8_t kScanPageUp = 0x49;

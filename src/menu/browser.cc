@@ -9,6 +9,7 @@
 #include "menu/find.h"
 #include "menu/help.h"
 #include "menu/installer.h"
+#include "menu/preview.h"
 
 namespace menu {
 namespace {
@@ -115,6 +116,10 @@ Flow RunBrowser(MenuState& state, Services& services) {
         if (ShowHelp(state, console) == Flow::kEnd) return Flow::kEnd;
         continue;
       }
+      if (scan == base::kScanF3 && !state.chooser) {
+        if (ShowPreview(state, services) == Flow::kEnd) return Flow::kEnd;
+        continue;
+      }
       MoveByScanCode(state, console, scan);
       continue;
     }
@@ -136,6 +141,9 @@ Flow RunBrowser(MenuState& state, Services& services) {
         break;
       case '?':
         if (ShowHelp(state, console) == Flow::kEnd) return Flow::kEnd;
+        break;
+      case 'v':
+        if (!state.chooser && ShowPreview(state, services) == Flow::kEnd) return Flow::kEnd;
         break;
       default:
         break;

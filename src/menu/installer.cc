@@ -13,19 +13,6 @@
 namespace menu {
 namespace {
 
-// How a file is installed: run (a self-extractor), unpacked by the command
-// of its archive format, or copied.
-enum class InstallWay { kSelfExtractor, kArchive, kCopy };
-
-// By the ending of foundName, which comes from the search in upper case:
-// "@.COM" and "@.EXE" first, then the endings of the archive formats.
-InstallWay InstallWayOf(std::string_view found_name) {
-  const base::Text end5 = base::Right(found_name, 5);
-  if (end5 == "@.COM" || end5 == "@.EXE") return InstallWay::kSelfExtractor;
-  if (cmd::FormatOfFileName(found_name) != nullptr) return InstallWay::kArchive;
-  return InstallWay::kCopy;
-}
-
 // DOS takes a path of at most 79 characters (an 80-byte buffer and its 0).
 constexpr std::size_t kMaxDosPath = 79;
 
@@ -254,6 +241,13 @@ Flow InstallFile(MenuState& state, Services& services) {
 }
 
 }  // namespace
+
+InstallWay InstallWayOf(std::string_view found_name) {
+  const base::Text end5 = base::Right(found_name, 5);
+  if (end5 == "@.COM" || end5 == "@.EXE") return InstallWay::kSelfExtractor;
+  if (cmd::FormatOfFileName(found_name) != nullptr) return InstallWay::kArchive;
+  return InstallWay::kCopy;
+}
 
 base::Text InstallCommand(std::string_view found_name,
                           std::string_view disk_file) {

@@ -22,6 +22,14 @@ inline constexpr std::string_view kNoDriveNotice =
 // code 0 with scan code 121 ("y").
 inline constexpr std::string_view kSelfExtractorKeys{"\0y", 2};
 
+// How a file is installed: run (a self-extractor), unpacked by the command
+// of its archive format, or copied.
+enum class InstallWay { kSelfExtractor, kArchive, kCopy };
+
+// By the ending of foundName, which comes from the search in upper case:
+// "@.COM" and "@.EXE" first, then the endings of the archive formats.
+InstallWay InstallWayOf(std::string_view found_name);
+
 // The installer's entry from the browser, with selectedLine set. Returns
 // kContinue to go back to the browser (no match, no destination given, or
 // "m" at the closing prompt) and kEnd when the program is to end.
