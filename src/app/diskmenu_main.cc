@@ -178,7 +178,7 @@ std::vector<std::string> Environment() {
 // used.
 std::string NoCatalogueLine(const dos::Drives& drives, std::string_view command_tail,
                             const std::string& named) {
-  if (!named.empty()) return "diskmenu: no -DIRLIST in " + named;
+  if (!named.empty()) return "diskmenu: no -DIRLIST and nothing to install in " + named;
   const char wanted = command_tail.empty() ? 0 : base::AsciiUpper(command_tail[0]);
   if (wanted >= 'A' && wanted <= 'Z' && drives.current() != wanted) {
     const std::string drive = std::string(1, wanted) + ":";

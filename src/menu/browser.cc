@@ -1,5 +1,7 @@
 #include "menu/browser.h"
 
+#include "menu/made_catalogue.h"
+
 #include <cstdint>
 #include <string>
 
@@ -127,6 +129,9 @@ Flow RunBrowser(MenuState& state, Services& services) {
       case base::kCarriageReturn:
         state.selectedLine = state.cursorRow + state.topLine - 1;
         if (state.chooser) return Flow::kOpen;
+        if (state.madeCatalogue && IsFolderLine(CatalogueLine(state, state.selectedLine))) {
+          return Flow::kOpen;
+        }
         if (RunInstaller(state, services) == Flow::kEnd) return Flow::kEnd;
         DrawPage(state, console);
         break;

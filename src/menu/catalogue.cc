@@ -2,6 +2,9 @@
 
 #include "base/ascii.h"
 #include "menu/collection.h"
+#include "menu/made_catalogue.h"
+
+#include <algorithm>
 
 namespace menu {
 
@@ -35,6 +38,21 @@ std::string_view FindCatalogue(dos::Dos& dos) {
   return {};
 }
 
+// The catalogue made on the fly for the disk directory, or no lines.
+std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::string& directory) {
+  dos::Resolved place = drives.Resolve(directory);
+  const volume::Volume* volume = place.error == 0 ? drives.Volume(place.drive) : nullptr;
+  if (volume == nullptr || !place.is_directory) return {};
+  // The disk's name: its folder's, or at a drive's root the folder or
+  // volume file the drive is.
+  std::string name = place.dos_path.substr(place.dos_path.rfind('\\') + 1);
+  if (name.empty()) {
+    const std::string root = drives.Root(place.drive);
+    name = root.substr(root.rfind('/') + 1);
+  }
+  return MakeCatalogue(*volume, place.relative, name);
+}
+
 }  // namespace
 
 Flow LoadCatalogue(MenuState& state, Services& services) {
@@ -57,8 +75,24 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
 
   const std::string_view catalogue = FindCatalogue(dos);
   if (catalogue.empty()) {
-    // Folders below that hold catalogues make this a collection of disks.
-    if (!FindDiskFolders(dos.drives(), state.diskDirectory).empty()) return Flow::kOpen;
+    // Disk images and zipped disks beside each other make a collection;
+    // archives and programs a disk whose catalogue is made here; folders
+    // below that hold disks a collection again.
+    const std::vector<DiskFolder> disks = FindDiskFolders(dos.drives(), state.diskDirectory);
+    const bool volume_files = std::any_of(disks.begin(), disks.end(), [](const DiskFolder& d) {
+      return d.kind == DiskFolder::Kind::kVolumeFile;
+    });
+    if (!volume_files) {
+      std::vector<std::string> made = MadeCatalogueOf(dos.drives(), state.diskDirectory);
+      if (!made.empty()) {
+        const std::size_t count = std::min(made.size(), static_cast<std::size_t>(kTableSize));
+        for (std::size_t i = 0; i < count; ++i) state.catalogueTable[i + 1] = std::move(made[i]);
+        state.lineCount = static_cast<int>(count);
+        state.madeCatalogue = true;
+        return Flow::kContinue;
+      }
+    }
+    if (!disks.empty()) return Flow::kOpen;
     console.PrintText("-DIRLIST is not on the drive ");
     console.PrintLine(state.commandTail);
     state.ending = Ending::kNoCatalogue;

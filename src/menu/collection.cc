@@ -8,6 +8,7 @@
 #include "dos/dos_name.h"
 #include "menu/browser.h"
 #include "menu/catalogue.h"
+#include "menu/made_catalogue.h"
 
 namespace menu {
 namespace {
@@ -71,6 +72,14 @@ std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
   return "";
 }
 
+
+// What the chooser shows for a disk folder: its catalogue's first line, or
+// the title of the one made for it.
+std::string FirstLineOf(const volume::Volume& v, const Listing& folder, const std::string& name) {
+  if (!folder.catalogue.empty()) return FirstLine(v, folder.catalogue);
+  return " Files on " + name + " (no -DIRLIST)";
+}
+
 bool MayBeVolumeFile(std::string_view name) {
   return volume::IsDiskImageName(name) || base::AsciiUpper(name).ends_with(".ZIP");
 }
@@ -92,6 +101,15 @@ std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& f
   return found;
 }
 
+// Whether a folder is a disk: it holds a catalogue, or archives or
+// programs (other than zipped disks) for which one is made on the fly.
+bool IsDisk(const volume::Volume& v, const Listing& folder) {
+  if (!folder.catalogue.empty()) return true;
+  return std::any_of(folder.files.begin(), folder.files.end(), [&](const Entry& file) {
+    return IsInstallableName(file.name) && !VolumeFileDisk(v, file);
+  });
+}
+
 // Whether a folder holds a disk somewhere below it (within the bounds).
 bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& budget) {
   for (const Entry& file : folder.files) {
@@ -102,7 +120,7 @@ bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& 
     if (--budget < 0) return false;
     Listing inner;
     if (!Look(v, sub.host, inner)) continue;
-    if (!inner.catalogue.empty() || HoldsDisks(v, inner, depth + 1, budget)) return true;
+    if (IsDisk(v, inner) || HoldsDisks(v, inner, depth + 1, budget)) return true;
   }
   return false;
 }
@@ -149,8 +167,8 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
   for (const Entry& one : level1.folders) {
     Listing level2;
     Look(*v, one.host, level2);
-    if (!level2.catalogue.empty()) {
-      disks.push_back({one.name, one.name, FirstLine(*v, level2.catalogue),
+    if (IsDisk(*v, level2)) {
+      disks.push_back({one.name, one.name, FirstLineOf(*v, level2, one.name),
                        DiskFolder::Kind::kFolder, one.shown});
       continue;
     }
@@ -159,8 +177,8 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
     for (const Entry& two : level2.folders) {
       Listing inner;
       Look(*v, two.host, inner);
-      if (inner.catalogue.empty()) continue;
-      disks.push_back({two.name, one.name + "\\" + two.name, FirstLine(*v, inner.catalogue),
+      if (!IsDisk(*v, inner)) continue;
+      disks.push_back({two.name, one.name + "\\" + two.name, FirstLineOf(*v, inner, two.name),
                        DiskFolder::Kind::kFolder, two.shown});
       flattened = true;
     }
@@ -235,10 +253,7 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
   }
   switch (LoadCatalogue(*opened, services)) {
     case Flow::kContinue:
-      opened->topLine = 1;
-      DrawPage(*opened, services.console);
-      opened->cursorRow = 1;
-      if (RunBrowser(*opened, services) == Flow::kBack) return Flow::kBack;
+      if (BrowseDisk(*opened, services) == Flow::kBack) return Flow::kBack;
       state.ending = opened->ending;  // "e" in the disk leaves the shell there
       return Flow::kEnd;
     case Flow::kOpen: {
@@ -254,6 +269,22 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
 }
 
 }  // namespace
+
+Flow BrowseDisk(MenuState& disk, Services& services) {
+  disk.topLine = 1;
+  DrawPage(disk, services.console);
+  disk.cursorRow = 1;
+  for (;;) {
+    const Flow flow = RunBrowser(disk, services);
+    if (flow != Flow::kOpen) return flow;
+    std::string name(CatalogueLine(disk, disk.selectedLine));
+    name.pop_back();  // the "\\" of a folder line
+    const DiskFolder folder{name, name, "", DiskFolder::Kind::kFolder, name};
+    if (OpenDisk(disk, services, disk.diskDirectory, folder) != Flow::kBack) return Flow::kEnd;
+    ReturnToDisk(disk, services.dos);
+    DrawPage(disk, services.console);
+  }
+}
 
 Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFolder>& disks) {
   const std::string collection = state.diskDirectory;

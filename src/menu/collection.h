@@ -44,6 +44,13 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
 // not shown. Returns the place in `disks` of table line 1.
 int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks);
 
+// Runs the browser over a disk's loaded catalogue (drawn from its first
+// page) until the user leaves it: Enter on a "NAME\\" line of a catalogue
+// made on the fly opens that sub-folder as a disk, and Esc there comes
+// back. kBack for Esc in a disk opened from a chooser; otherwise the
+// program is to end, with the ending in `disk`.
+Flow BrowseDisk(MenuState& disk, Services& services);
+
 // Runs the chooser over the disks found below the disk directory of a
 // state whose catalogue is missing. Returns when the program is to end,
 // or kBack for Esc in a nested chooser (state.fromChooser set).

@@ -17,10 +17,7 @@ void Run(MenuState& state, Services& services) {
     default:
       return;
   }
-  state.topLine = 1;
-  DrawPage(state, services.console);
-  state.cursorRow = 1;
-  RunBrowser(state, services);
+  (void)BrowseDisk(state, services);
 }
 
 }  // namespace menu

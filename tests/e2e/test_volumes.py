@@ -217,8 +217,62 @@ class VolumeTest(common.E2ETest):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s = self.start(self.tmp, args=["SHARE.ISO"])
         self.assertEqual(s.exit_status(), 1)
-        self.assertIn("diskmenu: no -DIRLIST in " + os.path.realpath(iso),
+        self.assertIn("diskmenu: no -DIRLIST and nothing to install in " + os.path.realpath(iso),
                       "".join(s.screen().rows[1:3]))
+
+    def test_a_disk_without_catalogue_gets_one_made(self):
+        # Shareware as others shipped it: FILE_ID.DIZ inside each ZIP, a
+        # sub-folder of more, no -DIRLIST; on a folder and on a CD image.
+        disk = self.folder("bbs", "DISK07")
+        work = self.folder("bbs-work")
+        with open(os.path.join(work, "FILE_ID.DIZ"), "wb") as f:
+            f.write(b"Star Warden 1.2\r\n  a shareware space game\r\n")
+        with open(os.path.join(work, "STARWARD.EXE"), "wb") as f:
+            f.write(b"MZ game")
+        subprocess.run(["zip", "-q", os.path.join(disk, "STAR12.ZIP"), "FILE_ID.DIZ",
+                        "STARWARD.EXE"], cwd=work, check=True)
+        os.makedirs(os.path.join(disk, "EXTRAS"))
+        shutil.copy(os.path.join(disk, "STAR12.ZIP"), os.path.join(disk, "EXTRAS", "MORE.ZIP"))
+        iso = os.path.join(self.tmp, "bbs.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-o", iso, disk], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for kind, args in (("folder", [disk]), ("CD image", [iso])):
+            with self.subTest(kind):
+                c = self.folder("c-made-" + kind.replace(" ", ""))
+                s = self.start(self.tmp, args=args, env={"DISKMENU_DRIVE_C": c})
+                s.wait_text("STAR12.ZIP")
+                screen = s.screen()
+                name = "DISK07" if kind == "folder" else "bbs.iso"
+                self.assertRow(screen, 1, f" Files on {name} (no -DIRLIST; descriptions"
+                                          " from FILE_ID.DIZ)")
+                self.assertRow(screen, 2, "EXTRAS\\")
+                self.assertRow(screen, 3, "STAR12.ZIP   Star Warden 1.2")
+                self.assertRow(screen, 4, "               a shareware space game")
+                s.send("Down", "Down", "Enter")
+                s.wait_text(QUESTION)
+                s.type("C:\\STAR")
+                s.send("Enter")
+                s.wait_text(VIEW_PROMPT)
+                self.assertEqual(sorted(os.listdir(os.path.join(c, "STAR"))),
+                                 ["FILE_ID.DIZ", "STARWARD.EXE"])
+                s.type("FILE_ID.DIZ")
+                s.send("Enter")
+                s.wait_text("a shareware space game")
+                s.send("q")
+                s.wait_text(VIEW_PROMPT)
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                s.send("m")
+                s.wait_text("STAR12.ZIP   Star Warden 1.2")
+                # The sub-folder opens as a disk; Esc comes back to the row.
+                s.send("Up", "Enter")
+                s.wait_text("Files on EXTRAS")
+                self.assertRow(s.screen(), 2, "MORE.ZIP     Star Warden 1.2")
+                s.send("Escape")
+                s.wait_text("STAR12.ZIP   Star Warden 1.2")
+                self.assertEqual(s.screen().cursor[0], 2, "back on the EXTRAS row")
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,216 @@
+#include "menu/made_catalogue.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "cmd/archive_formats.h"
+#include "cmd/archive_listing.h"
+#include "dos/dos_name.h"
+
+namespace menu {
+namespace {
+
+constexpr std::size_t kNameColumn = 13;
+constexpr std::size_t kMaxDizBytes = 64 * 1024;
+constexpr std::size_t kMaxDizLines = 10;           // FILE_ID.DIZ holds ten at most
+constexpr std::size_t kMaxListBytes = 256 * 1024;  // of a FILES.BBS or DESCRIPT.ION
+constexpr char kEndMark = 26;
+
+bool EndsWith(std::string_view name, std::string_view ending) {
+  return name.size() > ending.size() && base::AsciiUpper(name).ends_with(ending);
+}
+
+// Text cut into lines as a catalogue file is read: lines end at CR, LF or
+// CR LF, and Ctrl-Z ends the text.
+std::vector<std::string> TextLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndMark));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.emplace_back(bytes.substr(at, end - at));
+    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return lines;
+}
+
+bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+std::string TrimLeft(std::string_view line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string() : std::string(line.substr(start));
+}
+
+std::optional<std::string> ReadSmallFile(const volume::Volume& v, const std::string& path,
+                                         std::size_t limit) {
+  base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
+  if (!opened.ok()) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>((*opened)->size(), limit)),
+                    '\0');
+  base::Result<std::size_t> got = (*opened)->ReadAt(0, bytes.data(), bytes.size());
+  if (!got.ok()) return std::nullopt;
+  bytes.resize(*got);
+  return bytes;
+}
+
+// The descriptions of a FILES.BBS ("NAME.EXT  text") or DESCRIPT.ION
+// ("NAME.EXT text", a name with blanks in quotes), by upper-case name.
+// Lines that begin with a blank go on a description in some boards' lists:
+// only the first line is taken.
+void ReadDescriptionList(std::string_view bytes, std::map<std::string, std::string>& out) {
+  for (const std::string& line : TextLines(bytes)) {
+    if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+    std::string name;
+    std::size_t rest = 0;
+    if (line[0] == '"') {
+      std::size_t close = line.find('"', 1);
+      if (close == std::string::npos) continue;
+      name = line.substr(1, close - 1);
+      rest = close + 1;
+    } else {
+      rest = std::min(line.find_first_of(" \t"), line.size());
+      name = line.substr(0, rest);
+    }
+    std::string description = TrimLeft(std::string_view(line).substr(rest));
+    if (!description.empty()) out.emplace(base::AsciiUpper(name), description);
+  }
+}
+
+struct Description {
+  std::vector<std::string> lines;  // the first, then the ones below it
+  std::string source;              // what it came from, for the title
+};
+
+std::string DosDate(std::uint16_t date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u,
+                date & 31u);
+  return text;
+}
+
+// The description an archive carries, or the size (and date) of any file.
+Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry) {
+  base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
+  if (!opened.ok()) return {{"(cannot be read)"}, ""};
+  volume::File& file = **opened;
+  const std::string size = std::to_string(file.size()) + " bytes";
+  const bool archive_name = cmd::FormatOfFileName(entry.name) != nullptr;
+  if (!archive_name && !EndsWith(entry.name, ".EXE") && !EndsWith(entry.name, ".COM")) {
+    return {{size}, ""};
+  }
+  cmd::ArchiveListing listing = cmd::ListArchive(file);
+  if (listing.format == nullptr) {
+    return {{archive_name ? "(damaged archive)" : size}, ""};
+  }
+  for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
+    std::optional<std::size_t> member = cmd::FindMember(listing, diz);
+    if (!member) continue;
+    cmd::MemberBytes text = cmd::ReadMember(file, listing, *member, kMaxDizBytes);
+    std::vector<std::string> lines = TextLines(text.bytes);
+    auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !Blank(l); });
+    if (first == lines.end()) continue;
+    lines.erase(lines.begin(), first);
+    while (!lines.empty() && Blank(lines.back())) lines.pop_back();
+    if (lines.size() > kMaxDizLines) lines.resize(kMaxDizLines);
+    lines[0] = TrimLeft(lines[0]);
+    return {lines, std::string(diz)};
+  }
+  for (const std::string& line : TextLines(listing.comment)) {
+    if (!Blank(line)) return {{TrimLeft(line)}, "the ZIP comment"};
+  }
+  if (!listing.damage.empty()) return {{"(damaged archive)"}, ""};
+  std::uint32_t newest = 0;
+  for (const cmd::ListedMember& m : listing.members) {
+    newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
+  }
+  return {{newest != 0 ? size + "  " + DosDate(static_cast<std::uint16_t>(newest >> 16)) : size},
+          ""};
+}
+
+std::string Padded(std::string name) {
+  name.resize(std::max(kNameColumn, name.size() + 1), ' ');
+  return name;
+}
+
+bool HoldsFiles(const volume::Volume& v, const std::string& relative) {
+  std::vector<host::DirEntry> entries;
+  if (!v.List(relative, entries).ok()) return false;
+  return std::any_of(entries.begin(), entries.end(), [](const host::DirEntry& e) {
+    return e.kind == host::EntryKind::kFile && !e.hidden;
+  });
+}
+
+}  // namespace
+
+bool IsInstallableName(std::string_view dos_name) {
+  return cmd::FormatOfFileName(base::AsciiUpper(dos_name)) != nullptr ||
+         EndsWith(dos_name, ".EXE") || EndsWith(dos_name, ".COM") || EndsWith(dos_name, ".BAT");
+}
+
+bool IsFolderLine(std::string_view line) {
+  return !line.empty() && line[0] != ' ' && line.back() == '\\' &&
+         line.find(' ') == std::string_view::npos;
+}
+
+std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::string& relative,
+                                       const std::string& disk_name) {
+  std::vector<host::DirEntry> entries;
+  if (!v.List(relative, entries).ok()) return {};
+  std::vector<dos::DosEntry> view = dos::DosView(entries);
+  auto path_of = [&](const dos::DosEntry& e) {
+    return relative.empty() ? e.host_name : relative + "/" + e.host_name;
+  };
+  std::vector<const dos::DosEntry*> files, folders;
+  bool installable = false;
+  std::map<std::string, std::string> listed;
+  std::vector<std::string> sources;
+  for (const dos::DosEntry& e : view) {
+    if (e.hidden) continue;
+    if (e.kind == host::EntryKind::kDirectory) folders.push_back(&e);
+    if (e.kind != host::EntryKind::kFile) continue;
+    files.push_back(&e);
+    installable = installable || IsInstallableName(e.name);
+  }
+  if (!installable) return {};
+  // The board lists first: their lines win over what the archives say.
+  for (std::string_view list : {"FILES.BBS", "DESCRIPT.ION"}) {
+    for (const dos::DosEntry* e : files) {
+      if (e->name != list) continue;
+      if (std::optional<std::string> bytes = ReadSmallFile(v, path_of(*e), kMaxListBytes)) {
+        const std::size_t before = listed.size();
+        ReadDescriptionList(*bytes, listed);
+        if (listed.size() > before) sources.emplace_back(list);
+      }
+    }
+  }
+  std::vector<std::string> lines(1);
+  for (const dos::DosEntry* e : folders) {
+    if (HoldsFiles(v, path_of(*e))) lines.push_back(e->name + "\\");
+  }
+  for (const dos::DosEntry* e : files) {
+    auto it = listed.find(e->name);
+    if (it == listed.end()) it = listed.find(base::AsciiUpper(e->host_name));
+    Description d = it != listed.end() ? Description{{it->second}, ""} : Describe(v, path_of(*e), *e);
+    if (!d.source.empty() && std::find(sources.begin(), sources.end(), d.source) == sources.end()) {
+      sources.push_back(d.source);
+    }
+    lines.push_back(base::Left(Padded(e->name) + d.lines[0], base::kMaxTextLength));
+    for (std::size_t i = 1; i < d.lines.size(); ++i) {
+      lines.push_back(base::Left(std::string(kNameColumn, ' ') + d.lines[i], base::kMaxTextLength));
+    }
+  }
+  std::string title = " Files on " + disk_name + " (no -DIRLIST";
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    title += (i == 0 ? "; descriptions from " : ", ") + sources[i];
+  }
+  lines[0] = title + ")";
+  return lines;
+}
+
+}  // namespace menu
