@@ -39,15 +39,21 @@ using Extractor = void (*)(base::ArchiveInput& archive, Extraction& run);
 // Lists the archive's members (cmd/archive_listing.h).
 using Lister = ArchiveListing (*)(base::ArchiveInput& archive);
 
+// Which program's columns its listing takes (cmd/archive_report.h).
+enum class ListingStyle { kPkunzip, kLha, kArc, kArj };
+
 struct ArchiveFormat {
   std::string_view name;                         // "ZIP", for messages and tests
   CommandWords extract;                          // the command that unpacks it
+  CommandWords list;                             // the command that lists it
+  CommandWords test;                             // the command that tests it
   std::string_view summary;                      // its line in --help
   std::span<const std::string_view> extensions;  // with the dot, upper case
   bool keeps_folders;  // member folders made (LHA x), or file names only
   StartFinder find_start;
   Extractor extractor;
   Lister lister;
+  ListingStyle listing_style;
 };
 
 // Every format, in the order a self-extractor's archive is looked for.

@@ -6,7 +6,10 @@
 
 #include "base/ascii.h"
 #include "base/error_code.h"
+#include "cmd/archive_commands.h"
 #include "cmd/archive_formats.h"
+#include "cmd/archive_report.h"
+#include "cmd/dos_files.h"
 #include "cmd/dosbox.h"
 #include "cmd/extraction.h"
 #include "dos/dos_name.h"
@@ -19,135 +22,19 @@ namespace cmd {
 namespace {
 
 
-std::string Extension(std::string_view word) {
-  std::size_t cut = word.find_last_of(":\\/");
-  std::string_view last = cut == std::string_view::npos ? word : word.substr(cut + 1);
-  std::size_t dot = last.rfind('.');
-  return dot == std::string_view::npos ? std::string() : base::AsciiUpper(last.substr(dot));
-}
-
-// Every line names things that come from a disk or an archive.
-void Say(std::ostream& out, const std::string& line) {
-  out << host::PrintableText(line) << "\n" << std::flush;
-}
-
-// A DOS file found through the drive table.
-struct Found {
-  dos::Resolved where;
-  std::string typed;  // the name as typed, CP437
-};
-
-// Resolves a DOS path to an existing file; with `extensions`, a name typed
-// without extension is also tried with each of them. "" or the message.
-std::string FindFile(const dos::Drives& drives, const std::string& typed,
-                     const std::vector<std::string>& extensions, Found* found) {
-  found->typed = typed;
-  found->where = drives.Resolve(typed);
-  if (found->where.error == 0 && found->where.exists && !found->where.is_directory) {
-    return "";
-  }
-  if (Extension(typed).empty()) {
-    for (const std::string& extension : extensions) {
-      dos::Resolved again = drives.Resolve(typed + extension);
-      if (again.error == 0 && again.exists && !again.is_directory) {
-        found->where = again;
-        found->typed = typed + extension;
-        return "";
-      }
-    }
-  }
-  std::string shown = host::Cp437ToUtf8(typed);
-  if (found->where.error == base::kPathNotFound) return "Path not found - " + shown;
-  if (found->where.exists && found->where.is_directory) return shown + " is a folder";
-  return "File not found - " + shown;
-}
-
-// Opens a found file through its drive's volume (a host folder, or a file
-// inside a disk image, read in place) for reading at offsets; its bytes are
-// read only as they are needed. "" or the message.
-std::string OpenFound(const dos::Drives& drives, const Found& found,
-                      std::unique_ptr<base::ArchiveInput>* input) {
-  std::string shown = host::Cp437ToUtf8(found.typed);
-  const volume::Volume* drive = drives.Volume(found.where.drive);
-  base::Result<std::unique_ptr<volume::File>> file =
-      drive == nullptr ? base::Status::Error(base::kPathNotFound)
-                       : drive->Open(found.where.relative);
-  if (!file.ok()) return "Cannot open " + shown + ": " + base::DosErrorText(file.error());
-  *input = std::move(*file);
-  return "";
-}
-
-// The line for a write to a drive that is a read-only volume.
-std::string ReadOnlyDrive(char letter) {
-  return std::string("Drive ") + letter + ": is a read-only disk image";
-}
-
-// The folder of a DOS directory, opened by descriptor for writing into it
-// (host/output_dir.h); fails when it is not there as a directory now: never
-// another folder instead.
-base::Result<std::unique_ptr<host::OutputDirectory>> OpenFolder(const dos::Drives& drives,
-                                                                const dos::Resolved& place) {
-  if (place.error != 0 || !place.exists || !place.is_directory) {
-    return base::Status::Error(base::kPathNotFound);
-  }
-  return host::OutputDirectory::Open(drives.Root(place.drive), place.relative);
-}
-
-std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
-                                                   std::ostream& out) {
-  const char letter = drives.current();
-  if (drives.ReadOnly(letter)) {
-    Say(out, ReadOnlyDrive(letter));
-    return nullptr;
-  }
-  auto dir = OpenFolder(
-      drives, drives.Resolve(std::string(1, letter) + ":" + drives.CurrentDirectory(letter)));
-  if (!dir.ok()) {
-    Say(out, "Cannot write to the current directory");
-    return nullptr;
-  }
-  return std::move(*dir);
-}
-
-int Extract(const ArchiveFormat& format, const Found& found, base::ArchiveInput& archive,
-            const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
-  std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
-  if (!dir) return 1;
-  SafeWriter writer(*dir, out, answers);
-  Extraction run(writer, out, format.keeps_folders);
-  Say(out, "Archive: " + host::Cp437ToUtf8(found.typed));
-  const std::size_t cut = found.typed.find_last_of(":\\/");
-  run.set_archive_name(host::Cp437ToUtf8(
-      cut == std::string::npos ? found.typed : found.typed.substr(cut + 1)));
-  format.extractor(archive, run);
-  return run.Finish();
-}
-
-// An archive named on the command line; a name typed without extension is
-// also tried with the format's own.
-int ExtractCommand(const ArchiveFormat& format, const std::string& typed,
-                   const dos::Drives& drives, std::ostream& out,
-                   AnswerSource& answers) {
-  Found found;
-  std::unique_ptr<base::ArchiveInput> archive;
-  const std::vector<std::string> extensions(format.extensions.begin(), format.extensions.end());
-  std::string failure = FindFile(drives, typed, extensions, &found);
-  if (failure.empty()) failure = OpenFound(drives, found, &archive);
-  if (!failure.empty()) {
-    Say(out, failure);
-    return 1;
-  }
-  return Extract(format, found, *archive, drives, out, answers);
-}
 
 int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
                std::ostream& out, AnswerSource& answers,
                const std::vector<std::string>& environment) {
   const std::string& typed = args[0];
+  if (std::string unmapped = UnmappedDrive(drives, typed); !unmapped.empty()) {
+    PrintLine(out, unmapped);
+    return 1;
+  }
   Found found;
   std::string failure = FindFile(drives, typed, {".COM", ".EXE", ".BAT"}, &found);
   if (!failure.empty()) {
-    Say(out, "Bad command or file name");
+    PrintLine(out, "Bad command or file name");
     return 1;
   }
   std::string dos_name = found.where.dos_path.empty() ? found.typed : found.where.dos_path;
@@ -158,7 +45,7 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
   std::unique_ptr<base::ArchiveInput> archive;
   failure = OpenFound(drives, found, &archive);
   if (!failure.empty()) {
-    Say(out, failure);
+    PrintLine(out, failure);
     return 1;
   }
   const ArchiveFormat* format = DetectArchive(*archive);
@@ -166,7 +53,7 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
     archive.reset();
     return RunInDosbox(program, drives, environment, out);
   }
-  return Extract(*format, found, *archive, drives, out, answers);
+  return ExtractFound(*format, found, *archive, drives, out, answers);
 }
 
 // COPY's last line when nothing was copied.
@@ -175,8 +62,8 @@ constexpr char kNoneCopied[] = "        0 file(s) copied";
 // COPY failed before anything was written: why, then that nothing was
 // copied. The exit status (1).
 int NothingCopied(std::ostream& out, const std::string& why) {
-  Say(out, why);
-  Say(out, kNoneCopied);
+  PrintLine(out, why);
+  PrintLine(out, kNoneCopied);
   return 1;
 }
 
@@ -248,7 +135,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
   std::string reason;
   switch (writer.Begin(member, &target, &reason)) {
     case SafeWriter::Start::kSkipped:
-      Say(out, kNoneCopied);
+      PrintLine(out, kNoneCopied);
       return 0;
     case SafeWriter::Start::kRefused:
       return NothingCopied(out, member.shown + ": " + reason);
@@ -265,12 +152,12 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
     case SafeWriter::Placed::kPlaced:
       break;
     case SafeWriter::Placed::kKept:
-      Say(out, kNoneCopied);
+      PrintLine(out, kNoneCopied);
       return 0;
     case SafeWriter::Placed::kFailed:
       return NothingCopied(out, cannot + base::DosErrorText(error));
   }
-  Say(out, "        1 file(s) copied");
+  PrintLine(out, "        1 file(s) copied");
   return 0;
 }
 
@@ -284,7 +171,11 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   if (failure.empty()) failure = OpenFound(drives, source, &data);
   if (!failure.empty()) return NothingCopied(out, failure);
   const std::optional<CopyPlace> place = PlaceOfCopy(args, drives, source);
-  if (!place) return NothingCopied(out, "Path not found - " + host::Cp437ToUtf8(args[1]));
+  if (!place) {
+    const std::string unmapped = UnmappedDrive(drives, args[1]);
+    return NothingCopied(out, unmapped.empty() ? "Path not found - " + host::Cp437ToUtf8(args[1])
+                                               : unmapped);
+  }
   if (drives.ReadOnly(place->drive)) return NothingCopied(out, ReadOnlyDrive(place->drive));
   base::Result<std::unique_ptr<host::OutputDirectory>> dir = OpenFolder(drives, place->folder);
   if (!dir.ok()) {
@@ -298,28 +189,52 @@ bool SameWord(std::string_view typed, std::string_view word) {
   return base::AsciiUpper(typed) == base::AsciiUpper(word);
 }
 
-// The archive command that `words` name: a format's extraction command and
-// its archive, or its usage when the program is one of theirs but the rest
-// does not fit; nullopt when no format's command has that name.
+// The archive command that `words` name: one of a format's commands (its
+// list and test forms first, whose verb tells them apart) and its archive
+// (and, to unpack, a destination), or the usage of the program when it is
+// one of theirs but the rest does not fit; nullopt when no format's
+// command has that name.
 std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words) {
-  const ArchiveFormat* misused = nullptr;
-  for (const ArchiveFormat& format : ArchiveFormats()) {
-    const CommandWords& form = format.extract;
-    if (!SameWord(words[0], form.program)) continue;
-    const std::size_t archive_at = form.verb.empty() ? 1 : 2;
-    if (words.size() == archive_at + 1 && (form.verb.empty() || SameWord(words[1], form.verb))) {
-      Command command;
-      command.kind = CommandKind::kExtract;
-      command.args = {words[archive_at]};
-      command.format = &format;
-      return command;
+  struct Form {
+    CommandWords ArchiveFormat::*words;
+    CommandKind kind;
+    const char* rest;  // after the archive, in the usage line
+  };
+  static constexpr Form kForms[] = {
+      {&ArchiveFormat::list, CommandKind::kList, ""},
+      {&ArchiveFormat::test, CommandKind::kTest, ""},
+      {&ArchiveFormat::extract, CommandKind::kExtract, " [<destination>]"},
+  };
+  for (const Form& form : kForms) {
+    for (const ArchiveFormat& format : ArchiveFormats()) {
+      const CommandWords& named = format.*form.words;
+      if (!SameWord(words[0], named.program)) continue;
+      const std::size_t archive_at = named.verb.empty() ? 1 : 2;
+      const std::size_t most = archive_at + (form.kind == CommandKind::kExtract ? 2 : 1);
+      if (words.size() > archive_at && words.size() <= most &&
+          (named.verb.empty() || SameWord(words[1], named.verb))) {
+        Command command;
+        command.kind = form.kind;
+        command.args.assign(words.begin() + static_cast<std::ptrdiff_t>(archive_at), words.end());
+        command.format = &format;
+        return command;
+      }
     }
-    if (misused == nullptr) misused = &format;
   }
-  if (misused == nullptr) return std::nullopt;
+  // The program's forms, unpacking first, one line each.
+  std::string usage;
+  for (const std::size_t form : {2, 0, 1}) {
+    for (const ArchiveFormat& format : ArchiveFormats()) {
+      const CommandWords& named = format.*kForms[form].words;
+      if (!SameWord(words[0], named.program)) continue;
+      usage += (usage.empty() ? "Usage: " : "\n       ") + CommandText(named) + " <archive>" +
+               kForms[form].rest;
+    }
+  }
+  if (usage.empty()) return std::nullopt;
   Command command;
   command.kind = CommandKind::kUsage;
-  command.message = "Usage: " + CommandText(misused->extract) + " <archive>";
+  command.message = usage;
   return command;
 }
 
@@ -381,13 +296,25 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
     case CommandKind::kEmpty:
       return 0;
     case CommandKind::kUsage:
-      Say(out, command.message);
+      for (std::size_t at = 0; at <= command.message.size();) {
+        const std::size_t end = std::min(command.message.find('\n', at), command.message.size());
+        PrintLine(out, std::string_view(command.message).substr(at, end - at));
+        at = end + 1;
+      }
       return 1;
     case CommandKind::kBad:
-      Say(out, "Bad command or file name");
+      PrintLine(out, "Bad command or file name");
       return 1;
     case CommandKind::kExtract:
-      return ExtractCommand(*command.format, command.args[0], drives, out, answers);
+      return RunArchiveCommand(ArchiveAction::kExtract, *command.format, command.args[0],
+                               command.args.size() > 1 ? command.args[1] : "", drives, out,
+                               answers);
+    case CommandKind::kList:
+      return RunArchiveCommand(ArchiveAction::kList, *command.format, command.args[0], "",
+                               drives, out, answers);
+    case CommandKind::kTest:
+      return RunArchiveCommand(ArchiveAction::kTest, *command.format, command.args[0], "",
+                               drives, out, answers);
     case CommandKind::kCopy:
       return Copy(command.args, drives, out, answers);
     case CommandKind::kProgram:

@@ -1,6 +1,8 @@
 // The command interpreter that the menu runs its installation commands
 // through: "PKUNZIP <archive>", "LHA x <archive>", "ARCE <archive>",
-// "ARJ x <archive>",
+// "ARJ x <archive>" (each with a destination folder after the archive, or
+// into the current directory), their list and test forms
+// (cmd/archive_commands.h),
 // "COPY <file> [<dest>]", a .COM, .EXE or .BAT program (extracted when it is
 // a self-extracting archive, otherwise run in DOSBox) and "DOSBOX" (its
 // prompt). Paths are DOS paths resolved with the drive
@@ -26,7 +28,9 @@ namespace cmd {
 
 enum class CommandKind {
   kEmpty,    // nothing to do
-  kExtract,  // an archive format's extraction command; args: archive
+  kExtract,  // an archive format's extraction command; args: archive [, destination]
+  kList,     // an archive format's list command ("PKUNZIP -v"); args: archive
+  kTest,     // an archive format's test command ("LHA t"); args: archive
   kCopy,     // args: file [, destination]
   kProgram,  // args: the program path as typed, then its arguments as one
   kDosbox,   // DOSBox at its prompt: no args
@@ -38,7 +42,7 @@ struct Command {
   CommandKind kind = CommandKind::kEmpty;
   std::vector<std::string> args;
   std::string message;  // for kUsage
-  const ArchiveFormat* format = nullptr;  // for kExtract
+  const ArchiveFormat* format = nullptr;  // for kExtract, kList and kTest
 };
 
 // Splits a command line into words (blanks and tabs) and recognises the

@@ -25,7 +25,7 @@ TEST(ParseCommandLineTest, Commands) {
     const char* line;
     CommandKind kind;
     std::vector<std::string> args;
-    std::string_view format = {};  // the archive format's name, for kExtract
+    std::string_view format = {};  // the archive format's name, for its commands
   };
   const Case cases[] = {
       {"PKUNZIP A:GAME.ZIP", CommandKind::kExtract, {"A:GAME.ZIP"}, "ZIP"},
@@ -48,7 +48,22 @@ TEST(ParseCommandLineTest, Commands) {
       {"README.TXT", CommandKind::kBad, {}},
       {"DEL *.*", CommandKind::kProgram, {"DEL", "*.*"}},  // looked up when run
       {"PKUNZIP", CommandKind::kUsage, {}},
-      {"PKUNZIP A:X.ZIP C:\\", CommandKind::kUsage, {}},
+      {"PKUNZIP A:X.ZIP C:\\GAMES\\", CommandKind::kExtract, {"A:X.ZIP", "C:\\GAMES\\"}, "ZIP"},
+      {"ARCE A:T.ARC C:\\GAMES", CommandKind::kExtract, {"A:T.ARC", "C:\\GAMES"}, "ARC"},
+      {"lha x A:C.LZH GAMES", CommandKind::kExtract, {"A:C.LZH", "GAMES"}, "LZH"},
+      {"PKUNZIP -v A:X.ZIP", CommandKind::kList, {"A:X.ZIP"}, "ZIP"},
+      {"pkunzip -T a:x", CommandKind::kTest, {"a:x"}, "ZIP"},
+      {"LHA l A:C.LZH", CommandKind::kList, {"A:C.LZH"}, "LZH"},
+      {"LHA t A:C.LZH", CommandKind::kTest, {"A:C.LZH"}, "LZH"},
+      {"ARC v A:T.ARC", CommandKind::kList, {"A:T.ARC"}, "ARC"},
+      {"arc T A:T.ARC", CommandKind::kTest, {"A:T.ARC"}, "ARC"},
+      {"ARJ l A:G.ARJ", CommandKind::kList, {"A:G.ARJ"}, "ARJ"},
+      {"ARJ t A:G.ARJ", CommandKind::kTest, {"A:G.ARJ"}, "ARJ"},
+      {"ARJ x A:G.ARJ C:\\", CommandKind::kExtract, {"A:G.ARJ", "C:\\"}, "ARJ"},
+      {"PKUNZIP A:X.ZIP C:\\ D:\\", CommandKind::kUsage, {}},
+      {"PKUNZIP -v A:X.ZIP C:\\", CommandKind::kUsage, {}},
+      {"LHA l", CommandKind::kUsage, {}},
+      {"ARC x A:T.ARC", CommandKind::kUsage, {}},
       {"LHA e A:CHESS12.LZH", CommandKind::kUsage, {}},
       {"LHA A:CHESS12.LZH", CommandKind::kUsage, {}},
       {"ARCE", CommandKind::kUsage, {}},
@@ -78,7 +93,15 @@ TEST(InterpreterTest, MessagesAndStatuses) {
       {"", 0, ""},
       {"DEL *.*", 1, "Bad command or file name\n"},
       {"NOSUCH", 1, "Bad command or file name\n"},
-      {"LHA e A:GAME.LZH", 1, "Usage: LHA x <archive>\n"},
+      {"LHA e A:GAME.LZH", 1,
+       "Usage: LHA x <archive> [<destination>]\n       LHA l <archive>\n       LHA t <archive>\n"},
+      {"PKUNZIP B:GAME.ZIP", 1, "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n"},
+      {"lha l b:game", 1, "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n"},
+      {"COPY B:README.TXT", 1,
+       "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n        0 file(s) copied\n"},
+      {"COPY A:README.TXT B:\\", 1,
+       "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n        0 file(s) copied\n"},
+      {"B:SETUP.EXE", 1, "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n"},
       {"PKUNZIP A:MISSING.ZIP", 1, "File not found - A:MISSING.ZIP\n"},
       {"PKUNZIP A:\\NODIR\\GAME.ZIP", 1, "Path not found - A:\\NODIR\\GAME.ZIP\n"},
       {"PKUNZIP A:README.TXT", 1, "Archive: A:README.TXT\n"

@@ -17,6 +17,10 @@
 #include "host/fs_beneath.h"
 
 namespace dos {
+
+std::string NotMappedText(char letter) {
+  return std::string("Drive ") + letter + ": is not mapped (set DISKMENU_DRIVE_" + letter + ")";
+}
 namespace {
 
 // DOS hands paths over in an 80-byte buffer ended by a byte 0.

@@ -37,6 +37,10 @@ struct Resolved {
   bool is_directory = false;
 };
 
+// The line for a drive letter that has no folder: "Drive A: is not mapped
+// (set DISKMENU_DRIVE_A)".
+std::string NotMappedText(char letter);
+
 class Drives {
  public:
   // Builds the table from environment entries ("NAME=value") and the host

@@ -76,8 +76,7 @@ std::string DriveProblem(const dos::Drives& drives, char typed) {
   }
   const std::string drive = std::string(1, letter) + ":";
   if (!drives.Mapped(letter)) {
-    return "Drive " + drive + " is not mapped (set DISKMENU_DRIVE_" +
-           std::string(1, letter) + ").";
+    return dos::NotMappedText(letter) + ".";
   }
   if (const int err = drives.RootMakeError(letter)) {
     return "The folder of drive " + drive + ", " + drives.Root(letter) +

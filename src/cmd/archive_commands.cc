@@ -1,0 +1,70 @@
+#include "cmd/archive_commands.h"
+
+#include <memory>
+
+#include "cmd/archive_listing.h"
+#include "cmd/archive_report.h"
+#include "cmd/extraction.h"
+#include "host/cp437.h"
+
+namespace cmd {
+namespace {
+
+// The archive's own name, for the lines about the whole archive.
+std::string ArchiveName(const Found& found) {
+  const std::size_t cut = found.typed.find_last_of(":\\/");
+  return host::Cp437ToUtf8(cut == std::string::npos ? found.typed : found.typed.substr(cut + 1));
+}
+
+int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const Found& found,
+                base::ArchiveInput& archive, std::ostream& out, AnswerSource& answers) {
+  SafeWriter writer(dir, out, answers);
+  Extraction run(writer, out, format.keeps_folders);
+  PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+  run.set_archive_name(ArchiveName(found));
+  format.extractor(archive, run);
+  return run.Finish();
+}
+
+}  // namespace
+
+int ExtractFound(const ArchiveFormat& format, const Found& found, base::ArchiveInput& archive,
+                 const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
+  std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
+  if (!dir) return 1;
+  return ExtractInto(*dir, format, found, archive, out, answers);
+}
+
+int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
+                      const std::string& archive, const std::string& destination,
+                      const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
+  Found found;
+  std::unique_ptr<base::ArchiveInput> input;
+  const std::vector<std::string> extensions(format.extensions.begin(), format.extensions.end());
+  std::string failure = FindFile(drives, archive, extensions, &found);
+  if (failure.empty()) failure = OpenFound(drives, found, &input);
+  if (!failure.empty()) {
+    PrintLine(out, failure);
+    return 1;
+  }
+  switch (action) {
+    case ArchiveAction::kExtract: {
+      if (destination.empty()) return ExtractFound(format, found, *input, drives, out, answers);
+      std::unique_ptr<host::OutputDirectory> dir = OpenDestination(drives, destination, out);
+      if (!dir) return 1;
+      return ExtractInto(*dir, format, found, *input, out, answers);
+    }
+    case ArchiveAction::kList: {
+      PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+      return PrintListing(ListArchive(*input, format), format.listing_style, out);
+    }
+    case ArchiveAction::kTest: {
+      PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+      return TestArchive(*input, ListArchive(*input, format), format.keeps_folders,
+                         ArchiveName(found), out);
+    }
+  }
+  return 1;
+}
+
+}  // namespace cmd
