@@ -50,7 +50,9 @@ std::optional<std::string> LinkLeadingOut(const std::string& root);
 // path() is empty when the folder could not be made.
 class ScratchFolder {
  public:
-  static constexpr int kMaxFiles = 32;
+  // Room for a copy of every drive's floppy images, the settings files,
+  // the log, the marker and the key program.
+  static constexpr int kMaxFiles = 64;
   static constexpr std::size_t kMaxName = 15;
 
   ScratchFolder();
