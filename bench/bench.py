@@ -220,9 +220,11 @@ def targets_section(found):
 
 def extra_scripts(build_dir):
     """The benchmark scripts that print figures of their own: short names in
-    large folders, ARJ against arj."""
+    large folders, ARJ against arj, archives of many members and one big
+    member."""
     for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
-                        ("arj_bench.py", "ARJ x against arj")):
+                        ("arj_bench.py", "ARJ x against arj"),
+                        ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member")):
         path = os.path.join(HERE, name)
         if not os.path.isfile(path):
             continue
