@@ -91,7 +91,13 @@ void DrawPage(const MenuState& state, console::Console& console) {
   DrawHints(state, console);
 }
 
-void DrawHints(const MenuState&, console::Console& console) {
+void DrawHints(const MenuState& state, console::Console& console) {
+  if (state.chooser) {
+    console.PutText(kChooserHint1, 24, 1, console::kReverse);
+    console.PutText(state.fromChooser ? kChooserHintBack : kChooserHintLeave, 25, 1,
+                    console::kReverse);
+    return;
+  }
   console.PutText(kHintLine1, 24, 1, console::kReverse);
   console.PutText(kHintLine2, 25, 1, console::kReverse);
 }

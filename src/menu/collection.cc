@@ -194,7 +194,44 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
   return disks;
 }
 
+namespace {
+
+// The widest name column the chooser makes room for, two blanks included.
+constexpr std::size_t kMaxNameColumn = 40;
+
+// The name a disk's line shows: its name on the host in CP437 ("disk02",
+// "Game (Disk 1 of 2).zip"), as a directory listing shows it, else its DOS
+// name; a nested collection ends in "\".
+std::string ShownName(const DiskFolder& disk) {
+  std::string name = disk.name;
+  if (!disk.shown.empty()) {
+    if (std::optional<std::string> host = dos::HostNameToCp437(disk.shown)) name = *host;
+  }
+  if (disk.kind == DiskFolder::Kind::kCollection) name += '\\';
+  // A name too long for the column keeps its start and its end, where sets
+  // of disks differ ("Star Warden (1993)~(Disk 10 of 10).zip").
+  constexpr std::size_t kLongest = kMaxNameColumn - 2;
+  if (name.size() > kLongest) {
+    const std::size_t head = (kLongest - 1) / 2;
+    name = name.substr(0, head) + "~" + name.substr(name.size() - (kLongest - 1 - head));
+  }
+  return name;
+}
+
+// A catalogue's first line as a description: without the blanks before it.
+std::string_view Description(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : line.substr(start);
+}
+
+}  // namespace
+
 int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks) {
+  // One column for the descriptions, after the longest name that fits.
+  std::size_t column = kNameField;
+  for (const DiskFolder& disk : disks) {
+    column = std::max(column, std::min(ShownName(disk).size() + 2, kMaxNameColumn));
+  }
   int first = 0;
   int line = 1;
   if (disks.size() > static_cast<std::size_t>(kTableSize)) {
@@ -204,11 +241,10 @@ int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks) {
     first = -1;
   }
   for (std::size_t i = 0; i < disks.size() && line <= kTableSize; ++i, ++line) {
-    std::string name = disks[i].name;
-    if (disks[i].kind == DiskFolder::Kind::kCollection) name += '\\';
-    name.resize(std::max(kNameField, name.size() + 1), ' ');
+    std::string name = ShownName(disks[i]);
+    name.resize(std::max(column, name.size() + 1), ' ');
     state.catalogueTable[static_cast<std::size_t>(line)] =
-        base::Left(name + disks[i].first_line, base::kMaxTextLength);
+        base::Left(name + std::string(Description(disks[i].first_line)), base::kMaxTextLength);
   }
   state.lineCount = line - 1;
   return first;

@@ -20,7 +20,7 @@ std::vector<std::string> Lines(const MenuState& state) {
 
 TEST(CollectionTest, DiskFoldersOneAndTwoLevelsDown) {
   dos::TempTree tree;
-  tree.File("cd/disk02/-dirlist", "\r\n   \r\nSecond disk\r\nGAME.ZIP\r\n");
+  tree.File("cd/disk02/-dirlist", "\r\n   \r\n  \tSecond disk\r\nGAME.ZIP\r\n");
   tree.File("cd/DISK01/-DIRLIST", "First disk\r\n");
   tree.File("cd/DISKS/DISK003/-dirlist", "\x1a");  // an empty catalogue
   tree.File("cd/DISKS/README.TXT", "not a disk");
@@ -33,9 +33,10 @@ TEST(CollectionTest, DiskFoldersOneAndTwoLevelsDown) {
   EXPECT_EQ(disks[3].path, "DISKS\\DISK003");
   MenuState state;
   EXPECT_EQ(FillChooser(state, disks), 0);
-  // Natural order: 1, 2, 3 whatever the zeros.
+  // Natural order: 1, 2, 3 whatever the zeros; the names as the host has
+  // them, the descriptions without the blanks before them.
   EXPECT_EQ(Lines(state), (std::vector<std::string>{"DEEP\\     ", "DISK01    First disk",
-                                                    "DISK02    Second disk", "DISK003   "}));
+                                                    "disk02    Second disk", "DISK003   "}));
   std::vector<DiskFolder> deep = FindDiskFolders(drives, "A:\\DEEP");
   ASSERT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep[0].path, "A\\B");
@@ -79,11 +80,13 @@ TEST(CollectionTest, ImagesAndZippedImagesAreDisks) {
   std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
   MenuState state;
   FillChooser(state, disks);
-  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DISK1.IMA First disk",
-                                                    "DISK2.IMG Second disk",
-                                                    "DISK10    Tenth disk",
-                                                    "GAME(1~1.ZIP Zipped image",
-                                                    "ZIPPED.ZIP Zipped disk"}));
+  // Host names, not short ones, and one column for the descriptions.
+  EXPECT_EQ(Lines(state), (std::vector<std::string>{
+                              "disk1.ima                            First disk",
+                              "DISK2.IMG                            Second disk",
+                              "DISK10                               Tenth disk",
+                              "Game (1993)(Maker)(Disk 3 of 4).zip  Zipped image",
+                              "ZIPPED.ZIP                           Zipped disk"}));
   ASSERT_EQ(disks.size(), 5u);
   EXPECT_EQ(disks[0].kind, DiskFolder::Kind::kVolumeFile);
   EXPECT_EQ(disks[3].shown, "Game (1993)(Maker)(Disk 3 of 4).zip");
@@ -109,6 +112,23 @@ TEST(CollectionTest, NaturalOrder) {
                                              "DISK01.IMG", "Game (Disk 9 of 12).zip",
                                              "Game (Disk 10 of 12).zip", "GAME_2.IMA",
                                              "GAME_11.IMA"}));
+}
+
+// The description column stops at 40: a longer name is cut in its middle.
+// A name the PC's character set lacks is shown by its DOS name.
+TEST(CollectionTest, ALongNameIsCutInItsMiddleToKeepTheColumn) {
+  std::vector<DiskFolder> disks = {
+      {"DISK1", "DISK1", "One", DiskFolder::Kind::kFolder, "Disk 1"},
+      {"VERYLO~1.ZIP", "VERYLO~1.ZIP", "Two", DiskFolder::Kind::kVolumeFile,
+       "Star Warden (1993)(Maker)(Disk 10 of 10).zip"},
+      {"DISK3~1", "DISK3~1", "Three", DiskFolder::Kind::kFolder, "Disk \xe4\xb8\xad"},
+  };
+  MenuState state;
+  FillChooser(state, disks);
+  EXPECT_EQ(Lines(state), (std::vector<std::string>{
+                              "Disk 1" + std::string(34, ' ') + "One",
+                              "Star Warden (1993)~(Disk 10 of 10).zip  Two",
+                              "DISK3~1" + std::string(33, ' ') + "Three"}));
 }
 
 TEST(CollectionTest, OverFiveHundredDisksTheFirstLineCountsTheRest) {

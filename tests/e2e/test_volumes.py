@@ -127,6 +127,12 @@ class VolumeTest(common.E2ETest):
         screen = s.screen()
         self.assertRow(screen, 1, "DISK01    First disk")
         self.assertRow(screen, 2, "DISK02    Second disk")
+        # The chooser's own hint lines: Enter opens, Esc leaves.
+        self.assertRow(screen, 24, " Use the cursor keys to view all of the disks."
+                       + " " * 10 + "(the diskmenu program)")
+        self.assertRow(screen, 25, " Point to a disk and press Enter to open it. "
+                       "Esc leaves. F1 lists the keys.")
+        self.assertEqual(screen.reverse_span(25), (1, 79))
         s.send("Down", "Enter")
         s.wait_text("Second disk")
         self.assertRow(s.screen(), 3, "Second disk")
@@ -172,13 +178,19 @@ class VolumeTest(common.E2ETest):
         s.send("Enter")
         s.wait_text("BONUS.IMG")
         screen = s.screen()
-        # Natural order of the host names: Disk 1, Disk 2, Disk 10 (their
-        # short names were given in byte order: ~1, ~2 for 10, ~3 for 2),
-        # each with its disk's first catalogue line.
+        # Natural order of the host names: Disk 1, Disk 2, Disk 10, shown
+        # as the host has them (cut in the middle where too long for the
+        # column), each with its disk's first catalogue line, in one column.
         first = "DISKMENU SAMPLE DISK 1 - a few programs to try"
-        for row, name in ((1, "BONUS.IMG"), (2, "STARWA~1.ZIP"), (3, "STARWA~3.ZIP"), (4, "STARWA~2.ZIP")):
-            self.assertEqual(screen.row(row).split()[0], name, screen)
-            self.assertTrue(screen.row(row).rstrip().endswith(first), screen)
+        for row, name in ((1, "BONUS.IMG"), (2, "Star Warden (1993)~)(Disk 1 of 10).zip"),
+                          (3, "Star Warden (1993)~)(Disk 2 of 10).zip"),
+                          (4, "Star Warden (1993)~(Disk 10 of 10).zip")):
+            self.assertEqual(screen.row(row)[:40].rstrip(), name, screen)
+            self.assertEqual(screen.row(row)[40:].rstrip(), first[:40].rstrip(), screen)
+        self.assertEqual(screen.row(24)[:79], " Use the cursor keys to view all of the disks."
+                         + " " * 10 + "(the diskmenu program) ")
+        self.assertEqual(screen.row(25)[:79], " Point to a disk and press Enter to open it. "
+                         "Esc goes back. F1 lists the keys. ")
         s.send("Down", "Down", "Enter")   # Disk 2 of 10
         s.wait_text(HINT1_START)
         s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
