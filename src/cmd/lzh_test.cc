@@ -44,9 +44,6 @@ TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
   }
 }
 
-// A damaged or cut header chain, and damaged data, in archives of three
-// stored members made by jlha with each header level. Every member before
-// the damage is kept; the damage itself is reported and fails the run.
 // A -lh1- member whose stored name ends in a folder separator: a file entry
 // with a folder's name. It is refused by name and nothing is made for it,
 // never taken for a folder while its data goes unreported.
@@ -65,6 +62,9 @@ TEST(LzhTest, AFileEntryWithAFolderNameIsRefused) {
   EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{}) << output;
 }
 
+// A damaged or cut header chain, and damaged data, in archives of three
+// stored members made by jlha with each header level. Every member before
+// the damage is kept; the damage itself is reported and fails the run.
 TEST(LzhTest, DamageInTheChainIsReported) {
   if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
   const std::map<std::string, std::string> files = {
