@@ -1,5 +1,6 @@
 // diskmenu-cmd: the command interpreter that diskmenu runs its installation
-// commands through, as "diskmenu-cmd /C <command line>".
+// commands through, as "diskmenu-cmd /C <command line>", and at a shell
+// prompt its front end with host paths ("diskmenu-cmd x FILE -d DIR").
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cmd/archive_formats.h"
+#include "cmd/front_end.h"
 #include "cmd/interpreter.h"
 #include "cmd/safe_writer.h"
 #include "dos/drives.h"
@@ -22,17 +24,17 @@ namespace {
 
 // The commands after the archive formats' own.
 const char kOtherCommands[] =
-    "  COPY <file> [<dest>]   copy a file into the current directory\n"
-    "  <program> [arguments]  a .COM, .EXE or .BAT: extract it when it is a\n"
-    "                         self-extracting archive, otherwise run it in DOSBox\n"
-    "  DOSBOX                 start DOSBox at its prompt, with the same drives\n"
+    "  COPY <file> [<dest>]           copy a file into the current directory\n"
+    "  <program> [arguments]          a .COM, .EXE or .BAT: extract it when it is a\n"
+    "                                 self-extracting archive, otherwise run it in DOSBox\n"
+    "  DOSBOX                         start DOSBox at its prompt, with the same drives\n"
     "At a shell prompt the drives come from DISKMENU_DRIVE_x (C: is ~/dos unless\n"
     "set) and the current drive and folder from the working folder.\n";
 
 // One line of the command list: the command as typed, then what it does.
 std::string UsageLine(const std::string& command, std::string_view summary) {
   std::string line = "  " + command;
-  line.resize(std::max<std::size_t>(line.size() + 1, 25), ' ');
+  line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
   return line + std::string(summary) + "\n";
 }
 
@@ -41,9 +43,11 @@ std::string Usage() {
       "Usage: diskmenu-cmd /C <command line>\n"
       "Runs one installation command with DOS paths (drives from DISKMENU_DRIVE_x):\n";
   for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
-    usage += UsageLine(cmd::CommandText(format.extract) + " <archive>", format.summary);
+    usage += UsageLine(cmd::CommandText(format.extract) + " <archive> [<dest>]", format.summary);
+    usage += UsageLine(cmd::CommandText(format.list) + " <archive>", "list it");
+    usage += UsageLine(cmd::CommandText(format.test) + " <archive>", "test it, writing nothing");
   }
-  return usage + kOtherCommands;
+  return usage + kOtherCommands + "\n" + cmd::kFrontEndUsage;
 }
 
 // Memory has run out: one line, the member being written removed, status 1.
@@ -74,8 +78,13 @@ int main(int argc, char** argv) {
               << zip::InflateBackEndName(zip::DefaultInflateBackEnd()) << ")\n";
     return 0;
   }
+  host::RemovePendingFileOnSignals();
+  if (!args.empty() && cmd::IsFrontEndVerb(args[0])) {
+    cmd::TerminalAnswers answers;
+    return cmd::RunFrontEnd(args, std::cout, std::cerr, answers);
+  }
   if (args.empty() || !IsSwitch(args[0])) {
-    std::cerr << "diskmenu-cmd: expected /C <command line> (see --help)\n";
+    std::cerr << "diskmenu-cmd: expected /C <command line>, or x, l or t FILE (see --help)\n";
     return 2;
   }
   // The menu passes the command as one argument; typed at a shell it comes
@@ -94,7 +103,6 @@ int main(int argc, char** argv) {
     free(here);
   }
   dos::Drives drives = dos::Drives::FromEnvironment(environment, cwd);
-  host::RemovePendingFileOnSignals();
   cmd::TerminalAnswers answers;
   return cmd::RunCommandLine(line, drives, std::cout, answers, environment);
 }

@@ -223,7 +223,7 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
   }
   // The program's forms, unpacking first, one line each.
   std::string usage;
-  for (const std::size_t form : {2, 0, 1}) {
+  for (const std::size_t form : {std::size_t{2}, std::size_t{0}, std::size_t{1}}) {
     for (const ArchiveFormat& format : ArchiveFormats()) {
       const CommandWords& named = format.*kForms[form].words;
       if (!SameWord(words[0], named.program)) continue;

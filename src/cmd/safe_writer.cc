@@ -94,6 +94,7 @@ std::string SafeWriter::MakeFolders(const MemberName& name) {
 }
 
 bool SafeWriter::AskOverwrite(const std::string& shown) {
+  if (existing_ == Existing::kKeep) return false;
   // An extended key (byte 0 and its scan code) typed ahead answers nothing.
   for (int tries = 0; tries < 10; ++tries) {
     out_ << host::PrintableText(shown) << " exists. Overwrite (y/n/a)? " << std::flush;

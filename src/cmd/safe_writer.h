@@ -64,6 +64,14 @@ class SafeWriter {
   SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
              AnswerSource& answers);
 
+  // What becomes of an existing file of a member's name: asked about (the
+  // default), always replaced, or always kept without a question.
+  enum class Existing { kAsk, kReplace, kKeep };
+  void set_existing(Existing existing) {
+    existing_ = existing;
+    overwrite_all_ = existing == Existing::kReplace;
+  }
+
   // Prepares a file member, asking first when a file has its name.
   // kWrite: *target receives the file to write. kSkipped: the user kept the
   // existing file. kRefused: *reason says why (a folder or link has the
@@ -95,6 +103,7 @@ class SafeWriter {
   std::ostream& out_;
   AnswerSource& answers_;
   bool overwrite_all_ = false;
+  Existing existing_ = Existing::kAsk;
   // Folder views by host path below the extraction folder ("" for it).
   std::map<std::string, std::unique_ptr<dos::FolderView>> views_;
 };

@@ -1,0 +1,290 @@
+#include "cmd/front_end.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "base/error_code.h"
+#include "cmd/archive_formats.h"
+#include "cmd/archive_listing.h"
+#include "cmd/archive_report.h"
+#include "cmd/extraction.h"
+#include "host/cp437.h"
+#include "host/output_dir.h"
+#include "volume/volume.h"
+
+namespace cmd {
+
+const char kFrontEndUsage[] =
+    "With host paths, at a shell prompt:\n"
+    "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
+    "  diskmenu-cmd l FILE                   list\n"
+    "  diskmenu-cmd t FILE                   test, writing nothing\n"
+    "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ), disk image, zipped\n"
+    "disk or CD image. An existing file is asked about on a terminal and kept\n"
+    "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
+    "when any member failed or was refused, 2 for bad usage.\n";
+
+namespace {
+
+struct Options {
+  char verb = 0;
+  std::string file;
+  std::string dir;
+  SafeWriter::Existing existing = SafeWriter::Existing::kAsk;
+};
+
+// Reads the command line into *options: "" or what is wrong with it.
+std::string ParseOptions(const std::vector<std::string>& args, Options* options) {
+  options->verb = args[0][0];
+  bool options_end = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && arg == "-d" && options->verb == 'x') {
+      if (i + 1 == args.size()) return "-d needs a folder";
+      options->dir = args[++i];
+    } else if (!options_end && (arg == "-o" || arg == "-n") && options->verb == 'x') {
+      const auto wanted = arg == "-o" ? SafeWriter::Existing::kReplace : SafeWriter::Existing::kKeep;
+      if (options->existing != SafeWriter::Existing::kAsk && options->existing != wanted) {
+        return "-o and -n cannot go together";
+      }
+      options->existing = wanted;
+    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else if (options->file.empty()) {
+      options->file = arg;
+    } else {
+      return "one FILE only";
+    }
+  }
+  if (options->file.empty()) return "no FILE given";
+  return "";
+}
+
+// A file or folder of a volume, below its root.
+struct VolumeEntry {
+  std::string path;  // '/' between names, as the volume names them (UTF-8)
+  bool folder = false;
+};
+
+// Every entry below `relative`, folders before what they hold, each folder
+// in name order. Folders deeper than DOS paths go are left out.
+base::Status WalkVolume(const volume::Volume& volume, const std::string& relative, int depth,
+                        std::vector<VolumeEntry>& entries) {
+  std::vector<host::DirEntry> listed;
+  if (base::Status status = volume.List(relative, listed); !status.ok()) return status;
+  std::sort(listed.begin(), listed.end(),
+            [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
+  for (const host::DirEntry& entry : listed) {
+    const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    if (entry.kind == host::EntryKind::kDirectory) {
+      if (depth >= 32) continue;
+      entries.push_back({path, true});
+      if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
+        return status;
+      }
+    } else if (entry.kind == host::EntryKind::kFile) {
+      entries.push_back({path, false});
+    }
+  }
+  return {};
+}
+
+// Reads a volume file whole, handing it to `sink` in pieces; 0 or the DOS
+// error.
+int ReadVolumeFile(const volume::Volume& volume, const std::string& path,
+                   const base::DecodeSink& sink, std::uint64_t* size) {
+  base::Result<std::unique_ptr<volume::File>> file = volume.Open(path);
+  if (!file.ok()) return file.error();
+  *size = (*file)->size();
+  base::InputReader reader(**file, 0, (*file)->size());
+  while (reader.remaining() > 0) {
+    std::string_view piece = reader.Peek();
+    if (piece.empty()) return reader.error() != 0 ? reader.error() : base::kReadFault;
+    if (!sink(piece)) return base::kGeneralFailure;
+    reader.Consume(piece.size());
+  }
+  return 0;
+}
+
+int ListVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
+               std::ostream& out) {
+  PrintLine(out, "      Size  Name");
+  PrintLine(out, "----------  ----");
+  std::uint64_t total = 0, files = 0;
+  int status = 0;
+  for (const VolumeEntry& entry : entries) {
+    if (entry.folder) {
+      PrintLine(out, "            " + entry.path + "/");
+      continue;
+    }
+    base::Result<std::unique_ptr<volume::File>> file = volume.Open(entry.path);
+    if (!file.ok()) {
+      PrintLine(out, "         ?  " + entry.path + " (" + base::DosErrorText(file.error()) + ")");
+      status = 1;
+      continue;
+    }
+    const std::uint64_t size = (*file)->size();
+    std::string figure = std::to_string(size);
+    PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+                       entry.path);
+    total += size;
+    ++files;
+  }
+  PrintLine(out, "----------  ----");
+  const std::string figure = std::to_string(total);
+  PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+                     std::to_string(files) + " file(s)");
+  return status;
+}
+
+int TestVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
+               const std::string& name, std::ostream& out) {
+  int tested = 0, failed = 0;
+  for (const VolumeEntry& entry : entries) {
+    if (entry.folder) continue;
+    std::uint64_t size = 0;
+    const int error = ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; },
+                                     &size);
+    ++tested;
+    if (error != 0) ++failed;
+    PrintLine(out, " Testing: " + entry.path + "  " + (error == 0 ? "OK" : base::DosErrorText(error)));
+  }
+  if (failed == 0) {
+    PrintLine(out, "No errors detected in " + name + ".");
+    return 0;
+  }
+  PrintLine(out, std::to_string(failed) + " of " + std::to_string(tested) +
+                     " file(s) failed in " + name + ".");
+  return 1;
+}
+
+void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
+                   Extraction& run) {
+  for (const VolumeEntry& entry : entries) {
+    // The volume's names are CP437 shown as UTF-8; the run takes them stored.
+    const std::string stored = host::Cp437FromUtf8(entry.path);
+    if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
+    bool write_failed = false;
+    std::uint64_t size = 0;
+    const int error = ReadVolumeFile(
+        volume, entry.path,
+        [&](std::string_view piece) {
+          write_failed = !run.Write(piece);
+          return !write_failed;
+        },
+        &size);
+    if (write_failed) continue;  // reported by the run
+    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
+  }
+}
+
+// The folder to unpack into, made when it is not there; null after saying
+// why it cannot be.
+std::unique_ptr<host::OutputDirectory> OpenOutput(const std::string& dir, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(dir.empty() ? "." : dir, ec);
+  if (!ec && !std::filesystem::is_directory(path, ec)) {
+    std::filesystem::create_directories(path, ec);
+  }
+  if (ec) {
+    err << "diskmenu-cmd: cannot make the folder " << host::PrintableText(dir) << ": "
+        << ec.message() << "\n";
+    return nullptr;
+  }
+  base::Result<std::unique_ptr<host::OutputDirectory>> opened =
+      host::OutputDirectory::Open(path.lexically_normal().string(), "");
+  if (!opened.ok()) {
+    err << "diskmenu-cmd: cannot write to " << host::PrintableText(dir) << ": "
+        << base::DosErrorText(opened.error()) << "\n";
+    return nullptr;
+  }
+  return std::move(*opened);
+}
+
+// The last name of a host path, for the summary lines.
+std::string BaseName(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.empty() ? path : name;
+}
+
+int Extract(const Options& options, const volume::Volume* volume,
+            const std::vector<VolumeEntry>& entries, const ArchiveFormat* format,
+            base::ArchiveInput* input, std::ostream& out, std::ostream& err,
+            AnswerSource& answers) {
+  std::unique_ptr<host::OutputDirectory> dir = OpenOutput(options.dir, err);
+  if (!dir) return 1;
+  SafeWriter writer(*dir, out, answers);
+  writer.set_existing(options.existing);
+  Extraction run(writer, out, /*keep_folders=*/true);
+  run.set_archive_name(BaseName(options.file));
+  PrintLine(out, (volume != nullptr ? "Disk: " : "Archive: ") + options.file);
+  if (volume != nullptr) {
+    ExtractVolume(*volume, entries, run);
+  } else {
+    format->extractor(*input, run);
+  }
+  return run.Finish();
+}
+
+}  // namespace
+
+bool IsFrontEndVerb(std::string_view word) { return word == "x" || word == "l" || word == "t"; }
+
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                AnswerSource& answers) {
+  Options options;
+  if (std::string wrong = ParseOptions(args, &options); !wrong.empty()) {
+    err << "diskmenu-cmd: " << host::PrintableText(wrong) << "\n"
+        << "Usage: diskmenu-cmd x FILE [-d DIR] [-o|-n]\n"
+        << "       diskmenu-cmd l FILE\n"
+        << "       diskmenu-cmd t FILE\n";
+    return 2;
+  }
+  const std::string shown = host::PrintableText(options.file);
+  base::Result<std::shared_ptr<volume::File>> input = volume::OpenHostFile(options.file);
+  if (!input.ok()) {
+    err << "diskmenu-cmd: " << shown
+        << (input.error() == base::kAccessDenied && std::filesystem::is_directory(options.file)
+                ? " is a folder, not an archive or a disk image"
+                : ": " + base::DosErrorText(input.error()))
+        << "\n";
+    return 1;
+  }
+  // A disk or CD image is read as a volume even when an archive is stored
+  // in it; a ZIP is an archive, its folders kept, whatever it holds.
+  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeFile(options.file);
+  const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
+  const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
+  if (!image && format == nullptr && !volume.ok()) {
+    err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
+    return 1;
+  }
+  std::vector<VolumeEntry> entries;
+  const volume::Volume* walked = format == nullptr ? volume->get() : nullptr;
+  if (walked != nullptr) {
+    if (base::Status status = WalkVolume(*walked, "", 0, entries); !status.ok()) {
+      err << "diskmenu-cmd: cannot read " << shown << ": " << base::DosErrorText(status.error())
+          << "\n";
+      return 1;
+    }
+  }
+  const std::string heading = (walked != nullptr ? "Disk: " : "Archive: ") + options.file;
+  switch (options.verb) {
+    case 'l':
+      PrintLine(out, heading);
+      if (walked != nullptr) return ListVolume(*walked, entries, out);
+      return PrintListing(ListArchive(**input, *format), format->listing_style, out);
+    case 't':
+      PrintLine(out, heading);
+      if (walked != nullptr) return TestVolume(*walked, entries, BaseName(options.file), out);
+      return TestArchive(**input, ListArchive(**input, *format), /*keep_folders=*/true,
+                         BaseName(options.file), out);
+    default:
+      return Extract(options, walked, entries, format, input->get(), out, err, answers);
+  }
+}
+
+}  // namespace cmd
