@@ -1,0 +1,177 @@
+// The front end on host paths: every archive kind and every volume kind
+// listed, tested and unpacked with -d, an existing file asked about, kept
+// with -n and replaced with -o, and the files and command lines it refuses.
+#include "cmd/front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "test_support/cmd_test_util.h"
+
+namespace cmd {
+namespace {
+
+using test::ReadFile;
+using test::ScriptedAnswers;
+using test::Shell;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+
+const std::string kCorpus = DISKMENU_CORPUS_DIR;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome FrontEnd(const std::vector<std::string>& args, std::vector<std::string> answers = {}) {
+  std::ostringstream out, err;
+  ScriptedAnswers scripted(std::move(answers));
+  const int status = RunFrontEnd(args, out, err, scripted);
+  return {status, out.str(), err.str()};
+}
+
+// The same files packed by each archiver and put in each volume kind.
+class FrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(src_ + "/README.TXT", "Read me.\r\n");
+    WriteFile(src_ + "/DOCS/GUIDE.TXT", std::string(4000, 'g'));
+  }
+  std::string Make(const std::string& name, const std::string& command) {
+    EXPECT_TRUE(Shell(src_, command)) << command;
+    return temp_ / name;
+  }
+  // Every kind of file the front end reads, with the tree it unpacks to.
+  struct Kind {
+    std::string file;
+    std::set<std::string> tree;
+  };
+  std::vector<Kind> Kinds() {
+    const std::set<std::string> both = {"README.TXT", "DOCS", "DOCS/GUIDE.TXT"};
+    std::vector<Kind> kinds = {
+        {Make("G.ZIP", "zip -q -r ../G.ZIP README.TXT DOCS"), both},
+        {Make("G.LZH", "jlha ao5q ../G.LZH README.TXT DOCS/GUIDE.TXT"), both},
+        {Make("G.ARJ", "arj a -r ../G.ARJ README.TXT DOCS >/dev/null"), both},
+        {Make("G.ARC", "arc a ../G.ARC README.TXT >/dev/null"), {"README.TXT"}},
+        {Make("D.IMG", "mformat -C -i ../D.IMG -f 1440 :: && mmd -i ../D.IMG ::DOCS && "
+                       "mcopy -i ../D.IMG README.TXT :: && mcopy -i ../D.IMG DOCS/GUIDE.TXT ::DOCS"),
+         both},
+        {Make("C.ISO", "xorriso -as mkisofs -quiet -o ../C.ISO . 2>/dev/null"), both},
+    };
+    // A zipped disk: the ZIP of a whole disk image is read as that disk.
+    Make("Z.ZIP", "cd .. && zip -q Z.ZIP D.IMG");
+    kinds.push_back({temp_ / "Z.ZIP", both});
+    return kinds;
+  }
+
+  TempDir temp_;
+  std::string src_ = temp_ / "src";
+};
+
+TEST_F(FrontEndTest, EveryKindListsTestsAndUnpacksIntoTheFolderNamed) {
+  for (const Kind& kind : Kinds()) {
+    Outcome listed = FrontEnd({"l", kind.file});
+    EXPECT_EQ(listed.status, 0) << kind.file << listed.out << listed.err;
+    EXPECT_NE(listed.out.find("README.TXT"), std::string::npos) << kind.file << listed.out;
+    Outcome tested = FrontEnd({"t", kind.file});
+    EXPECT_EQ(tested.status, 0) << kind.file << tested.out << tested.err;
+    EXPECT_NE(tested.out.find("No errors detected in "), std::string::npos) << tested.out;
+
+    const std::string out = temp_ / ("out/" + std::filesystem::path(kind.file).filename().string() + "/new");
+    Outcome unpacked = FrontEnd({"x", kind.file, "-d", out});
+    EXPECT_EQ(unpacked.status, 0) << kind.file << unpacked.out << unpacked.err;
+    EXPECT_EQ(TreeOf(out), kind.tree) << kind.file << unpacked.out;
+    EXPECT_EQ(ReadFile(out + "/README.TXT"), "Read me.\r\n") << kind.file;
+  }
+  if (std::filesystem::is_directory(kCorpus)) {
+    // A self-extractor made by a DOS archiver.
+    Outcome unpacked = FrontEnd({"x", kCorpus + "/lzh/lha213/sfx.exe", "-d", temp_ / "sfx"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
+    EXPECT_FALSE(TreeOf(temp_ / "sfx").empty());
+  }
+}
+
+TEST_F(FrontEndTest, AnExistingFileIsAskedAboutKeptWithNAndReplacedWithO) {
+  const std::string zip = Make("G.ZIP", "zip -q ../G.ZIP README.TXT");
+  const std::string out = temp_ / "out";
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> answers;
+    std::string left;     // what README.TXT holds afterwards
+    bool asked;
+  };
+  const Case cases[] = {
+      {{}, {"n"}, "mine", true},
+      {{}, {"y"}, "Read me.\r\n", true},
+      {{}, {}, "mine", true},  // no answer: kept
+      {{"-n"}, {"y"}, "mine", false},
+      {{"-o"}, {"n"}, "Read me.\r\n", false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(out + "/README.TXT", "mine");
+    std::vector<std::string> args = {"x", zip, "-d", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Outcome run = FrontEnd(args, c.answers);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ReadFile(out + "/README.TXT"), c.left) << run.out;
+    EXPECT_EQ(run.out.find("Overwrite (y/n/a)?") != std::string::npos, c.asked) << run.out;
+  }
+}
+
+TEST_F(FrontEndTest, WhatItRefuses) {
+  const std::string zip = Make("G.ZIP", "zip -q ../G.ZIP README.TXT");
+  WriteFile(temp_ / "PLAIN.TXT", "no archive at all\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"x", temp_ / "NONE.ZIP"}, 1, "NONE.ZIP: file not found"},
+      {{"l", temp_.path()}, 1, "is a folder, not an archive or a disk image"},
+      {{"t", temp_ / "PLAIN.TXT"}, 1, "is not an archive or a disk image"},
+      {{"x"}, 2, "no FILE given"},
+      {{"x", zip, "-d"}, 2, "-d needs a folder"},
+      {{"x", zip, "-o", "-n"}, 2, "-o and -n cannot go together"},
+      {{"l", zip, "-o"}, 2, "unknown option -o"},
+      {{"x", zip, zip}, 2, "one FILE only"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = FrontEnd(c.args);
+    EXPECT_EQ(run.status, c.status) << c.err << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.err << run.err;
+  }
+  EXPECT_EQ(TreeOf(temp_.path()), (std::set<std::string>{"G.ZIP", "PLAIN.TXT", "src",
+                                                         "src/DOCS", "src/DOCS/GUIDE.TXT",
+                                                         "src/README.TXT"}));
+}
+
+TEST_F(FrontEndTest, NamesThatClimbOutAreRefusedAndNothingLandsOutside) {
+  // A ZIP whose member names climb out of the folder.
+  WriteFile(temp_ / "evil/a/b/x.txt", "x");
+  ASSERT_TRUE(Shell(temp_ / "evil/a/b", "zip -q ../../../EVIL.ZIP ../../../evil/a/b/x.txt x.txt"));
+  std::string bytes = *ReadFile(temp_ / "EVIL.ZIP");
+  for (std::size_t at = bytes.find("../../../evil/a/b/"); at != std::string::npos;
+       at = bytes.find("../../../evil/a/b/", at)) {
+    bytes.replace(at, 18, "../../../../../../");
+  }
+  WriteFile(temp_ / "EVIL.ZIP", bytes);
+  const std::string out = temp_ / "out/deep";
+  Outcome run = FrontEnd({"x", temp_ / "EVIL.ZIP", "-d", out});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Skipped: "), std::string::npos) << run.out;
+  EXPECT_EQ(TreeOf(out), std::set<std::string>{"x.txt"}) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "x.txt"));
+  if (std::filesystem::is_directory(kCorpus)) {
+    Outcome lzh = FrontEnd({"x", kCorpus + "/hostile/dotdot.lzh", "-d", temp_ / "lzh/in"});
+    EXPECT_EQ(lzh.status, 1) << lzh.out;
+    EXPECT_EQ(TreeOf(temp_ / "lzh"), std::set<std::string>{"in"}) << lzh.out;
+  }
+}
+
+}  // namespace
+}  // namespace cmd
