@@ -12,6 +12,7 @@
 #include "host/cp437.h"
 #include "host/key_table.h"
 #include "host/process.h"
+#include "volume/fat_image.h"
 #include "volume/volume.h"
 
 namespace cmd {
@@ -109,7 +110,12 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
       return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
     case volume::VolumeKind::kDiskImage: {
       base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
-      if (!image.ok() || (*image)->size() > kLargestFloppy) {
+      // The drive may be an image inside a ZIP or a CD image: DOSBox is
+      // given host image files only, never the file that holds one.
+      if (!image.ok() || !volume::OpenFatImage(*image).ok()) {
+        return leave_out("its image lies inside a ZIP or CD image, which DOSBox cannot mount");
+      }
+      if ((*image)->size() > kLargestFloppy) {
         return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
       }
       // A copy, so that nothing DOSBox does changes the image.

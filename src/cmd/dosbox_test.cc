@@ -257,6 +257,14 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
     ASSERT_TRUE(test::Shell(temp_ / "zsrc", "zip -q '" + (temp_ / "DISK.ZIP") + "' README.TXT"));
     environment += " DISKMENU_DRIVE_B='" + (temp_ / "DISK.ZIP") + "'";
   }
+  // A ZIP of one floppy image opens as that image, but DOSBox could only
+  // be given the ZIP.
+  const bool zipped_image = zipped && test::HaveTool("mformat");
+  if (zipped_image) {
+    ASSERT_TRUE(test::Shell(temp_ / "zsrc", "mformat -C -f 720 -i GAME.IMG :: && zip -q '" +
+                                               (temp_ / "GAME.ZIP") + "' GAME.IMG"));
+    environment += " DISKMENU_DRIVE_F='" + (temp_ / "GAME.ZIP") + "'";
+  }
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
   EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
@@ -268,6 +276,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
       << output;
   if (zipped) {
     EXPECT_NE(output.find("Drive B: is left out: DOSBox cannot mount a zipped disk.\n"),
+              std::string::npos)
+        << output;
+  }
+  if (zipped_image) {
+    EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
+                          "which DOSBox cannot mount.\n"),
               std::string::npos)
         << output;
   }
