@@ -60,14 +60,8 @@ std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
   std::string bytes(kCatalogueLook, '\0');
   base::Result<std::size_t> got = file->ReadAt(0, bytes.data(), bytes.size());
   bytes.resize(got.ok() ? *got : 0);
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(at, end - at);
+  for (const std::string& line : TextLines(bytes)) {
     if (line.find_first_not_of(" \t") != std::string::npos) return line;
-    at = end + 1;
   }
   return "";
 }

@@ -24,22 +24,6 @@ bool EndsWith(std::string_view name, std::string_view ending) {
   return name.size() > ending.size() && base::AsciiUpper(name).ends_with(ending);
 }
 
-// Text cut into lines as a catalogue file is read: lines end at CR, LF or
-// CR LF, and Ctrl-Z ends the text.
-std::vector<std::string> TextLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find(kEndMark));
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.emplace_back(bytes.substr(at, end - at));
-    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
-    at = end + 1;
-  }
-  return lines;
-}
-
 bool Blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 std::string TrimLeft(std::string_view line) {
@@ -147,6 +131,20 @@ bool HoldsFiles(const volume::Volume& v, const std::string& relative) {
 }
 
 }  // namespace
+
+std::vector<std::string> TextLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find(kEndMark));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.emplace_back(bytes.substr(at, end - at));
+    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return lines;
+}
 
 bool IsInstallableName(std::string_view dos_name) {
   return cmd::FormatOfFileName(base::AsciiUpper(dos_name)) != nullptr ||

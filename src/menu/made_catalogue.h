@@ -34,6 +34,10 @@ namespace menu {
 // .COM, .BAT).
 bool IsInstallableName(std::string_view dos_name);
 
+// Text cut into lines as a catalogue file is read: lines end at CR, LF or
+// CR LF, and Ctrl-Z ends the text.
+std::vector<std::string> TextLines(std::string_view bytes);
+
 // Whether a line of a made catalogue names a sub-folder ("GAMES\").
 bool IsFolderLine(std::string_view line);
 
