@@ -164,7 +164,7 @@ TEST(ZipDiskTreeTest, DiskOf65535Members) {
 // piece and not before.
 TEST(ZipDiskTreeTest, DeflatedMemberReadForwardDecodesOnce) {
   std::string big;
-  for (int i = 0; big.size() < (5u << 20); ++i) big += "row " + std::to_string(i * 7919 % 100000) + "\n";
+  for (long i = 0; big.size() < (5u << 20); ++i) big += "row " + std::to_string(i * 7919 % 100000) + "\n";
   std::string image = test_support::BuildZipImage({{"BIG.DAT", big, true}});
   const std::uint64_t packed = image.size();
   for (bool bad_crc : {false, true}) {
