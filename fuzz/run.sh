@@ -15,6 +15,8 @@
 #   DISKMENU_FUZZ_ONLY   space-separated target names to run (default: all)
 #   DISKMENU_FUZZ_KEEP   a folder where each target's corpus is kept from run
 #                        to run (default: none, the corpus starts afresh)
+#   DISKMENU_WERROR      ON: every warning in the production code the
+#                        targets link is an error (scripts/test sets it)
 #   DISKMENU_FUZZ_SEEDS_ONLY  1: run each target over its seeds once, without
 #                        mutating them (the same inputs on every run, for the
 #                        test suite); SECONDS is then ignored
@@ -51,7 +53,8 @@ echo "== building ${targets[*]} in $build"
 mkdir -p "$build"
 if ! cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang \
       -DCMAKE_CXX_COMPILER=clang++ -DDISKMENU_FUZZ=ON -DDISKMENU_SANITIZE=ON \
-      -DDISKMENU_TESTS=OFF >"$build/fuzz-configure.log" 2>&1 ||
+      -DDISKMENU_TESTS=OFF -DDISKMENU_WERROR="${DISKMENU_WERROR:-OFF}" \
+      >"$build/fuzz-configure.log" 2>&1 ||
    ! cmake --build "$build" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1; then
   tail -n 40 "$build/fuzz-configure.log" "$build/fuzz-build.log" 2>/dev/null >&2 || true
   echo "the build failed" >&2
