@@ -403,8 +403,12 @@ class DiskFolderFaultTest(FaultTest):
         write_catalogue(self.outside, ["GAME.ZIP  a game"])
         os.symlink(os.path.join(self.outside, "-dirlist"), os.path.join(self.disk, "-dirlist"))
         s = self.menu(wait=False)
-        s.wait_text("-DIRLIST is not on the drive")
-        self.assertEqual(s.exit_status(), 1)
+        # The link is no catalogue: the disk gets one made from its files,
+        # and nothing of the file outside shows.
+        s.wait_text(" Files on disk (no -DIRLIST)")
+        self.assertNotIn("a game", s.screen().text())
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
 
     def test_names_that_are_not_dos_names(self):
