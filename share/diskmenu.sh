@@ -36,3 +36,98 @@ dos() {
     command diskmenu-cmd /C "$@"
   fi
 }
+
+# Completion of diskmenu (its options, then folders and disk images),
+# diskmenu-cmd (/C and the DOS commands, or the verbs x, l and t with a
+# file and x's -d, -o and -n) and dos, in bash and in zsh.
+_diskmenu_images() {
+  # Folders, and files whose names end as a disk's, a zipped disk's or a
+  # CD image's do (any case).
+  local name
+  compgen -d -- "$1"
+  compgen -f -- "$1" | while IFS= read -r name; do
+    case ${name##*.} in
+      [iI][mM][gG] | [iI][mM][aA] | [dD][sS][kK] | [vV][fF][dD] | [iI][sS][oO] | [zZ][iI][pP])
+        [ -d "$name" ] || printf '%s\n' "$name" ;;
+    esac
+  done
+}
+
+if [ -n "${BASH_VERSION-}" ]; then
+  _diskmenu_complete() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local IFS=$'\n'
+    if [ "$prev" = --cwd-file ]; then
+      COMPREPLY=($(compgen -f -- "$cur"))
+    elif [ "${cur#-}" != "$cur" ]; then
+      COMPREPLY=($(compgen -W $'--highlight\n--cwd-file\n--help\n--version' -- "$cur"))
+    else
+      COMPREPLY=($(_diskmenu_images "$cur"))
+    fi
+  }
+  _diskmenu_cmd_complete() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local IFS=$'\n'
+    if [ "$COMP_CWORD" -eq 1 ]; then
+      # Not file names: "/C" is shown whole.
+      compopt +o filenames 2>/dev/null
+      COMPREPLY=($(compgen -W $'x\nl\nt\n/C\n--help\n--version' -- "$cur"))
+      return
+    fi
+    case ${COMP_WORDS[1]} in
+      x)
+        if [ "$prev" = -d ]; then
+          COMPREPLY=($(compgen -d -- "$cur"))
+        elif [ "${cur#-}" != "$cur" ]; then
+          COMPREPLY=($(compgen -W $'-d\n-o\n-n' -- "$cur"))
+        else
+          COMPREPLY=($(compgen -f -- "$cur"))
+        fi ;;
+      l | t) COMPREPLY=($(compgen -f -- "$cur")) ;;
+      /[cC])
+        if [ "$COMP_CWORD" -eq 2 ]; then
+          COMPREPLY=($(compgen -W $'PKUNZIP\nLHA\nARCE\nARC\nARJ\nCOPY\nDOSBOX' -- "$cur"))
+        else
+          COMPREPLY=($(compgen -f -- "$cur"))
+        fi ;;
+    esac
+  }
+  complete -o filenames -F _diskmenu_complete diskmenu
+  complete -o filenames -F _diskmenu_cmd_complete diskmenu-cmd
+  complete -o filenames -f dos
+elif [ -n "${ZSH_VERSION-}" ]; then
+  _diskmenu_zsh() {
+    _arguments -s \
+      '--highlight[draw the line of the cursor in reverse video]' \
+      '--cwd-file[write the folder installed into to FILE]:file:_files' \
+      '(- 1)'{-h,--help}'[show the help]' \
+      '(- 1)--version[show the version]' \
+      '1:disk folder or image:_files -g "*.(#i)(img|ima|dsk|vfd|iso|zip)(-.)"'
+  }
+  _diskmenu_cmd_zsh() {
+    if (( CURRENT == 2 )); then
+      _values 'command' 'x[unpack FILE]' 'l[list FILE]' 't[test FILE]' \
+        '/C[run one DOS command line]' '--help[show the help]' '--version[show the version]'
+      return
+    fi
+    case $words[2] in
+      x)
+        shift words; (( CURRENT-- ))
+        _arguments -s '-d[unpack into this folder]:folder:_files -/' \
+          '(-n)-o[replace existing files]' '(-o)-n[never replace existing files]' \
+          '1:archive or disk image:_files' ;;
+      l | t) _files ;;
+      /[cC])
+        if (( CURRENT == 3 )); then
+          _values 'DOS command' PKUNZIP LHA ARCE ARC ARJ COPY DOSBOX
+        else
+          _files
+        fi ;;
+    esac
+  }
+  if (( $+functions[compdef] )); then
+    compdef _diskmenu_zsh diskmenu
+    compdef _diskmenu_cmd_zsh diskmenu-cmd
+    compdef _files dos
+  fi
+fi
