@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -205,6 +206,33 @@ TEST(TtyTerminalTest, ATerminalWithoutCursorAddressingIsRefusedUntouched) {
             nullptr);
 }
 
+// What one burst of typing on a terminal gives: the keys of the looks that
+// follow it and the signal keys acted on (I interrupt, S suspend), with a
+// command running or not.
+struct Typed {
+  std::unique_ptr<TtyTerminal> terminal;
+  std::string words;
+  // Shared with the terminal's handler, which outlives this function.
+  std::shared_ptr<std::string> signals = std::make_shared<std::string>();
+};
+
+Typed TypeInto(PtyPair& pty, bool command, const std::string& typed) {
+  Typed got;
+  got.terminal = OpenOn(pty);
+  if (!got.terminal) return got;
+  got.terminal->set_signal_key_handler([signals = got.signals](TtyTerminal::SignalKey key) {
+    *signals += key == TtyTerminal::SignalKey::kInterrupt ? "I" : "S";
+  });
+  if (command) got.terminal->CommandStarted(0);
+  KeyBuffer keys;
+  pty.Type(typed);
+  got.terminal->ReadKeys(keys, 300);
+  got.terminal->ReadKeys(keys, 100);
+  got.terminal->CommandEnded();
+  got.words = Words(keys);
+  return got;
+}
+
 // The terminal's own interrupt and suspend characters, from its settings,
 // keep their meaning in raw mode; while a command runs the interrupt
 // character is the command's keystroke.
@@ -233,20 +261,10 @@ TEST(TtyTerminalTest, InterruptAndSuspendKeysFromTheTerminalsSettings) {
       settings.c_cc[VINTR] = static_cast<cc_t>(c.intr);
       tcsetattr(pty.keeper(), TCSANOW, &settings);
     }
-    std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
-    ASSERT_TRUE(terminal);
-    std::string signals;
-    terminal->set_signal_key_handler([&](TtyTerminal::SignalKey key) {
-      signals += key == TtyTerminal::SignalKey::kInterrupt ? "I" : "S";
-    });
-    if (c.command) terminal->CommandStarted(0);
-    KeyBuffer keys;
-    pty.Type(c.typed);
-    terminal->ReadKeys(keys, 300);
-    terminal->ReadKeys(keys, 100);
-    EXPECT_EQ(signals, c.signals);
-    EXPECT_EQ(Words(keys), c.words);
-    terminal->CommandEnded();
+    Typed got = TypeInto(pty, c.command, c.typed);
+    ASSERT_TRUE(got.terminal);
+    EXPECT_EQ(*got.signals, c.signals);
+    EXPECT_EQ(got.words, c.words);
   }
 }
 
@@ -272,6 +290,8 @@ TEST(TtyTerminalTest, PastesAreMarkedAndHeldApart) {
       {"pasted Ctrl-C and Ctrl-Z are no signals", false, "\x1b[200~\x03\x1a" "x\x1b[201~",
        "FE00 ", {"\x03\x1a" "x"}, ""},
       {"a closing bracket alone is dropped", false, "\x1b[201~q", "1071 ", {""}, ""},
+      {"a first line is kept to 255 characters", false,
+       "\x1b[200~" + std::string(300, 'x') + "\x1b[201~", "FE00 ", {std::string(255, 'x')}, ""},
       {"a running command gets the paste as keys", true, "\x1b[200~a\x1a\x1b[201~",
        "1E61 2C1A ", {""}, ""},
   };
@@ -279,21 +299,11 @@ TEST(TtyTerminalTest, PastesAreMarkedAndHeldApart) {
     SCOPED_TRACE(c.name);
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    std::unique_ptr<TtyTerminal> terminal = OpenOn(pty);
-    ASSERT_TRUE(terminal);
-    std::string signals;
-    terminal->set_signal_key_handler([&](TtyTerminal::SignalKey key) {
-      signals += key == TtyTerminal::SignalKey::kInterrupt ? "I" : "S";
-    });
-    if (c.command) terminal->CommandStarted(0);
-    KeyBuffer keys;
-    pty.Type(c.typed);
-    terminal->ReadKeys(keys, 300);
-    terminal->ReadKeys(keys, 100);
-    EXPECT_EQ(Words(keys), c.words);
-    for (const std::string& paste : c.pastes) EXPECT_EQ(terminal->TakePaste(), paste);
-    EXPECT_EQ(signals, c.signals);
-    terminal->CommandEnded();
+    Typed got = TypeInto(pty, c.command, c.typed);
+    ASSERT_TRUE(got.terminal);
+    EXPECT_EQ(got.words, c.words);
+    for (const std::string& paste : c.pastes) EXPECT_EQ(got.terminal->TakePaste(), paste);
+    EXPECT_EQ(*got.signals, c.signals);
   }
 }
 

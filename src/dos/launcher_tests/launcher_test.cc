@@ -198,6 +198,21 @@ TEST_F(LauncherTest, PreloadedKeysComeFirstThenWhatTheUserTypes) {
   EXPECT_TRUE(keys_.empty());
 }
 
+// A paste made before the command started is no key for it: its mark is
+// left out of the keys the program finds waiting, and its text is gone.
+TEST_F(LauncherTest, APasteWaitingIsNoKeyForTheProgram) {
+  Launcher launcher(drives_, error_, console_,
+                    Environment({"COMSPEC=" COMSPEC_STANDIN, "STANDIN_READ=raw"}));
+  launcher.StuffKeys(std::string("\0y", 2));
+  terminal_.Paste("C:\\UTIL");
+  terminal_.ReadKeys(keys_, 0);  // the paste's mark joins the waiting key
+  ASSERT_EQ(keys_.size(), 2u);
+  launcher.RunCommand("A:GAME.EXE");
+  std::string record = ReadFile(this->record());
+  EXPECT_NE(record.find("\ninput=0079\n"), std::string::npos) << record;
+  EXPECT_EQ(terminal_.TakePaste(), "");
+}
+
 TEST_F(LauncherTest, KeysTheChildDidNotReadWaitForTheMenu) {
   Launcher launcher(drives_, error_, console_,
                     {ShellInterpreter(), "PATH=/usr/bin:/bin"});
