@@ -28,7 +28,6 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_session  # noqa: E402
 
-HINT1 = " Use the cursor keys to view all of the descriptions."
 
 
 def rchar(pid):
@@ -43,7 +42,7 @@ def run_until(menu, env, cwd, args, shown, timeout=120):
     """Start-up time until shown(screen), and the bytes read by then."""
     session = pty_session.PtySession([menu] + args, env, cwd)
     try:
-        _, last = session.read(0.2, until=lambda s: s.text(24).startswith(HINT1) and shown(s),
+        _, last = session.read(0.2, until=lambda s: s.text(24).strip() != "" and shown(s),
                                timeout=timeout)
         if last is None:
             raise RuntimeError(f"{args}: nothing shown:\n" + "\n".join(

@@ -55,7 +55,7 @@ std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::s
 
 }  // namespace
 
-Flow LoadCatalogue(MenuState& state, Services& services) {
+Flow LoadCatalogue(MenuState& state, Services& services, std::vector<DiskFolder>* found) {
   console::Console& console = services.console;
   dos::Dos& dos = services.dos;
 
@@ -78,7 +78,7 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
     // Disk images and zipped disks beside each other make a collection;
     // archives and programs a disk whose catalogue is made here; folders
     // below that hold disks a collection again.
-    const std::vector<DiskFolder> disks = FindDiskFolders(dos.drives(), state.diskDirectory);
+    std::vector<DiskFolder> disks = FindDiskFolders(dos.drives(), state.diskDirectory);
     const bool volume_files = std::any_of(disks.begin(), disks.end(), [](const DiskFolder& d) {
       return d.kind == DiskFolder::Kind::kVolumeFile;
     });
@@ -92,7 +92,10 @@ Flow LoadCatalogue(MenuState& state, Services& services) {
         return Flow::kContinue;
       }
     }
-    if (!disks.empty()) return Flow::kOpen;
+    if (!disks.empty()) {
+      if (found != nullptr) *found = std::move(disks);
+      return Flow::kOpen;
+    }
     console.PrintText("-DIRLIST is not on the drive ");
     console.PrintLine(state.commandTail);
     state.ending = Ending::kNoCatalogue;

@@ -3,6 +3,9 @@
 #ifndef DISKMENU_MENU_CATALOGUE_H_
 #define DISKMENU_MENU_CATALOGUE_H_
 
+#include <vector>
+
+#include "menu/collection.h"
 #include "menu/menu_state.h"
 
 namespace menu {
@@ -25,7 +28,9 @@ int CatalogueRank(const volume::Volume& volume, std::string_view dos_name);
 // the catalogue is missing; kOpen, printing nothing, when it is missing but
 // folders below hold catalogues (a collection: see collection.h);
 // kContinue with the table loaded otherwise.
-Flow LoadCatalogue(MenuState& state, Services& services);
+// For kOpen, `disks` (when given) gets the collection's disks, found once.
+Flow LoadCatalogue(MenuState& state, Services& services,
+                   std::vector<DiskFolder>* disks = nullptr);
 
 // Makes the home drive current again and, when an installation onto it left
 // a destination current there, the disk's directory: where the disk's files

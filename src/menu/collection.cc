@@ -281,15 +281,15 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
     state.ending = opened->ending;
     return flow;
   }
-  switch (LoadCatalogue(*opened, services)) {
+  std::vector<DiskFolder> inner;
+  switch (LoadCatalogue(*opened, services, &inner)) {
     case Flow::kContinue:
       if (BrowseDisk(*opened, services) == Flow::kBack) return Flow::kBack;
       state.ending = opened->ending;  // "e" in the disk leaves the shell there
       return Flow::kEnd;
     case Flow::kOpen: {
-      // An image whose own root is a collection.
-      Flow flow = RunChooser(*opened, services,
-                             FindDiskFolders(services.dos.drives(), opened->diskDirectory));
+      // An image or folder that is a collection itself.
+      Flow flow = RunChooser(*opened, services, inner);
       state.ending = opened->ending;
       return flow;
     }

@@ -7,12 +7,12 @@
 namespace menu {
 
 void Run(MenuState& state, Services& services) {
-  switch (LoadCatalogue(state, services)) {
+  std::vector<DiskFolder> disks;
+  switch (LoadCatalogue(state, services, &disks)) {
     case Flow::kContinue:
       break;
     case Flow::kOpen:
-      (void)RunChooser(state, services,
-                       FindDiskFolders(services.dos.drives(), state.diskDirectory));
+      (void)RunChooser(state, services, disks);
       return;
     default:
       return;
