@@ -265,6 +265,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
                                                (temp_ / "GAME.ZIP") + "' GAME.IMG"));
     environment += " DISKMENU_DRIVE_F='" + (temp_ / "GAME.ZIP") + "'";
   }
+  // A hard-disk image: 8 MB, more than the largest floppy DOSBox mounts.
+  const bool hard_disk = test::HaveTool("mformat");
+  if (hard_disk) {
+    ASSERT_TRUE(test::Shell(temp_.path(), "mformat -C -t 256 -h 2 -s 32 -i HD.IMG ::"));
+    environment += " DISKMENU_DRIVE_G='" + (temp_ / "HD.IMG") + "'";
+  }
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
   EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
@@ -282,6 +288,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   if (zipped_image) {
     EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
                           "which DOSBox cannot mount.\n"),
+              std::string::npos)
+        << output;
+  }
+  if (hard_disk) {
+    EXPECT_NE(output.find("Drive G: is left out: DOSBox mounts disk images of up to 2.88 MB "
+                          "only, as floppies.\n"),
               std::string::npos)
         << output;
   }
