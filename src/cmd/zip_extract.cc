@@ -6,7 +6,6 @@
 
 #include "cmd/extractors.h"
 #include "cmd/safe_writer.h"
-#include "host/cp437.h"
 #include "zip/zip_reader.h"
 
 namespace cmd {
@@ -33,7 +32,7 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
       return;
   }
   for (const zip::ZipMember& member : members) {
-    const std::string name = member.utf8_name ? host::Cp437FromUtf8(member.name) : member.name;
+    const std::string name = member.cp437_name();
     if (member.is_special()) {
       run.RefuseMember(name, "a link or device entry");
       continue;
