@@ -16,6 +16,15 @@ std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::ui
   return start;
 }
 
+std::string ZipRefusal(const zip::ZipMember& member) {
+  if (member.is_special()) return "a link or device entry";
+  if (member.is_folder()) {
+    return member.packed_size != 0 || member.size != 0 ? "a folder entry that holds data" : "";
+  }
+  if (member.encrypted()) return "encrypted";
+  return member.problem;
+}
+
 void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
   std::vector<zip::ZipMember> members;
   std::string error;
@@ -33,24 +42,12 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
   }
   for (const zip::ZipMember& member : members) {
     const std::string name = member.cp437_name();
-    if (member.is_special()) {
-      run.RefuseMember(name, "a link or device entry");
+    if (std::string refusal = ZipRefusal(member); !refusal.empty()) {
+      run.RefuseMember(name, refusal);
       continue;
     }
     if (member.is_folder()) {
-      if (member.packed_size != 0 || member.size != 0) {
-        run.RefuseMember(name, "a folder entry that holds data");
-      } else {
-        run.StartMember(name, true);
-      }
-      continue;
-    }
-    if (member.encrypted()) {
-      run.RefuseMember(name, "encrypted");
-      continue;
-    }
-    if (!member.problem.empty()) {
-      run.RefuseMember(name, member.problem);
+      run.StartMember(name, true);
       continue;
     }
     if (!run.StartMember(name, false)) continue;
