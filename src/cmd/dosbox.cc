@@ -1,5 +1,6 @@
 #include "cmd/dosbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "host/cp437.h"
 #include "host/key_table.h"
 #include "host/process.h"
+#include "volume/disk_set.h"
 #include "volume/fat_image.h"
 #include "volume/volume.h"
 
@@ -90,6 +92,28 @@ struct DriveMount {
   std::string left_out;
 };
 
+// The floppy image at host path `path` mounted as `letter` from a copy, so
+// that nothing DOSBox does changes the image; `not_fat` says why it is left
+// out when it is no FAT image read from a host file.
+DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
+                       host::ScratchFolder& scratch) {
+  auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
+  base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(path);
+  // DOSBox is given host image files only, never the file that holds one.
+  if (!image.ok() || !volume::OpenFatImage(*image).ok()) return leave_out(std::string(not_fat));
+  if ((*image)->size() > kLargestFloppy) {
+    return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
+  }
+  const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
+  if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(path, copy); error != 0) {
+    return leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
+  }
+  if (std::string problem = MountPathProblem(copy); !problem.empty()) {
+    return leave_out("the path of its copy " + problem);
+  }
+  return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
+}
+
 DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
   if (letter == 'Z') return leave_out("DOSBox keeps Z: for its own programs");
@@ -108,34 +132,80 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
       return {MountLine("mount", letter, {root}, ""), ""};
     case volume::VolumeKind::kCdImage:
       return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
-    case volume::VolumeKind::kDiskImage: {
-      base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(root);
-      // The drive may be an image inside a ZIP or a CD image: DOSBox is
-      // given host image files only, never the file that holds one.
-      if (!image.ok() || !volume::OpenFatImage(*image).ok()) {
-        return leave_out("its image lies inside a ZIP or CD image, which DOSBox cannot mount");
-      }
-      if ((*image)->size() > kLargestFloppy) {
-        return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
-      }
-      // A copy, so that nothing DOSBox does changes the image.
-      const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
-      if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(root, copy); error != 0) {
-        return leave_out(std::string("its image could not be copied (") + std::strerror(error) +
-                         ")");
-      }
-      if (std::string problem = MountPathProblem(copy); !problem.empty()) {
-        return leave_out("the path of its copy " + problem);
-      }
-      return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
-    }
+    case volume::VolumeKind::kDiskImage:
+      return FloppyMount(letter, root,
+                         "its image lies inside a ZIP or CD image, which DOSBox cannot mount",
+                         scratch);
     case volume::VolumeKind::kZippedDisk:
       return leave_out("DOSBox cannot mount a zipped disk");
   }
   return {};
 }
 
-Mounts PlanMounts(const dos::Drives& drives, host::ScratchFolder& scratch) {
+// A drive letter neither mapped nor DOSBox's own, for the scratch folder
+// while the autoexec runs; 0 when every one is taken.
+char SpareLetter(const dos::Drives& drives) {
+  for (char letter = 'Y'; letter >= 'D'; --letter) {
+    if (!drives.Exists(letter)) return letter;
+  }
+  return 0;
+}
+
+// The file name at the end of a host path.
+std::string_view FileName(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// When the program's drive `letter` is a floppy image that is one of a set
+// of images (disk_set.h), the other disks of the set as floppies on drive
+// letters no drive has: B:, then C: onwards. DOSBox 0.74 swaps only CD
+// images on one drive, so each disk gets its own letter; one that cannot
+// be carried is left out and named, as any drive is. Adds a line that says
+// where each disk is.
+void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& scratch,
+                  Mounts& plan) {
+  // A CD image may be named as a disk image is: its set is no floppies.
+  const volume::Volume* volume = drives.Volume(letter);
+  if (volume == nullptr || volume->kind() != volume::VolumeKind::kDiskImage ||
+      plan.mounted.find(letter) == std::string::npos) {
+    return;
+  }
+  const std::vector<std::string> set = volume::DiskSetOf(drives.Root(letter));
+  std::optional<volume::DiskNumber> own = volume::DiskNumberOf(FileName(set.front()));
+  if (set.size() < 2 || !own) return;
+  // Where each disk is, by its number.
+  std::vector<std::pair<unsigned, std::string>> places = {
+      {own->number, "on " + std::string(1, letter) + ":"}};
+  char next = 'B';
+  // The letter diskmenu-cmd's own drive takes while the autoexec runs.
+  const char spare = SpareLetter(drives);
+  for (std::size_t i = 1; i < set.size(); ++i) {
+    const unsigned number = volume::DiskNumberOf(FileName(set[i]))->number;
+    const std::string disk = "Disk " + std::to_string(number) + " of " + own->shown;
+    while (next < 'Z' && (drives.Exists(next) || next == spare ||
+                          plan.mounted.find(next) != std::string::npos)) {
+      ++next;
+    }
+    DriveMount mount = next < 'Z' ? FloppyMount(next, set[i], "it is no disk image DOSBox can "
+                                                              "mount", scratch)
+                                  : DriveMount{"", "no drive letter is left for it"};
+    if (mount.line.empty()) {
+      plan.notes.push_back(disk + " is left out: " + mount.left_out + ".");
+      places.emplace_back(number, "left out");
+      continue;
+    }
+    plan.lines += mount.line;
+    plan.mounted += next;
+    places.emplace_back(number, "on " + std::string(1, next) + ":");
+  }
+  std::sort(places.begin(), places.end());
+  std::string line = "Disk set " + own->shown + " (" + std::to_string(set.size()) + " disks): ";
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    line += (i == 0 ? "disk " : ", disk ") + std::to_string(places[i].first) + " " +
+            places[i].second;
+  }
+  plan.notes.push_back(line + "; DOSBox 0.74 cannot swap floppy images on one drive.");
+}
+
+Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFolder& scratch) {
   Mounts plan;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
@@ -148,6 +218,7 @@ Mounts PlanMounts(const dos::Drives& drives, host::ScratchFolder& scratch) {
     plan.lines += mount.line;
     plan.mounted += letter;
   }
+  if (program_drive != 0) MountDiskSet(program_drive, drives, scratch, plan);
   return plan;
 }
 
@@ -260,15 +331,6 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
                 BatchLine({{"if exist"}, {path}, {"echo program>>" + marker}}).value_or("");
   start.run = *run;
   return start;
-}
-
-// A drive letter neither mapped nor DOSBox's own, for the scratch folder
-// while the autoexec runs; 0 when every one is taken.
-char SpareLetter(const dos::Drives& drives) {
-  for (char letter = 'Y'; letter >= 'D'; --letter) {
-    if (!drives.Exists(letter)) return letter;
-  }
-  return 0;
 }
 
 // The lines that make the user's drive and folder current inside DOSBox,
@@ -425,7 +487,7 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     Say(out, "DOSBox cannot be started: no temporary folder could be made.");
     return 1;
   }
-  Mounts mounts = PlanMounts(drives, scratch);
+  Mounts mounts = PlanMounts(drives, program.where.drive, scratch);
   for (const std::string& note : mounts.notes) Say(out, note);
   std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
   if (!autoexec) return 1;

@@ -13,7 +13,10 @@
 // leads out of its root, or whose path cannot be carried, is not mounted;
 // a floppy image is mounted from a copy so that it is never changed; and
 // drives DOSBox cannot take (a zipped disk, a hard-disk image, Z:, which
-// DOSBox keeps for itself) are left out and named. Keys waiting on the
+// DOSBox keeps for itself) are left out and named. When the program is on
+// a floppy image that is one of a set (volume/disk_set.h), the set's other
+// disks are mounted as floppies on letters no drive has, since DOSBox 0.74
+// swaps only CD images on one drive, and a line says where each disk is. Keys waiting on the
 // terminal for the program (the menu's preloaded keystroke) go into
 // DOSBox's keyboard buffer before the program starts. Whether the program
 // was there to start is known from a marker the autoexec leaves.

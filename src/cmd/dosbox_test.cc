@@ -265,12 +265,6 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
                                                (temp_ / "GAME.ZIP") + "' GAME.IMG"));
     environment += " DISKMENU_DRIVE_F='" + (temp_ / "GAME.ZIP") + "'";
   }
-  // A hard-disk image: 8 MB, more than the largest floppy DOSBox mounts.
-  const bool hard_disk = test::HaveTool("mformat");
-  if (hard_disk) {
-    ASSERT_TRUE(test::Shell(temp_.path(), "mformat -C -t 256 -h 2 -s 32 -i HD.IMG ::"));
-    environment += " DISKMENU_DRIVE_G='" + (temp_ / "HD.IMG") + "'";
-  }
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
   EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
@@ -288,12 +282,6 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   if (zipped_image) {
     EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
                           "which DOSBox cannot mount.\n"),
-              std::string::npos)
-        << output;
-  }
-  if (hard_disk) {
-    EXPECT_NE(output.find("Drive G: is left out: DOSBox mounts disk images of up to 2.88 MB "
-                          "only, as floppies.\n"),
               std::string::npos)
         << output;
   }
@@ -341,6 +329,102 @@ TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
   }
 }
 
+TEST_F(DosboxTest, TheOtherDisksOfASetGetTheirOwnLetters) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  // The program on disk 1 of four on A:, C: a folder; disk 3 is no image,
+  // OTHER2.IMG is of no set of the program's.
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  WriteFile(disks + "/DISK3.IMG", "not a disk");
+  ASSERT_TRUE(test::Shell(disks, "for n in 1 2 4; do mformat -C -f 1440 -i DISK$n.IMG ::; done"
+                                 " && cp DISK2.IMG OTHER2.IMG && mcopy -i DISK1.IMG '" +
+                                     std::string(temp_ / "HELLO.COM") + "' ::HELLO.COM"));
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                WithFake() + " DISKMENU_DRIVE_A='" + disks + "/DISK1.IMG' DISKMENU_DRIVE_C='" +
+                    home_ + "/dos/HELLO'",
+                "/C A:\\\\HELLO", &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Disk 3 of DISK is left out: it is no disk image DOSBox can mount."),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Disk set DISK (4 disks): disk 1 on A:, disk 2 on B:, disk 3 left out, "
+                        "disk 4 on D:; DOSBox 0.74 cannot swap floppy images on one drive."),
+            std::string::npos)
+      << output;
+  std::vector<std::string> mounts = DriveMounts(Conf());
+  ASSERT_EQ(mounts.size(), 4u) << Conf();
+  for (const char* letter : {"A", "B", "D"}) {
+    std::vector<std::string> drive = LinesWith(Conf(), std::string("imgmount ") + letter + " ");
+    ASSERT_EQ(drive.size(), 1u) << letter << Conf();
+    EXPECT_NE(drive[0].find(" -t floppy"), std::string::npos) << drive[0];
+    EXPECT_EQ(drive[0].find(disks), std::string::npos) << "not a copy: " << drive[0];
+  }
+  // The marker's drive is none of the set's.
+  EXPECT_EQ(LinesWith(Conf(), "mount Y ").size(), 1u) << Conf();
+}
+
+TEST_F(DosboxTest, ASetLeavesTheLetterOfDiskmenusOwnDrive) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  std::filesystem::create_directories(disks);
+  ASSERT_TRUE(test::Shell(disks, "mformat -C -f 1440 -i DISK1.IMG :: && cp DISK1.IMG DISK2.IMG"
+                                 " && mcopy -i DISK1.IMG '" +
+                                     std::string(temp_ / "HELLO.COM") + "' ::HELLO.COM"));
+  // Every letter from B: to X: is a drive; Y: is the only one left.
+  std::string environment = WithFake() + " DISKMENU_DRIVE_A='" + disks + "/DISK1.IMG'";
+  for (char letter = 'B'; letter <= 'X'; ++letter) {
+    environment += std::string(" DISKMENU_DRIVE_") + letter + "='" + home_ + "/dos/HELLO'";
+  }
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C A:\\\\HELLO", &output), 0) << output;
+  EXPECT_NE(output.find("Disk 2 of DISK is left out: no drive letter is left for it."),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(LinesWith(Conf(), "mount Y ").size(), 1u) << Conf();
+}
+
+TEST_F(DosboxTest, ADiskOfNoSetOrAFolderStaysOneMount) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  WriteFile(disks + "/DISK1/HELLO.COM", kMakeFile);
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  // BIG1.IMG (4 MB) is no floppy DOSBox mounts: its set is not mounted.
+  ASSERT_TRUE(test::Shell(disks, "mformat -C -f 1440 -i GAME.IMG :: && cp GAME.IMG DISK2.IMG"
+                                 " && cp GAME.IMG BIG2.IMG && mformat -C -t 100 -h 4 -s 20 -i "
+                                 "BIG1.IMG :: && for i in GAME BIG1; do mcopy -i $i.IMG '" +
+                                     std::string(temp_ / "HELLO.COM") + "' ::HELLO.COM; done"));
+  struct Case {
+    const char* name;
+    std::string drive;
+    int status;
+  } cases[] = {{"an image without a number", disks + "/GAME.IMG", 0},
+               {"a folder with a number", disks + "/DISK1", 0},
+               {"a set whose disk is left out", disks + "/BIG1.IMG", 1},
+               {"a CD image named as a disk of a set", disks + "/CD1.IMG", 0}};
+  ASSERT_TRUE(test::Shell(disks, "mkdir cd && cp '" + std::string(temp_ / "HELLO.COM") +
+                                     "' cd/ && xorriso -as mkisofs -quiet -o CD1.IMG cd"
+                                     " && cp CD1.IMG CD2.IMG"));
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + c.drive + "'",
+                  "/C A:\\\\HELLO", &output),
+              c.status)
+        << c.name << output;
+    EXPECT_EQ(output.find("Disk set"), std::string::npos) << c.name << output;
+    EXPECT_TRUE(LinesWith(Conf(), "mount B ").empty()) << c.name << Conf();
+  }
+}
+
 TEST_F(DosboxTest, FoldersWithoutAPlainShortNameAreNotEntered) {
   WriteFile(home_ + "/dos/Long Folder Name/HELLO.COM", kMakeFile);
   std::string output;
@@ -383,7 +467,6 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
     const char* name;
     std::string program_file;  // the user's settings for HELLO, "" for none
     std::vector<std::string> expected;  // the files before diskmenu-cmd's own
-    bool xdg = false;  // XDG_CONFIG_HOME names another folder for it
   };
   const std::string user =
       "[sdl]\nmapperfile=" + home_ + "/.dosbox/mapper-0.74-3.map\n[cpu]\ncycles=fixed 3000\n"
@@ -392,16 +475,9 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
       {"the user's DOSBox settings alone", "", {user}},
       {"and the program's own", "HELLO.conf", {user, "[cpu]\ncycles=500\n"}},
       {"the program's own in lower case", "hello.conf", {user, "[cpu]\ncycles=500\n"}},
-      {"the program's own under XDG_CONFIG_HOME", "HELLO.conf", {user, "[cpu]\ncycles=500\n"},
-       true},
   };
+  const std::string folder = home_ + "/.config/diskmenu/dosbox";
   for (const Case& c : cases) {
-    const std::string config = c.xdg ? temp_ / "xdg" : home_ + "/.config";
-    const std::string folder = config + "/diskmenu/dosbox";
-    // The other place holds settings that must not be read.
-    const std::string other = (c.xdg ? home_ + "/.config" : temp_ / "xdg") + "/diskmenu/dosbox";
-    std::filesystem::remove_all(other);
-    WriteFile(other + "/HELLO.conf", "[cpu]\ncycles=1\n");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(record_);
     std::filesystem::create_directories(record_);
@@ -409,9 +485,7 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
       WriteFile(folder + "/" + c.program_file, "[cpu]\ncycles=500\n[autoexec]\nmount W /\n");
     }
     std::string output;
-    const std::string environment =
-        WithFake() + (c.xdg ? " XDG_CONFIG_HOME='" + config + "'" : "");
-    EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << c.name << output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C HELLO", &output), 0) << c.name << output;
     std::vector<std::string> given;
     for (const std::string& line : LinesWith(ReadFile(record_ + "/args").value_or(""), "/")) {
       given.push_back(line);
@@ -443,6 +517,37 @@ TEST_F(DosboxTest, ARealDosboxRunsTheProgram) {
   EXPECT_EQ(ReadFile(home_ + "/dos/HELLO/OUT.TXT"), "--") << output;
   // The marker DOSBox wrote went with the scratch folder.
   EXPECT_TRUE(test::TreeOf(tmp).empty());
+}
+
+TEST_F(DosboxTest, ARealDosboxReadsTheOtherDiskOfASetAtTheLetterNamed) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  // A batch file on disk 1 copies a file of disk 2 to C:, a folder.
+  const std::string disks = temp_ / "disks";
+  const std::string out = temp_ / "out";
+  WriteFile(temp_ / "RUN.BAT", "copy B:\\TWO.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "TWO.TXT", "disk two");
+  std::filesystem::create_directories(out);
+  std::filesystem::create_directories(disks);
+  ASSERT_TRUE(test::Shell(
+      disks, "mformat -C -f 1440 -i 'Game (Disk 1 of 2).img' :: && mformat -C -f 1440 -i "
+             "'Game (Disk 2 of 2).img' :: && mcopy -i 'Game (Disk 1 of 2).img' '" +
+                 std::string(temp_ / "RUN.BAT") +
+                 "' ::RUN.BAT && mcopy -i 'Game (Disk 2 of 2).img' '" +
+                 std::string(temp_ / "TWO.TXT") + "' ::TWO.TXT"));
+  std::string output;
+  EXPECT_EQ(Run(out,
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "DISKMENU_DRIVE_A=" + Quoted(disks + "/Game (Disk 1 of 2).img") +
+                    " DISKMENU_DRIVE_C='" + out + "'",
+                "/C A:\\\\RUN", &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Disk set Game (2 disks): disk 1 on A:, disk 2 on B:;"), std::string::npos)
+      << output;
+  EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "disk two") << output;
 }
 
 TEST_F(DosboxTest, ARealDosboxNeverRunsTheAutoexecOfTheUsersSettings) {

@@ -1,0 +1,92 @@
+#include "volume/disk_set.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "host/fs_beneath.h"
+#include "volume/volume.h"
+
+namespace volume {
+namespace {
+
+// Images of a set mounted together at most (a few dozen floppies is the
+// largest set kept in one folder).
+constexpr std::size_t kMaxSetSize = 32;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<unsigned> Number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  unsigned n = 0;
+  for (char c : digits) n = n * 10 + static_cast<unsigned>(c - '0');
+  return n;
+}
+
+// The part of `name` before `end`, without the marks that lead up to a
+// disk's number.
+std::string ShownName(std::string_view name, std::size_t end) {
+  std::string_view shown = name.substr(0, end);
+  while (!shown.empty() && std::string_view(" _-(").find(shown.back()) != std::string_view::npos) {
+    shown.remove_suffix(1);
+  }
+  return std::string(shown);
+}
+
+}  // namespace
+
+std::optional<DiskNumber> DiskNumberOf(std::string_view name) {
+  if (!IsDiskImageName(name)) return std::nullopt;
+  const std::string upper = base::AsciiUpper(name);
+  // "(Disk N of M)" anywhere in the name.
+  for (std::size_t at = upper.find("(DISK "); at != std::string::npos;
+       at = upper.find("(DISK ", at + 1)) {
+    std::size_t start = at + 6, end = start;
+    while (end < upper.size() && IsDigit(upper[end])) ++end;
+    if (end == start || upper.compare(end, 4, " OF ") != 0) continue;
+    if (std::optional<unsigned> n = Number(std::string_view(upper).substr(start, end - start))) {
+      return DiskNumber{upper.substr(0, start) + "#" + upper.substr(end), *n,
+                        ShownName(name, at)};
+    }
+  }
+  // Digits just before the extension: DISK1.IMG, GAME_12.IMA.
+  const std::size_t dot = upper.rfind('.');
+  std::size_t start = dot;
+  while (start > 0 && IsDigit(upper[start - 1])) --start;
+  std::optional<unsigned> n = Number(std::string_view(upper).substr(start, dot - start));
+  if (!n || start == 0) return std::nullopt;
+  return DiskNumber{upper.substr(0, start) + "#" + upper.substr(dot), *n,
+                    ShownName(name, start)};
+}
+
+std::vector<std::string> DiskSetOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {path};
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string own_name = path.substr(slash + 1);
+  std::optional<DiskNumber> own = DiskNumberOf(own_name);
+  std::vector<host::DirEntry> entries;
+  if (!own || !host::ListDirectory(folder, "", entries).ok()) return {path};
+  std::vector<std::pair<unsigned, std::string>> members;
+  for (const host::DirEntry& entry : entries) {
+    if (entry.kind != host::EntryKind::kFile) continue;
+    std::optional<DiskNumber> number = DiskNumberOf(entry.name);
+    if (number && number->set == own->set) members.emplace_back(number->number, entry.name);
+  }
+  std::sort(members.begin(), members.end());
+  // Two images of one number (a copy, a fixed dump): the first by name.
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                members.end());
+  if (members.size() < 2 || members.size() > kMaxSetSize) return {path};
+  auto mine = std::find_if(members.begin(), members.end(),
+                           [&](const auto& m) { return m.first == own->number; });
+  if (mine == members.end()) return {path};
+  std::vector<std::string> set = {path};
+  for (auto it = std::next(mine); set.size() < members.size(); ++it) {
+    if (it == members.end()) it = members.begin();
+    set.push_back(folder + (folder == "/" ? "" : "/") + it->second);
+  }
+  return set;
+}
+
+}  // namespace volume
