@@ -184,6 +184,12 @@ seed unshrink_fuzz tiny '\x10\x00\x41\x42\x43\x00\x01'
 seed unreduce_fuzz tiny '\x03\x10\x00\x00\x00\x41\x42\x43'
 seed explode_fuzz tiny '\x06\x10\x00\x01\x02\x03\x04\x05\x06'
 
+# --- every format through the listing, its listings and its test -------------
+make_dir archive_listing_fuzz
+for f in "$made"/*.zip "$made"/*.arc "$made"/*.arj "$made"/*.lzh "$made/sfx.exe"; do
+  [[ -f $f ]] && cp "$f" "$seeds/archive_listing_fuzz/"
+done
+
 # --- ARC ------------------------------------------------------------------------
 make_dir arc_fuzz
 for f in "$made"/*.arc $(have_corpus && ls "$corpus"/arc/* 2>/dev/null); do

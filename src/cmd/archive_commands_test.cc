@@ -144,6 +144,17 @@ TEST(ArchiveCommandsTest, TestingFindsTheDamagedMemberOfEveryFormatAndWritesNoth
   }
 }
 
+TEST(ArchiveCommandsTest, TestingFailsAFolderEntryThatHoldsData) {
+  Disks disks;
+  ASSERT_TRUE(Shell(disks.disk, "python3 -c \"import zipfile; z = zipfile.ZipFile('F.ZIP', 'w'); "
+                                "z.writestr('GOOD.TXT', 'good'); z.writestr('DIR/', 'hidden data')\""));
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "PKUNZIP -t A:F.ZIP", &output), 1) << output;
+  EXPECT_NE(output.find(" Testing: DIR\\  a folder entry that holds data\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("1 of 2 member(s) failed in F.ZIP."), std::string::npos) << output;
+}
+
 TEST(ArchiveCommandsTest, TestingFailsAMemberThatExtractionWouldRefuse) {
   if (!std::filesystem::is_directory(kCorpus)) GTEST_SKIP() << "no corpus";
   Disks disks;

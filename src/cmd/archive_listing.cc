@@ -7,6 +7,7 @@
 #include "cmd/arc.h"
 #include "cmd/arj.h"
 #include "cmd/arj_decode.h"
+#include "cmd/extractors.h"
 #include "cmd/lzh_archive.h"
 #include "cmd/safe_writer.h"
 #include "host/cp437.h"
@@ -106,8 +107,7 @@ ArchiveListing ListZipMembers(base::ArchiveInput& input) {
     listing.damage = error;
   }
   for (const zip::ZipMember& m : source->members) {
-    ListedMember member;
-    member = Named(m.utf8_name ? host::Cp437FromUtf8(m.name) : m.name, m.name);
+    ListedMember member = Named(m.cp437_name(), m.name);
     member.size = m.size;
     member.packed_size = m.packed_size;
     member.method = ZipMethod(m);
@@ -117,15 +117,7 @@ ArchiveListing ListZipMembers(base::ArchiveInput& input) {
     member.crc = m.crc;
     member.is_folder = m.is_folder();
     member.encrypted = m.encrypted();
-    if (m.is_special()) {
-      member.problem = "a link or device entry";
-    } else if (member.is_folder && (m.size != 0 || m.packed_size != 0)) {
-      member.problem = "a folder entry that holds data";
-    } else if (member.encrypted) {
-      member.problem = "encrypted";
-    } else {
-      member.problem = m.problem;
-    }
+    member.problem = ZipRefusal(m);
     listing.members.push_back(std::move(member));
   }
   listing.source = std::move(source);

@@ -165,6 +165,8 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
     const ListedMember& m = listing.members[i];
     MemberName checked;
     std::string why = CheckMemberName(m.name, m.is_folder, keep_folders, checked);
+    // A folder entry holds nothing to test, unless extraction refuses it.
+    if (why.empty()) why = m.problem;
     if (m.is_folder && why.empty()) continue;
     if (why.empty()) {
       const base::DecodeStatus status =

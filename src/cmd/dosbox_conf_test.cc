@@ -29,6 +29,7 @@ TEST(BatchLineTest, PercentSignsAreDoubledAndWhatNoLineCarriesIsRefused) {
       {"a line feed", {{"cd"}, {"\\A\nmount X /"}}, std::nullopt},
       {"a carriage return", {{"mount"}, {"C"}, {"/d/a\rb", true}}, std::nullopt},
       {"an escape", {{"echo"}, {"\x1b[2J"}}, std::nullopt},
+      {"a delete", {{"mount"}, {"C"}, {"/d/a\x7f", true}}, std::nullopt},
       {"a CP437 byte", {{"cd"}, {"\\CAF\x82"}}, "cd \\CAF\x82\n"},
       {"longer than DOSBox reads", {{"echo"}, {too_long}}, std::nullopt},
       {"as long as DOSBox reads", {{"echo"}, {longest}}, "echo " + longest + "\n"},

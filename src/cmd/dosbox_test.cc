@@ -265,6 +265,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
                                                (temp_ / "GAME.ZIP") + "' GAME.IMG"));
     environment += " DISKMENU_DRIVE_F='" + (temp_ / "GAME.ZIP") + "'";
   }
+  // A hard-disk image: 8 MB, more than the largest floppy DOSBox mounts.
+  const bool hard_disk = test::HaveTool("mformat");
+  if (hard_disk) {
+    ASSERT_TRUE(test::Shell(temp_.path(), "mformat -C -t 256 -h 2 -s 32 -i HD.IMG ::"));
+    environment += " DISKMENU_DRIVE_G='" + (temp_ / "HD.IMG") + "'";
+  }
   std::string output;
   EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << output;
   EXPECT_NE(output.find("Drive D: is left out: it holds a link that leads outside the drive "
@@ -282,6 +288,12 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   if (zipped_image) {
     EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
                           "which DOSBox cannot mount.\n"),
+              std::string::npos)
+        << output;
+  }
+  if (hard_disk) {
+    EXPECT_NE(output.find("Drive G: is left out: DOSBox mounts disk images of up to 2.88 MB "
+                          "only, as floppies.\n"),
               std::string::npos)
         << output;
   }
@@ -467,6 +479,7 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
     const char* name;
     std::string program_file;  // the user's settings for HELLO, "" for none
     std::vector<std::string> expected;  // the files before diskmenu-cmd's own
+    bool xdg = false;  // XDG_CONFIG_HOME names another folder for it
   };
   const std::string user =
       "[sdl]\nmapperfile=" + home_ + "/.dosbox/mapper-0.74-3.map\n[cpu]\ncycles=fixed 3000\n"
@@ -475,9 +488,16 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
       {"the user's DOSBox settings alone", "", {user}},
       {"and the program's own", "HELLO.conf", {user, "[cpu]\ncycles=500\n"}},
       {"the program's own in lower case", "hello.conf", {user, "[cpu]\ncycles=500\n"}},
+      {"the program's own under XDG_CONFIG_HOME", "HELLO.conf", {user, "[cpu]\ncycles=500\n"},
+       true},
   };
-  const std::string folder = home_ + "/.config/diskmenu/dosbox";
   for (const Case& c : cases) {
+    const std::string config = c.xdg ? temp_ / "xdg" : home_ + "/.config";
+    const std::string folder = config + "/diskmenu/dosbox";
+    // The other place holds settings that must not be read.
+    const std::string other = (c.xdg ? home_ + "/.config" : temp_ / "xdg") + "/diskmenu/dosbox";
+    std::filesystem::remove_all(other);
+    WriteFile(other + "/HELLO.conf", "[cpu]\ncycles=1\n");
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(record_);
     std::filesystem::create_directories(record_);
@@ -485,7 +505,9 @@ TEST_F(DosboxTest, TheUsersSettingsComeFirstWithoutTheirAutoexec) {
       WriteFile(folder + "/" + c.program_file, "[cpu]\ncycles=500\n[autoexec]\nmount W /\n");
     }
     std::string output;
-    EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake(), "/C HELLO", &output), 0) << c.name << output;
+    const std::string environment =
+        WithFake() + (c.xdg ? " XDG_CONFIG_HOME='" + config + "'" : "");
+    EXPECT_EQ(Run(home_ + "/dos/HELLO", environment, "/C HELLO", &output), 0) << c.name << output;
     std::vector<std::string> given;
     for (const std::string& line : LinesWith(ReadFile(record_ + "/args").value_or(""), "/")) {
       given.push_back(line);

@@ -8,15 +8,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/archive_input.h"
 #include "cmd/extraction.h"
+#include "zip/zip_reader.h"
 
 namespace cmd {
 
 // Where a ZIP archive starts (read from its directory at the end of the
 // file), when that is below `limit`.
 std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::uint64_t limit);
+
+// Why a ZIP member is not unpacked before its data is read (a link or
+// device, a folder entry with data, encryption, the reader's problem), or
+// "".
+std::string ZipRefusal(const zip::ZipMember& member);
 
 void ExtractZip(base::ArchiveInput& archive, Extraction& run);
 void ExtractLzh(base::ArchiveInput& archive, Extraction& run);

@@ -6,7 +6,6 @@
 
 #include "cmd/extractors.h"
 #include "cmd/safe_writer.h"
-#include "host/cp437.h"
 #include "zip/zip_reader.h"
 
 namespace cmd {
@@ -15,6 +14,15 @@ std::optional<std::uint64_t> FindZipArchive(base::ArchiveInput& archive, std::ui
   std::optional<std::uint64_t> start = zip::FindZipStart(archive);
   if (start && *start >= limit) return std::nullopt;
   return start;
+}
+
+std::string ZipRefusal(const zip::ZipMember& member) {
+  if (member.is_special()) return "a link or device entry";
+  if (member.is_folder()) {
+    return member.packed_size != 0 || member.size != 0 ? "a folder entry that holds data" : "";
+  }
+  if (member.encrypted()) return "encrypted";
+  return member.problem;
 }
 
 void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
@@ -33,25 +41,13 @@ void ExtractZip(base::ArchiveInput& archive, Extraction& run) {
       return;
   }
   for (const zip::ZipMember& member : members) {
-    const std::string name = member.utf8_name ? host::Cp437FromUtf8(member.name) : member.name;
-    if (member.is_special()) {
-      run.RefuseMember(name, "a link or device entry");
+    const std::string name = member.cp437_name();
+    if (std::string refusal = ZipRefusal(member); !refusal.empty()) {
+      run.RefuseMember(name, refusal);
       continue;
     }
     if (member.is_folder()) {
-      if (member.packed_size != 0 || member.size != 0) {
-        run.RefuseMember(name, "a folder entry that holds data");
-      } else {
-        run.StartMember(name, true);
-      }
-      continue;
-    }
-    if (member.encrypted()) {
-      run.RefuseMember(name, "encrypted");
-      continue;
-    }
-    if (!member.problem.empty()) {
-      run.RefuseMember(name, member.problem);
+      run.StartMember(name, true);
       continue;
     }
     if (!run.StartMember(name, false)) continue;

@@ -77,6 +77,15 @@ void RemovePendingFiles(void*) {
 }
 
 std::atomic<unsigned> g_temp_counter{0};
+
+// Files at least this large start their writeback when they are finished.
+constexpr std::uint64_t kEarlyWriteback = 256 * 1024;
+
+// This process's id in the temporary names, asked for once.
+long ProcessId() {
+  static const long pid = static_cast<long>(getpid());
+  return pid;
+}
 std::atomic<bool> g_force_link{false};
 
 // A name the file system cannot hold is told apart from a missing path,
@@ -100,6 +109,7 @@ base::Status PendingFile::Write(std::string_view data) {
   if (done_) return base::Status::Error(base::kBadFileNumber);
   const int err = WriteFully(fd_, data.data(), data.size());
   if (err != 0) return base::Status::Error(DosError(err));
+  written_ += data.size();
   return base::Status();
 }
 
@@ -107,9 +117,12 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || fd_ < 0) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
-  // The caller flushes later: the disk starts writing the data now, while
-  // the next member is decoded, so that the flush finds it on its way.
-  if (!flush) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // The caller flushes later: the disk starts writing the data of a large
+  // file now, while the next member is decoded, so that the flush finds it
+  // on its way. A small file's data waits for the flush: a writeback
+  // started for each of thousands of small members costs more than it
+  // saves.
+  if (!flush && written_ >= kEarlyWriteback) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
@@ -329,7 +342,7 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
     PendingSlot* slot = FreeSlot();
     char temp[sizeof slot->name];
     std::snprintf(temp, sizeof temp, ".diskmenu-%ld-%u.tmp",
-                  static_cast<long>(getpid()), g_temp_counter++);
+                  ProcessId(), g_temp_counter++);
     // Published before the file exists, so that a signal can never leave
     // it behind; removing a name that is not there yet is harmless.
     slot->dir_fd = dir_fd;

@@ -73,6 +73,7 @@ class PendingFile {
   std::string temp_name_;
   std::string name_;
   void* slot_;
+  std::uint64_t written_ = 0;  // bytes written so far
   bool done_ = false;
 };
 

@@ -238,7 +238,8 @@ base::Result<std::unique_ptr<Volume>> OpenZipDisk(std::shared_ptr<File> archive)
     std::vector<std::string> parts;
     std::string part;
     bool unsafe = false;
-    for (char c : m.name + "/") {
+    // Names made on Unix in UTF-8 become the CP437 names DOS holds.
+    for (char c : m.cp437_name() + "/") {
       if (c == '/' || c == '\\') {
         if (part == "..") unsafe = true;
         if (!part.empty() && part != ".") parts.push_back(part);

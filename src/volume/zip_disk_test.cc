@@ -112,6 +112,20 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
 // The tree of stored paths: one folder for the spellings of a folder name
 // that differ in case (the first spelling names it), a later member of a
 // name replacing an earlier one, files and folders below any depth.
+// A disk zipped on Linux holds its names in UTF-8: they are read as such,
+// as PKUNZIP reads them, never as CP437 bytes.
+TEST_F(ZipDiskTest, NamesZippedOnUnixAreReadAsUtf8) {
+  WriteFile(dir_ / "disk/-dirlist", "\x81BER.TXT  about\r\n");
+  WriteFile(dir_ / "disk/\u00fcber.txt", "about");
+  int error = 0;
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Zip("disk", ".", "")), &error);
+  ASSERT_NE(v, nullptr) << error;
+  EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"-dirlist", "\u00fcber.txt"}));
+  std::string bytes;
+  EXPECT_EQ(ReadWhole(*v, "\u00fcber.txt", bytes), 0);
+  EXPECT_EQ(bytes, "about");
+}
+
 TEST(ZipDiskTreeTest, PathsMakeOneTreeWithoutRegardToCase) {
   using test_support::ZipImageMember;
   const std::string image = test_support::BuildZipImage({

@@ -7,6 +7,7 @@
 #include "base/error_code.h"
 #include "base/little_endian.h"
 #include "base/utf8.h"
+#include "host/cp437.h"
 #include "zip/explode.h"
 #include "zip/inflater.h"
 #include "zip/unreduce.h"
@@ -87,6 +88,10 @@ DecodeStatus Worded(DecodeStatus status, const base::InputReader& in) {
 }
 
 }  // namespace
+
+std::string ZipMember::cp437_name() const {
+  return utf8_name ? host::Cp437FromUtf8(name) : name;
+}
 
 bool ZipMember::is_folder() const {
   if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;

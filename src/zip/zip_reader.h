@@ -45,6 +45,9 @@ struct ZipMember {
   // Unix seconds; the DOS date and time (local time) count without it.
   std::optional<std::int64_t> unix_mtime;
 
+  // The name in CP437, as DOS and the rest of the program hold names: a
+  // UTF-8 name converted (a character CP437 lacks becomes '_').
+  std::string cp437_name() const;
   bool encrypted() const { return (flags & 1) != 0; }
   // Made on Unix: "version made by" names host system 3.
   bool made_on_unix() const { return (version_made_by >> 8) == 3; }

@@ -106,23 +106,33 @@ TEST(ExitPathTest, CleanUpsRunNewestFirstForTheirWaysOut) {
 // The --cwd-file is written only when the program is asked to (the user
 // left with "e"): a signal or a crash leaves the shell where it was. The
 // shell function makes the file; once it is gone (the function returned
-// while the menu was suspended) nothing makes it again.
+// while the menu was suspended) nothing makes it again, and a link there is
+// never written through.
 TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
   struct Case {
     const char* name;
     int sig;      // 0: the program writes the file and exits
     bool exists;  // the shell function's file is there
+    bool link = false;  // it is a link to another file of the user's
   } cases[] = {
       {"written", 0, true},       {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true},
       {"SIGINT", SIGINT, true},   {"SIGABRT", SIGABRT, true}, {"gone", 0, false},
+      {"a link", 0, true, true},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("exit_path_test." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   for (const Case& c : cases) {
     const std::filesystem::path file = dir / "cwd";
+    const std::filesystem::path other = dir / "other";
     std::filesystem::remove(file);
-    if (c.exists) std::ofstream{file};
+    std::filesystem::remove(other);
+    if (c.link) {
+      std::ofstream{other} << "mine";
+      std::filesystem::create_symlink(other, file);
+    } else if (c.exists) {
+      std::ofstream{file};
+    }
     pid_t pid = fork();
     if (pid == 0) {
       SetCwdFile(file.string());
@@ -147,7 +157,11 @@ TEST(ExitPathTest, CwdFileIsWrittenOnlyWhenAsked) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), c.sig == 0 && c.exists ? "/home/user/dos/GAMES" : "") << c.name;
+    const bool written = c.sig == 0 && c.exists && !c.link;
+    EXPECT_EQ(text.str(), written ? "/home/user/dos/GAMES" : c.link ? "mine" : "") << c.name;
+    if (c.link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(file)) << c.name;
+    }
   }
   std::filesystem::remove_all(dir);
 }
