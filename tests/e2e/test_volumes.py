@@ -50,6 +50,20 @@ class VolumeTest(common.E2ETest):
             kinds.append((kind, iso))
         return kinds
 
+    def install_game_and_view(self, s, c):
+        """Enter on the sample disk's GAME line, C:\\GAMES as the destination:
+        the ZIP's three members land in <c>/GAMES and README.DOC is paged."""
+        s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
+        s.wait_text(QUESTION)
+        s.type("C:\\GAMES")
+        s.send("Enter")
+        s.wait_text(VIEW_PROMPT)
+        self.assertEqual(sorted(os.listdir(os.path.join(c, "GAMES"))),
+                         ["GAME.CFG", "ORDER.FRM", "README.DOC"])
+        s.type("README.DOC")
+        s.send("Enter")
+        s.wait_text("STAR WARDEN  version 1.2")
+
     def test_each_kind_opens_installs_and_views(self):
         for kind, path in self.volumes():
             with self.subTest(kind):
@@ -59,16 +73,7 @@ class VolumeTest(common.E2ETest):
                                env={"DISKMENU_DRIVE_C": c})
                 s.wait_text(HINT1_START)
                 # A ZIP inside the volume, unpacked into C:.
-                s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
-                s.wait_text(QUESTION)
-                s.type("C:\\GAMES")
-                s.send("Enter")
-                s.wait_text(VIEW_PROMPT)
-                self.assertEqual(sorted(os.listdir(os.path.join(c, "GAMES"))),
-                                 ["GAME.CFG", "ORDER.FRM", "README.DOC"])
-                s.type("README.DOC")
-                s.send("Enter")
-                s.wait_text("STAR WARDEN  version 1.2")
+                self.install_game_and_view(s, c)
                 s.close()
                 # A plain file copied out of the volume.
                 s = self.start(self.tmp, args=[path], env={"DISKMENU_DRIVE_C": c})
@@ -193,16 +198,7 @@ class VolumeTest(common.E2ETest):
                          "Esc goes back. F1 lists the keys. ")
         s.send("Down", "Down", "Enter")   # Disk 2 of 10
         s.wait_text(HINT1_START)
-        s.send(*(["Down"] * (GAME_ROW - 1)), "Enter")
-        s.wait_text(QUESTION)
-        s.type("C:\\GAMES")
-        s.send("Enter")
-        s.wait_text(VIEW_PROMPT)
-        self.assertEqual(sorted(os.listdir(os.path.join(c, "GAMES"))),
-                         ["GAME.CFG", "ORDER.FRM", "README.DOC"])
-        s.type("README.DOC")
-        s.send("Enter")
-        s.wait_text("STAR WARDEN  version 1.2")
+        self.install_game_and_view(s, c)
         s.send("q")
         s.wait_text(VIEW_PROMPT)
         s.send("Enter")
