@@ -230,7 +230,7 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
       {"yes replaces it, by link", true, {"y"}, SafeWriter::Placed::kPlaced, "member"},
   };
   for (const Case& c : cases) {
-    host::ForceLinkPlacement(c.link_placement);
+    host::ForcePlacement(c.link_placement ? std::optional(host::Placement::kLink) : std::nullopt);
     TempDir dir;
     int error = 0;
     auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
@@ -252,65 +252,75 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
     EXPECT_EQ(answers.asked(), 1) << c.name;
     EXPECT_NE(text.str().find("BIG.DAT exists. Overwrite (y/n/a)?"), std::string::npos) << c.name;
   }
-  host::ForceLinkPlacement(false);
+  host::ForcePlacement(std::nullopt);
 }
 
 // Members of one run are flushed together: each is named only after the
 // flush at the end, its line printed as soon as its data is written.
 TEST(DestinationTest, NamesAppearOnlyAfterTheFlushAtTheEndOfTheRun) {
-  TempDir dir;
-  int error = 0;
-  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
-  ASSERT_TRUE(out) << error;
-  ScriptedAnswers answers;  // no terminal: the user's file is kept
-  std::ostringstream text;
-  SafeWriter writer(*out, text, answers);
-  Extraction run(writer, text, true);
-  for (const char* name : {"A.TXT", "SUB/B.TXT", "C.TXT"}) {
-    ASSERT_TRUE(run.StartMember(name, false)) << name << text.str();
-    ASSERT_TRUE(run.Write(std::string("data of ") + name));
-    run.EndMember("", "Extracting", -1);
+  for (const host::Placement placement : {host::Placement::kUnnamed, host::Placement::kRename}) {
+    host::ForcePlacement(placement);
+    TempDir dir;
+    int error = 0;
+    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+    ASSERT_TRUE(out) << error;
+    ScriptedAnswers answers;  // no terminal: the user's file is kept
+    std::ostringstream text;
+    SafeWriter writer(*out, text, answers);
+    Extraction run(writer, text, true);
+    for (const char* name : {"A.TXT", "SUB/B.TXT", "C.TXT"}) {
+      ASSERT_TRUE(run.StartMember(name, false)) << name << text.str();
+      ASSERT_TRUE(run.Write(std::string("data of ") + name));
+      run.EndMember("", "Extracting", -1);
+    }
+    EXPECT_EQ(text.str(), "  Extracting: A.TXT\n  Extracting: SUB\\B.TXT\n  Extracting: C.TXT\n");
+    // Written, but under no name of theirs yet: unnamed, or hidden names.
+    std::map<std::string, std::string> files = FilesOf(dir.path());
+    EXPECT_EQ(files.size(), placement == host::Placement::kUnnamed ? 0u : 3u);
+    for (const auto& [name, data] : files) {
+      const std::string base = name.substr(name.rfind('/') + 1);  // npos + 1 is 0
+      EXPECT_EQ(base.rfind(".diskmenu-", 0), 0u) << name;
+    }
+    WriteFile(dir / "C.TXT", "the user's");  // meanwhile, someone else's file
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(FilesOf(dir.path()),
+              (std::map<std::string, std::string>{{"A.TXT", "data of A.TXT"},
+                                                  {"SUB/B.TXT", "data of SUB/B.TXT"},
+                                                  {"C.TXT", "the user's"}}));
+    EXPECT_NE(text.str().find("  Kept: C.TXT (not replaced)\n2 file(s) extracted, 1 kept.\n"),
+              std::string::npos) << text.str();
   }
-  EXPECT_EQ(text.str(), "  Extracting: A.TXT\n  Extracting: SUB\\B.TXT\n  Extracting: C.TXT\n");
-  // Written and closed, but under no name of theirs yet.
-  std::map<std::string, std::string> files = FilesOf(dir.path());
-  EXPECT_EQ(files.size(), 3u);
-  for (const auto& [name, data] : files) {
-    const std::string base = name.substr(name.rfind('/') + 1);  // npos + 1 is 0
-    EXPECT_EQ(base.rfind(".diskmenu-", 0), 0u) << name;
-  }
-  WriteFile(dir / "C.TXT", "the user's");  // meanwhile, someone else's file
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_EQ(FilesOf(dir.path()),
-            (std::map<std::string, std::string>{{"A.TXT", "data of A.TXT"},
-                                                {"SUB/B.TXT", "data of SUB/B.TXT"},
-                                                {"C.TXT", "the user's"}}));
-  EXPECT_NE(text.str().find("  Kept: C.TXT (not replaced)\n2 file(s) extracted, 1 kept.\n"),
-            std::string::npos) << text.str();
+  host::ForcePlacement(std::nullopt);
 }
 
 TEST(DestinationDeathTest, ASignalRemovesEveryPendingFileOfTheRun) {
-  TempDir dir;
-  WriteFile(dir / "OLD.TXT", "old");
-  EXPECT_EXIT(
-      {
-        host::RemovePendingFileOnSignals();
-        auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
-        ScriptedAnswers answers;
-        std::ostringstream text;
-        SafeWriter writer(*out, text, answers);
-        Extraction run(writer, text, true);
-        for (const char* name : {"A.TXT", "SUB/B.TXT", "C.TXT"}) {
-          run.StartMember(name, false);
-          run.Write("written");
-          run.EndMember("", "Extracting", -1);
-        }
-        run.StartMember("D.TXT", false);  // and one being written
-        run.Write("half");
-        raise(SIGTERM);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EQ(FilesOf(dir.path()), (std::map<std::string, std::string>{{"OLD.TXT", "old"}}));
+  // Unnamed files go with the process; hidden names are removed on the
+  // way out.
+  for (const host::Placement placement : {host::Placement::kUnnamed, host::Placement::kRename}) {
+    TempDir dir;
+    WriteFile(dir / "OLD.TXT", "old");
+    EXPECT_EXIT(
+        {
+          host::ForcePlacement(placement);
+          host::RemovePendingFileOnSignals();
+          auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+          ScriptedAnswers answers;
+          std::ostringstream text;
+          SafeWriter writer(*out, text, answers);
+          Extraction run(writer, text, true);
+          for (const char* name : {"A.TXT", "SUB/B.TXT", "C.TXT"}) {
+            run.StartMember(name, false);
+            run.Write("written");
+            run.EndMember("", "Extracting", -1);
+          }
+          run.StartMember("D.TXT", false);  // and one being written
+          run.Write("half");
+          raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(FilesOf(dir.path()), (std::map<std::string, std::string>{{"OLD.TXT", "old"}}))
+        << static_cast<int>(placement);
+  }
 }
 
 }  // namespace

@@ -17,18 +17,26 @@ bool EndsTheRun(int error) {
   return error == base::kDiskFull || error == base::kGeneralFailure;
 }
 
-// How many written members may wait for their flush at once.
+// The most members a batch holds: its flush takes about as long as its
+// writing, and the next one is written meanwhile.
+constexpr std::size_t kBatch = 4096;
+// Descriptors for everything but the waiting files.
+constexpr std::size_t kSpareDescriptors = 64;
+
+// How many written members may wait in one batch: two batches, each file
+// with its own descriptor and maybe its folder's, within the limit.
 std::size_t MaxWaiting() {
   const std::optional<std::size_t> limit = host::OpenDescriptorLimit();
-  if (!limit) return 500;
-  const std::size_t half = *limit / 2;
-  return std::clamp<std::size_t>(half > 16 ? half - 16 : 1, 1, 4096);
+  if (!limit) return 250;
+  return std::clamp<std::size_t>(
+      *limit > kSpareDescriptors ? (*limit - kSpareDescriptors) / 4 : 1, 1, kBatch);
 }
 
 }  // namespace
 
 Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
-    : writer_(writer), out_(out), keep_folders_(keep_folders), max_waiting_(MaxWaiting()) {}
+    : writer_(writer), out_(out), keep_folders_(keep_folders),
+      raised_limit_(4 * kBatch + kSpareDescriptors), max_waiting_(MaxWaiting()) {}
 
 void Extraction::Line(const std::string& text) {
   out_ << host::PrintableText(text) << "\n" << std::flush;
@@ -122,20 +130,45 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
   ++written_;
   waiting_.push_back({std::move(target_), current_.shown});
   target_ = Target();
-  if (waiting_.size() >= max_waiting_) PlaceWritten();
+  if (waiting_.size() >= max_waiting_) HandOver();
+}
+
+std::vector<int> Extraction::FolderFds(const std::vector<Waiting>& batch) {
+  std::vector<int> fds;
+  fds.reserve(batch.size());
+  for (const Waiting& w : batch) fds.push_back(w.target.file->folder_fd());
+  return fds;
+}
+
+void Extraction::HandOver() {
+  PlaceFlushed();
+  flushing_ = std::move(waiting_);
+  waiting_.clear();
+  flush_.Start(FolderFds(flushing_));
+}
+
+void Extraction::PlaceFlushed() {
+  if (!flush_.running()) return;
+  const base::Status flushed = flush_.Wait();
+  std::vector<Waiting> batch = std::move(flushing_);
+  flushing_.clear();
+  PlaceBatch(std::move(batch), flushed);
 }
 
 void Extraction::PlaceWritten() {
+  PlaceFlushed();
   if (waiting_.empty()) return;
-  std::vector<Waiting> waiting = std::move(waiting_);
+  std::vector<Waiting> batch = std::move(waiting_);
   waiting_.clear();
+  const base::Status flushed = host::FlushFileSystems(FolderFds(batch));
+  PlaceBatch(std::move(batch), flushed);
+}
+
+void Extraction::PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed) {
   // One flush for each file system the files are on, then the names: a
   // name appears only for data that has reached the disk.
-  std::vector<int> folder_fds;
-  for (const Waiting& w : waiting) folder_fds.push_back(w.target.file->folder_fd());
-  const int error = host::FlushFileSystems(folder_fds).error();
-  if (error != 0) {
-    for (Waiting& w : waiting) {
+  if (const int error = flushed.error(); error != 0) {
+    for (Waiting& w : batch) {
       writer_.Abandon(w.target);
       Line("  Failed: " + w.shown + " (" + base::DosErrorText(error) + "; not kept)");
       --written_;
@@ -145,10 +178,10 @@ void Extraction::PlaceWritten() {
     stopped_ = true;
     return;
   }
-  // In archive order; each folder is flushed once, after its last rename.
+  // In archive order; each folder is flushed once, after its last new name.
   host::FolderFlushes folders;
-  for (Waiting& w : waiting) {
-    folders.Add(w.target.file->folder_fd());
+  for (const Waiting& w : batch) folders.Add(w.target.file->folder_fd());
+  for (Waiting& w : batch) {
     int failure = 0;
     switch (writer_.Place(w.target, w.shown, &failure, /*flush_folder=*/false)) {
       case SafeWriter::Placed::kPlaced:

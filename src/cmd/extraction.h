@@ -4,10 +4,11 @@
 //
 // A member is started, fed its data and ended; only a member that ends
 // well (complete, CRC checked) is kept. Its line is printed when its data
-// is written; it is named with the others of the run, after one flush of
-// the file system (syncfs) at the end of the run (or when a full disk ends
-// it), in archive order, each folder flushed once after its renames. A
-// member that cannot be named then gets its "Failed:" line.
+// is written; it is named with the others of its batch (thousands of
+// members, or the rest of the run), after one flush of the file system
+// (syncfs), in archive order, each folder flushed once after its new
+// names. A batch is flushed on a thread of its own while the next one is
+// written. A member that cannot be named then gets its "Failed:" line.
 #ifndef DISKMENU_CMD_EXTRACTION_H_
 #define DISKMENU_CMD_EXTRACTION_H_
 
@@ -20,6 +21,7 @@
 
 #include "cmd/member_name.h"
 #include "cmd/safe_writer.h"
+#include "host/batch_flush.h"
 #include "host/output_dir.h"
 
 namespace cmd {
@@ -63,17 +65,27 @@ class Extraction {
   int Finish();
 
  private:
-  // A member written and closed, not yet flushed and named.
+  // A member written, not yet flushed and named.
   struct Waiting {
     Target target;
     std::string shown;
   };
 
   void Line(const std::string& text);
-  // The durability step of the members waiting: syncfs once per file
-  // system, then each renamed into place in archive order (a failure there
-  // is its "Failed:" line), then each folder flushed once.
+  // The folder of each member of a batch (descriptors), in order.
+  static std::vector<int> FolderFds(const std::vector<Waiting>& batch);
+  // The members waiting go to the background flush, once the batch flushed
+  // before them is named.
+  void HandOver();
+  // Waits for the batch being flushed and names its members.
+  void PlaceFlushed();
+  // Every member written: flushed and named now.
   void PlaceWritten();
+  // Names the members of a batch whose flush gave `flushed` (syncfs once
+  // per file system): each in archive order (a failure there is its
+  // "Failed:" line), then each folder flushed once; when the flush failed,
+  // each fails.
+  void PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed);
   // A write on the destination failed: the member is gone, the run ends.
   void WriteFailed(int error);
 
@@ -82,10 +94,14 @@ class Extraction {
   bool keep_folders_;
   MemberName current_;
   Target target_;
-  std::vector<Waiting> waiting_;
-  // At most this many wait: each holds its folder open, and half of the
-  // descriptors the process may have is left for everything else.
+  // Raised before max_waiting_ is worked out from it.
+  host::RaisedDescriptorLimit raised_limit_;
+  // At most this many wait in a batch: each holds its file open, and maybe
+  // its folder, and two batches may wait at once.
   std::size_t max_waiting_;
+  std::vector<Waiting> waiting_;   // written, the next batch to flush
+  std::vector<Waiting> flushing_;  // the batch being flushed
+  host::BackgroundFlush flush_;    // ends (waits) before flushing_ goes
   int written_ = 0;
   int kept_ = 0;
   int failed_ = 0;

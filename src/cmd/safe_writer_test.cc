@@ -24,35 +24,49 @@ using test::TreeOf;
 using test::WriteFile;
 
 TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
-  TempDir dir;
-  int error = 0;
-  auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
-  ASSERT_TRUE(out) << error;
-  WriteFile(dir / "OLD.TXT", "old");
-  ScriptedAnswers answers({"y"});
-  std::ostringstream text;
-  SafeWriter writer(*out, text, answers);
-  MemberName name{{}, "OLD.TXT", "OLD.TXT"};
-  Target target;
-  std::string reason;
-  ASSERT_EQ(writer.Begin(name, &target, &reason), SafeWriter::Start::kWrite) << reason;
-  ASSERT_EQ(target.file->Write("new data").error(), 0);
-  EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
-  EXPECT_EQ(TreeOf(dir.path()).size(), 2u);     // and the temporary one
-  ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))).error(), 0);
-  ASSERT_EQ(writer.Place(target, name.shown, &error), SafeWriter::Placed::kPlaced) << error;
-  EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");
-  EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"OLD.TXT"});
-  struct stat st;
-  ASSERT_EQ(stat((dir / "OLD.TXT").c_str(), &st), 0);
-  std::tm tm{};
-  time_t mtime = st.st_mtime;
-  localtime_r(&mtime, &tm);
-  EXPECT_EQ(tm.tm_year, 94);  // 1994-03-09 10:30 from the DOS date and time
-  EXPECT_EQ(tm.tm_mon, 2);
-  EXPECT_EQ(tm.tm_mday, 9);
-  EXPECT_EQ(tm.tm_hour, 10);
-  EXPECT_EQ(tm.tm_min, 30);
+  // Each way a file system lets a pending file be named: while it is
+  // written the old file stands, and nothing but a hidden name (or no name
+  // at all) shows the new one.
+  struct Case {
+    host::Placement placement;
+    std::size_t entries_while_written;
+  };
+  for (const Case c : {Case{host::Placement::kUnnamed, 1}, Case{host::Placement::kRename, 2},
+                       Case{host::Placement::kLink, 2}}) {
+    host::ForcePlacement(c.placement);
+    TempDir dir;
+    int error = 0;
+    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+    ASSERT_TRUE(out) << error;
+    WriteFile(dir / "OLD.TXT", "old");
+    ScriptedAnswers answers({"y"});
+    std::ostringstream text;
+    SafeWriter writer(*out, text, answers);
+    MemberName name{{}, "OLD.TXT", "OLD.TXT"};
+    Target target;
+    std::string reason;
+    ASSERT_EQ(writer.Begin(name, &target, &reason), SafeWriter::Start::kWrite) << reason;
+    EXPECT_EQ(target.file->placement(), c.placement);
+    ASSERT_EQ(target.file->Write("new data").error(), 0);
+    EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
+    EXPECT_EQ(TreeOf(dir.path()).size(), c.entries_while_written);
+    ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))).error(), 0);
+    EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");
+    ASSERT_EQ(writer.Place(target, name.shown, &error), SafeWriter::Placed::kPlaced) << error;
+    EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");
+    EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"OLD.TXT"});
+    struct stat st;
+    ASSERT_EQ(stat((dir / "OLD.TXT").c_str(), &st), 0);
+    std::tm tm{};
+    time_t mtime = st.st_mtime;
+    localtime_r(&mtime, &tm);
+    EXPECT_EQ(tm.tm_year, 94);  // 1994-03-09 10:30 from the DOS date and time
+    EXPECT_EQ(tm.tm_mon, 2);
+    EXPECT_EQ(tm.tm_mday, 9);
+    EXPECT_EQ(tm.tm_hour, 10);
+    EXPECT_EQ(tm.tm_min, 30);
+  }
+  host::ForcePlacement(std::nullopt);
 }
 
 TEST(SafeWriterTest, TemporaryFilesOfWritersThatAreGoneAreRemoved) {

@@ -1,8 +1,9 @@
 // Making a batch of written files durable at once, as the extractors do at
 // the end of a run: one flush of each file system the files are on
 // (syncfs), then, after the files are renamed into place, one flush of each
-// folder that took a new name. And how many files a batch may hold open:
-// each holds its folder's descriptor.
+// folder that took a new name. A flush can run on a thread of its own
+// while the next batch is written. And how many files a batch may hold
+// open: each holds its own descriptor, and maybe its folder's.
 #ifndef DISKMENU_HOST_BATCH_FLUSH_H_
 #define DISKMENU_HOST_BATCH_FLUSH_H_
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,16 +25,60 @@ namespace host {
 // limit); nullopt when there is none or it cannot be read.
 std::optional<std::size_t> OpenDescriptorLimit();
 
+// Raises the soft limit on open descriptors to `wanted` (or the hard
+// limit, if lower) while it lives, and puts the old one back after: a run
+// that holds thousands of files open, each waiting for its flush, gets
+// large batches where the hard limit allows them.
+class RaisedDescriptorLimit {
+ public:
+  explicit RaisedDescriptorLimit(std::size_t wanted);
+  ~RaisedDescriptorLimit();
+  RaisedDescriptorLimit(const RaisedDescriptorLimit&) = delete;
+  RaisedDescriptorLimit& operator=(const RaisedDescriptorLimit&) = delete;
+
+ private:
+  bool raised_ = false;
+  std::size_t old_ = 0;
+};
+
 // Flushes every file system that holds one of the folders (descriptors),
 // each once. Ok, or the DOS error number of the first flush that failed
 // (the others are still tried).
 base::Status FlushFileSystems(const std::vector<int>& folder_fds);
 
+// FlushFileSystems on a thread of its own, one batch at a time, so that
+// the caller writes the next batch while the disk takes this one. The
+// thread blocks every signal: they stay the main thread's to handle.
+class BackgroundFlush {
+ public:
+  BackgroundFlush() = default;
+  ~BackgroundFlush();  // waits for a flush under way
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+  // Starts flushing the file systems of the folders, which stay open
+  // until Wait returns; waits first for one already under way (its failure
+  // is the next Wait's). Without a
+  // thread (none can be made) the flush is done here and now.
+  void Start(std::vector<int> folder_fds);
+  // Waits for the flush started last: its result (ok when none was).
+  base::Status Wait();
+  bool running() const { return started_; }
+
+ private:
+  std::thread thread_;
+  std::vector<int> folder_fds_;
+  base::Status result_;
+  base::Status carried_;  // of a flush that Start waited for
+  bool started_ = false;
+};
+
 // The folders that took new names in a batch, each flushed once by Flush.
 class FolderFlushes {
  public:
   // Remembers the folder (by its own descriptor, kept open), unless it is
-  // one already remembered.
+  // one already remembered. The descriptors given between two flushes must
+  // all be open at once: the same number twice in a row is one folder.
   void Add(int folder_fd);
   // Flushes each folder remembered, in no set order, and forgets them. A
   // failure is not reported: the data is on the disk already.
@@ -41,6 +87,7 @@ class FolderFlushes {
  private:
   std::set<std::pair<dev_t, ino_t>> known_;
   std::vector<UniqueFd> folders_;
+  int last_ = -1;
 };
 
 }  // namespace host

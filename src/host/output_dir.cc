@@ -86,27 +86,51 @@ long ProcessId() {
   static const long pid = static_cast<long>(getpid());
   return pid;
 }
-std::atomic<bool> g_force_link{false};
+
+// The placement a test forced: -1 for none, else a Placement.
+std::atomic<int> g_forced{-1};
 
 // A name the file system cannot hold is told apart from a missing path,
 // which is all DOS would say: the member fails with its own reason and the
 // run goes on.
 int DosError(int err) { return err == ENAMETOOLONG ? base::kNameTooLong : DosErrorFromErrno(err); }
 
-}  // namespace
-
-PendingFile::PendingFile(int dir_fd, int fd, std::string temp_name,
-                         std::string name, void* slot)
-    : dir_fd_(dir_fd), fd_(fd), temp_name_(std::move(temp_name)),
-      name_(std::move(name)), slot_(slot) {}
-
-PendingFile::~PendingFile() {
-  Discard();
-  if (dir_fd_ >= 0) close(dir_fd_);
+// A free slot holding a fresh hidden name for a file of dir_fd, published
+// before the file exists, so that a signal can never leave it behind
+// (removing a name that is not there yet is harmless).
+PendingSlot* PublishTemporary(int dir_fd) {
+  PendingSlot* slot = FreeSlot();
+  char temp[sizeof slot->name];
+  std::snprintf(temp, sizeof temp, ".diskmenu-%ld-%u.tmp", ProcessId(), g_temp_counter++);
+  slot->dir_fd = dir_fd;
+  std::memcpy(slot->name, temp, sizeof temp);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  slot->active = 1;
+  return slot;
 }
 
+// An unnamed file is named through its descriptor: directly where the
+// kernel allows it for the file's own creator (AT_EMPTY_PATH), otherwise
+// through /proc/self/fd. Without /proc neither may work, so unnamed files
+// are used only when /proc/self/fd is there.
+std::atomic<bool> g_empty_path_refused{false};
+
+bool CanNameUnnamedFiles() {
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  return proc;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(std::shared_ptr<const UniqueFd> folder, int fd, std::string temp_name,
+                         std::string name, void* slot, Placement placement)
+    : folder_(std::move(folder)), fd_(fd), temp_name_(std::move(temp_name)),
+      name_(std::move(name)), slot_(slot), placement_(placement) {}
+
+PendingFile::~PendingFile() { Discard(); }
+
 base::Status PendingFile::Write(std::string_view data) {
-  if (done_) return base::Status::Error(base::kBadFileNumber);
+  if (done_ || finished_) return base::Status::Error(base::kBadFileNumber);
   const int err = WriteFully(fd_, data.data(), data.size());
   if (err != 0) return base::Status::Error(DosError(err));
   written_ += data.size();
@@ -114,7 +138,7 @@ base::Status PendingFile::Write(std::string_view data) {
 }
 
 base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
-  if (done_ || fd_ < 0) return base::Status::Error(base::kBadFileNumber);
+  if (done_ || finished_) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
   // The caller flushes later: the disk starts writing the data of a large
@@ -130,21 +154,61 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
     times[1] = times[0];
     futimens(fd_, times);  // a time that cannot be set leaves the file good
   }
-  if (close(fd_) != 0 && result == 0) result = DosError(errno);
-  fd_ = -1;
+  finished_ = true;
+  // An unnamed file lives only while it is open: it is closed once named.
+  if (placement_ != Placement::kUnnamed) {
+    if (close(fd_) != 0 && result == 0) result = DosError(errno);
+    fd_ = -1;
+  }
   if (result != 0) Discard();
   return base::Status::FromNumber(result);
 }
 
+int PendingFile::LinkUnnamed(const char* name) const {
+  const int dir_fd = folder_->get();
+  if (!g_empty_path_refused.load()) {
+    if (linkat(fd_, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
+    // ENOENT: the kernel does not allow it to this process.
+    if (errno != ENOENT) return errno;
+    g_empty_path_refused = true;
+  }
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+  return linkat(AT_FDCWD, path, dir_fd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int PendingFile::NameUnnamed() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    PendingSlot* slot = PublishTemporary(folder_->get());
+    const int err = LinkUnnamed(slot->name);
+    if (err == 0) {
+      temp_name_ = slot->name;
+      slot_ = slot;
+      return 0;
+    }
+    slot->active = 0;
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
 base::Status PendingFile::Place(bool replace, bool flush_folder) {
-  if (done_ || fd_ >= 0) return base::Status::Error(base::kBadFileNumber);
+  if (done_ || !finished_) return base::Status::Error(base::kBadFileNumber);
+  const int dir_fd = folder_->get();
   int err = 0;
-  if (replace) {
-    if (renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) err = errno;
+  if (placement_ == Placement::kUnnamed && !replace) {
+    // Linking takes the name only while nothing has it.
+    err = LinkUnnamed(name_.c_str());
+    if (err == EEXIST) return base::Status::Error(kFileExists);
+  } else if (replace) {
+    // An unnamed file takes a hidden name first: the rename then replaces
+    // the old file in one step.
+    if (temp_name_.empty()) err = NameUnnamed();
+    if (err == 0 && renameat(dir_fd, temp_name_.c_str(), dir_fd, name_.c_str()) != 0) err = errno;
   } else {
-    bool linked = g_force_link;
-    if (!linked && renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str(),
-                                RENAME_NOREPLACE) != 0) {
+    bool linked = placement_ == Placement::kLink;
+    if (!linked && renameat2(dir_fd, temp_name_.c_str(), dir_fd, name_.c_str(),
+                             RENAME_NOREPLACE) != 0) {
       err = errno;
       // A file system without the flag (NFS, some FUSE ones): a hard link
       // takes the name only while it is free, just as well.
@@ -152,10 +216,10 @@ base::Status PendingFile::Place(bool replace, bool flush_folder) {
     }
     if (linked) {
       err = 0;
-      if (linkat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str(), 0) != 0) {
+      if (linkat(dir_fd, temp_name_.c_str(), dir_fd, name_.c_str(), 0) != 0) {
         err = errno;
       } else {
-        unlinkat(dir_fd_, temp_name_.c_str(), 0);
+        unlinkat(dir_fd, temp_name_.c_str(), 0);
       }
     }
     if (err == EEXIST) return base::Status::Error(kFileExists);
@@ -164,8 +228,12 @@ base::Status PendingFile::Place(bool replace, bool flush_folder) {
     Discard();
     return base::Status::Error(DosError(err));
   }
-  if (flush_folder) fsync(dir_fd_);  // the new name itself reaches the disk
-  static_cast<PendingSlot*>(slot_)->active = 0;
+  // The data was flushed before the file was named (Finish, or the
+  // caller's flush of the file system), so closing reports nothing more.
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (flush_folder) fsync(dir_fd);  // the new name itself reaches the disk
+  if (slot_ != nullptr) static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
   return base::Status();
 }
@@ -177,10 +245,10 @@ base::Status PendingFile::Commit(std::int64_t mtime) {
 
 void PendingFile::Discard() {
   if (done_) return;
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) close(fd_);  // an unnamed file goes with its descriptor
   fd_ = -1;
-  unlinkat(dir_fd_, temp_name_.c_str(), 0);
-  static_cast<PendingSlot*>(slot_)->active = 0;
+  if (!temp_name_.empty()) unlinkat(folder_->get(), temp_name_.c_str(), 0);
+  if (slot_ != nullptr) static_cast<PendingSlot*>(slot_)->active = 0;
   done_ = true;
 }
 
@@ -236,7 +304,7 @@ base::Result<std::unique_ptr<OutputDirectory>> OutputDirectory::Open(
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
 }
 
-OutputDirectory::~OutputDirectory() { close(fd_); }
+OutputDirectory::~OutputDirectory() = default;
 
 base::Result<int> OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
   int fd = fd_;
@@ -335,36 +403,45 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
     const std::vector<std::string>& dirs, const std::string& name) const {
   base::Result<int> chain = OpenChain(dirs);
   if (!chain.ok()) return chain.status();
-  int dir_fd = *chain;
-  if (dir_fd == fd_) dir_fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (dir_fd < 0) return base::Status::Error(DosError(errno));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    PendingSlot* slot = FreeSlot();
-    char temp[sizeof slot->name];
-    std::snprintf(temp, sizeof temp, ".diskmenu-%ld-%u.tmp",
-                  ProcessId(), g_temp_counter++);
-    // Published before the file exists, so that a signal can never leave
-    // it behind; removing a name that is not there yet is harmless.
-    slot->dir_fd = dir_fd;
-    std::memcpy(slot->name, temp, sizeof temp);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot->active = 1;
-    int fd = openat(dir_fd, temp,
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<PendingFile>(dir_fd, fd, temp, name, slot);
-    slot->active = 0;
-    if (errno != EEXIST) {
-      const base::Status failure = base::Status::Error(DosError(errno));
-      close(dir_fd);
-      return failure;
+  const int dir_fd = *chain;
+  // The directory's own descriptor is shared by the files written there;
+  // a folder below it gets one of its own per file.
+  const std::shared_ptr<const UniqueFd> folder =
+      dir_fd == fd_ ? root_ : std::make_shared<const UniqueFd>(dir_fd);
+  const int forced = g_forced.load();
+  const bool unnamed = forced < 0 ? !unnamed_refused_ && CanNameUnnamedFiles()
+                                  : forced == static_cast<int>(Placement::kUnnamed);
+  if (unnamed) {
+    // No name, so nothing for a signal to leave behind or for anyone to
+    // see half written; the name comes when it is placed.
+    const int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return std::make_unique<PendingFile>(folder, fd, "", name, nullptr, Placement::kUnnamed);
     }
+    // A file system (or kernel) without unnamed files.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return base::Status::Error(DosError(errno));
+    }
+    unnamed_refused_ = true;
   }
-  close(dir_fd);
+  const Placement placement = forced == static_cast<int>(Placement::kLink) ? Placement::kLink
+                                                                           : Placement::kRename;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    PendingSlot* slot = PublishTemporary(dir_fd);
+    const int fd = openat(dir_fd, slot->name,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return std::make_unique<PendingFile>(folder, fd, slot->name, name, slot, placement);
+    }
+    slot->active = 0;
+    if (errno != EEXIST) return base::Status::Error(DosError(errno));
+  }
   return base::Status::Error(base::kAccessDenied);
 }
 
-void ForceLinkPlacement(bool on) { g_force_link = on; }
-
+void ForcePlacement(std::optional<Placement> placement) {
+  g_forced = placement ? static_cast<int>(*placement) : -1;
+}
 void RemovePendingFileOnSignals() {
   static bool registered = false;
   if (!registered) {

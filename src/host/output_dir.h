@@ -3,9 +3,10 @@
 // names below the directory (no "/", no "..", no "."), every step is taken
 // with openat relative to the directory's descriptor and never follows a
 // symbolic link, and a file appears under its name only once it is
-// complete: it is written under a temporary name beside its target and
-// given its name by Place (or Commit), without replacing anything unless
-// asked to.
+// complete: it is written as an unnamed file of its target folder (or,
+// where the file system has no unnamed files, under a hidden temporary
+// name beside its target) and given its name by Place (or Commit), without
+// replacing anything unless asked to.
 //
 // Failures are DOS error numbers (host/errors.h): 39 disk full, 5 access
 // denied (also a link or other non-directory on the way), 3 path not found.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "host/fs_beneath.h"
+#include "host/unique_fd.h"
 
 #include "base/error_code.h"
 #include "base/status.h"
@@ -32,13 +34,22 @@ enum class OutputKind { kAbsent, kFile, kDirectory, kOther };
 // was to be placed without replacing.
 using base::kFileExists;
 
-// A file being written: a temporary file in its target folder.
+// How pending files get their names.
+enum class Placement {
+  kUnnamed,  // an unnamed file of the folder (O_TMPFILE), linked to its name
+  kRename,   // a hidden temporary name, renamed (RENAME_NOREPLACE)
+  kLink,     // a hidden temporary name, hard-linked to the name, then removed
+};
+
+// A file being written: an unnamed or temporary file in its target folder.
 class PendingFile {
  public:
-  // `slot` is where the exit path finds the temporary file.
-  PendingFile(int dir_fd, int fd, std::string temp_name, std::string name,
-              void* slot);
-  ~PendingFile();  // removes the temporary file unless placed
+  // `folder` is the target folder, `fd` the file open for writing;
+  // `temp_name` its hidden name, empty for an unnamed file; `slot` is where
+  // the exit path finds a hidden name.
+  PendingFile(std::shared_ptr<const UniqueFd> folder, int fd, std::string temp_name,
+              std::string name, void* slot, Placement placement);
+  ~PendingFile();  // removes the file unless placed
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
@@ -48,7 +59,8 @@ class PendingFile {
   // Flushes the data to the disk (unless flush is false: then the caller
   // flushes the file system, syncfs, before the file is placed), sets the
   // modification time (Unix seconds; none when negative) and closes the
-  // file. Fails with a DOS error number; the temporary file is then gone.
+  // file (an unnamed one stays open until it is placed: closing it would
+  // delete it). Fails with a DOS error number; the file is then gone.
   base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
   // file had the name is replaced in one step; without, the name is taken
@@ -59,21 +71,31 @@ class PendingFile {
   // (the caller flushes each folder once, after all its renames).
   base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
-  int folder_fd() const { return dir_fd_; }
+  int folder_fd() const { return folder_->get(); }
   // Finish, then Place replacing; fails as they do.
   base::Status Commit(std::int64_t mtime);
-  // Removes the temporary file; the target name is untouched.
+  // Removes the pending file; the target name is untouched.
   void Discard();
 
   const std::string& name() const { return name_; }
+  // How this file is to be named.
+  Placement placement() const { return placement_; }
 
  private:
-  int dir_fd_;
+  // An unnamed file: gives it the name `name` in its folder; 0 or errno.
+  int LinkUnnamed(const char* name) const;
+  // An unnamed file being placed over an existing file: gives it a hidden
+  // temporary name first (published for the exit path); 0 or errno.
+  int NameUnnamed();
+
+  std::shared_ptr<const UniqueFd> folder_;
   int fd_;
-  std::string temp_name_;
+  std::string temp_name_;  // empty while the file has no name
   std::string name_;
-  void* slot_;
+  void* slot_;  // the exit path's record of temp_name_, if any
+  Placement placement_;
   std::uint64_t written_ = 0;  // bytes written so far
+  bool finished_ = false;
   bool done_ = false;
 };
 
@@ -110,16 +132,23 @@ class OutputDirectory {
                                                     const std::string& name) const;
 
  private:
-  explicit OutputDirectory(int fd) : fd_(fd) {}
+  explicit OutputDirectory(int fd)
+      : root_(std::make_shared<UniqueFd>(fd)), fd_(fd) {}
   // A descriptor of the folder dirs (O_NOFOLLOW at every step); fails with
   // the DOS error number. The caller closes it unless it is fd_.
   base::Result<int> OpenChain(const std::vector<std::string>& dirs) const;
+  // The directory itself, shared with the pending files written into it.
+  std::shared_ptr<const UniqueFd> root_;
   int fd_;
+  // The file system refused an unnamed file: hidden names from then on.
+  mutable bool unnamed_refused_ = false;
 };
 
-// Tests, and file systems without RENAME_NOREPLACE: Place without replace
-// links the pending file to its name and then removes the pending name.
-void ForceLinkPlacement(bool on);
+// Tests: every pending file started from now on is placed the given way
+// (nullopt: the best way the file system allows, as without the call). A
+// file system without unnamed files gets kRename; one without
+// RENAME_NOREPLACE (NFS, some FUSE ones) kLink.
+void ForcePlacement(std::optional<Placement> placement);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove every temporary file being

@@ -17,6 +17,9 @@ class Inflater::Engine {
  public:
   virtual ~Engine() = default;
   virtual Step Run(std::string_view input, char* out, std::size_t out_size) = 0;
+  // Ready for a new stream, as if just made.
+  virtual void Reset() = 0;
+  virtual InflateBackEnd back_end() const = 0;
 };
 
 namespace {
@@ -34,6 +37,10 @@ class ZlibEngine final : public Inflater::Engine {
   ~ZlibEngine() override {
     if (ready_) inflateEnd(&stream_);
   }
+  void Reset() override {
+    ready_ = (ready_ ? inflateReset(&stream_) : inflateInit2(&stream_, -MAX_WBITS)) == Z_OK;
+  }
+  InflateBackEnd back_end() const override { return InflateBackEnd::kZlib; }
 
   Inflater::Step Run(std::string_view input, char* out, std::size_t out_size) override {
     Inflater::Step step;
@@ -79,6 +86,11 @@ class IsalEngine final : public Inflater::Engine {
     isal_inflate_init(&state_);
     state_.crc_flag = ISAL_DEFLATE;  // a raw stream; the caller checks the CRC
   }
+  void Reset() override {
+    isal_inflate_reset(&state_);
+    state_.crc_flag = ISAL_DEFLATE;
+  }
+  InflateBackEnd back_end() const override { return InflateBackEnd::kIsal; }
 
   Inflater::Step Run(std::string_view input, char* out, std::size_t out_size) override {
     Inflater::Step step;
@@ -130,7 +142,21 @@ std::string_view InflateBackEndName(InflateBackEnd back_end) {
   return back_end == InflateBackEnd::kIsal ? "ISA-L" : "zlib";
 }
 
+namespace {
+
+// The engine of the last Inflater that ended, kept for the next one: an
+// extraction of thousands of small members would otherwise make (and, for
+// ISA-L, clear 87 KB of) a decoder state for each.
+thread_local std::unique_ptr<Inflater::Engine> t_spare;
+
+}  // namespace
+
 Inflater::Inflater(InflateBackEnd back_end) {
+  if (t_spare && t_spare->back_end() == back_end) {
+    engine_ = std::move(t_spare);
+    engine_->Reset();
+    return;
+  }
 #ifdef DISKMENU_HAVE_ISAL
   if (back_end == InflateBackEnd::kIsal) {
     engine_ = std::make_unique<IsalEngine>();
@@ -142,7 +168,7 @@ Inflater::Inflater(InflateBackEnd back_end) {
   engine_ = std::make_unique<ZlibEngine>();
 }
 
-Inflater::~Inflater() = default;
+Inflater::~Inflater() { t_spare = std::move(engine_); }
 
 Inflater::Step Inflater::Run(std::string_view input, char* out, std::size_t out_size) {
   return engine_->Run(input, out, out_size);

@@ -190,6 +190,30 @@ TEST(InflaterTest, TheEndAndAFaultAreFinal) {
   }
 }
 
+TEST(InflaterTest, AStreamAfterAnEndedOneDecodesAsIfItWereTheFirst) {
+  // Decoders are kept from one Inflater to the next: whatever the last one
+  // left (a fault, a stream cut short, one given up half way with history
+  // held), the next stream starts clean.
+  const std::string text = Text(200'000);
+  const std::string stream = Deflate(text, 9);
+  const std::string good = Deflate("the next member", 6);
+  const std::string before[] = {std::string("\x07\x00", 2), stream.substr(0, stream.size() / 2),
+                                stream, Deflate("end", 6)};
+  for (InflateBackEnd back_end : BackEnds()) {
+    for (const std::string& first : before) {
+      {
+        Inflater earlier(back_end);
+        char room[1000];
+        earlier.Run(first, room, sizeof room);  // output left untaken
+      }
+      const Decoded next = InflateAll(back_end, good, good.size(), 1 << 16);
+      EXPECT_EQ(next.outcome, Outcome::kEnd) << InflateBackEndName(back_end) << " after "
+                                              << first.size() << " bytes";
+      EXPECT_EQ(next.data, "the next member") << InflateBackEndName(back_end);
+    }
+  }
+}
+
 TEST(InflaterTest, Crc32MatchesZlibWholeAndInPieces) {
   const std::string data = RandomBytes(100'003, 3);
   const auto zlib_crc = [](std::string_view d) {

@@ -535,7 +535,9 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
   if (member.method == 8) {
     // The stream checks the size and the CRC-32 itself.
     InflatedMember stream(archive, member, read_buffer);
-    std::string buffer(kChunk, '\0');
+    // Room for the whole member when it is small: no more to clear.
+    std::string buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(member.size, 1, kChunk)),
+                       '\0');
     for (;;) {
       std::size_t got = 0;
       status = stream.Read(buffer.data(), buffer.size(), &got);

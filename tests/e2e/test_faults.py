@@ -624,15 +624,15 @@ class InterpreterKilledTest(FaultTest):
         self.addCleanup(os.close, master)
         deadline = time.time() + 30
         while True:
-            temps = [n for n in os.listdir(dest) if n.startswith(".diskmenu-")]
-            if temps and os.path.getsize(os.path.join(dest, temps[0])) > 0:
+            writing = member_being_written(p.pid, dest)
+            if writing is not None:
                 break
             if p.poll() is not None or time.time() > deadline:
                 p.kill()
                 self.fail("the member was never being written")
             time.sleep(0.001)
         os.kill(p.pid, signal.SIGSTOP)
-        return p, master, temps[0]
+        return p, master, writing
 
     def test_signals_mid_member(self):
         big_zero_zip(os.path.join(self.disk, "BIG.ZIP"), "BIG.DAT", self.SIZE)
@@ -656,13 +656,37 @@ class InterpreterKilledTest(FaultTest):
                 self.assertEqual(p.wait(timeout=30), -sig)
                 self.assertEqual(read(os.path.join(dest, "BIG.DAT")), b"the old BIG.DAT")
                 left = [n for n in os.listdir(dest) if n != "BIG.DAT"]
-                if may_leave_temp:
+                if may_leave_temp and temp:
                     # Nothing can clean up after SIGKILL: what stays is the
                     # hidden temporary file, never a file under the name.
                     self.assertEqual(left, [temp])
                     self.assertTrue(temp.startswith(".diskmenu-") and temp.endswith(".tmp"))
                 else:
+                    # An unnamed file goes with the process, however it ends.
                     self.assertEqual(left, [])
+
+
+def member_being_written(pid, dest):
+    """The member diskmenu-cmd `pid` is writing into `dest`, once it holds
+    data: its hidden name, or "" for an unnamed file; None before."""
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return None
+    for fd in fds:
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            size = os.stat(f"/proc/{pid}/fd/{fd}").st_size
+        except OSError:
+            continue
+        if os.path.dirname(target) != os.path.realpath(dest) or size == 0:
+            continue
+        name = os.path.basename(target)
+        if name.startswith(".diskmenu-"):
+            return name
+        if name.startswith("#") and name.endswith(" (deleted)"):
+            return ""  # an unnamed file (O_TMPFILE)
+    return None
 
 
 def pane_pid(s):
