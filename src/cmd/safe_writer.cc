@@ -1,6 +1,7 @@
 #include "cmd/safe_writer.h"
 
 #include <ctime>
+#include <unordered_map>
 
 #include "base/error_code.h"
 #include "base/path.h"
@@ -13,20 +14,50 @@ std::optional<std::string> TerminalAnswers::ReadLine() {
   return host::ReadTerminalLine();
 }
 
+namespace {
+
+// mktime of a DOS date and time read as local time; -1 when it makes none.
+std::int64_t LocalTime(std::uint16_t dos_date, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = ((dos_date >> 9) & 127) + 80;
+  tm.tm_mon = ((dos_date >> 5) & 15) - 1;
+  tm.tm_mday = dos_date & 31;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;  // DOS kept local time
+  std::time_t t = std::mktime(&tm);
+  return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
+}
+
+// The local midnight of each DOS date met so far, or -1 for a day whose
+// clock changes (not 86,400 seconds long): mktime reads the time zone on
+// every call, which thousands of members would pay for one by one.
+std::unordered_map<std::uint16_t, std::int64_t>& Midnights() {
+  static std::unordered_map<std::uint16_t, std::int64_t> midnights;
+  return midnights;
+}
+
+}  // namespace
+
 std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time) {
   int day = dos_date & 31;
   int month = (dos_date >> 5) & 15;
   if (day < 1 || month < 1 || month > 12) return -1;
-  std::tm tm{};
-  tm.tm_year = ((dos_date >> 9) & 127) + 80;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = (dos_time >> 11) & 31;
-  tm.tm_min = (dos_time >> 5) & 63;
-  tm.tm_sec = (dos_time & 31) * 2;
-  tm.tm_isdst = -1;  // DOS kept local time
-  std::time_t t = std::mktime(&tm);
-  return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
+  const int hour = (dos_time >> 11) & 31, minute = (dos_time >> 5) & 63, second = (dos_time & 31) * 2;
+  if (hour < 24 && minute < 60 && second < 60) {
+    auto& midnights = Midnights();
+    auto it = midnights.find(dos_date);
+    if (it == midnights.end()) {
+      if (midnights.size() >= 4096) midnights.clear();
+      const std::int64_t start = LocalTime(dos_date, 0, 0, 0);
+      const std::int64_t end = LocalTime(dos_date, 23, 59, 58);
+      const bool plain_day = start != -1 && end - start == 86398;
+      it = midnights.emplace(dos_date, plain_day ? start : -1).first;
+    }
+    if (it->second != -1) return it->second + hour * 3600 + minute * 60 + second;
+  }
+  return LocalTime(dos_date, hour, minute, second);
 }
 
 void DosTimeFromUnix(std::int64_t unix_time, std::uint16_t* dos_date, std::uint16_t* dos_time) {

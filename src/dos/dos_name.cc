@@ -68,7 +68,7 @@ bool DosOrder(const std::string& a, const std::string& b) {
 // digits can give depend only on the cut stem, the extension and d, so the
 // numbers below the one given last for that class are all taken already
 // (names are never given back): the search resumes there instead of at 1.
-std::string ShortNamer::Next(std::string_view host_name, std::set<std::string>& taken) {
+std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std::string>& taken) {
   auto [base, ext] = ShortNameParts(host_name);
   long first = 1;  // the smallest number of d digits
   for (std::size_t digits = 1;; ++digits, first *= 10) {

@@ -19,10 +19,10 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/fs_beneath.h"
@@ -66,7 +66,7 @@ class ShortNamer {
  public:
   // The short name for a host name, the first free one in `taken` (which
   // it is then added to).
-  std::string Next(std::string_view host_name, std::set<std::string>& taken);
+  std::string Next(std::string_view host_name, std::unordered_set<std::string>& taken);
 
  private:
   std::map<std::string, long> next_;
@@ -95,7 +95,7 @@ class FolderView {
   // Makes the entry found by its names.
   void Index(const DosEntry& entry) const;
 
-  std::set<std::string> taken_;
+  std::unordered_set<std::string> taken_;
   ShortNamer namer_;
   std::deque<DosEntry> all_;  // in the order named; the indexes point here
   // Built at the first Find (a view that is only listed needs none).
