@@ -126,13 +126,17 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
 
 void FolderView::Index(const DosEntry& entry) const {
   // Of two entries that answer to one name, the first in DOS order wins.
-  auto keep = [&](std::unordered_map<std::string, const DosEntry*>& index, std::string key) {
-    auto [it, added] = index.emplace(std::move(key), &entry);
-    if (!added && DosOrder(entry.name, it->second->name)) it->second = &entry;
+  auto keep = [&](const DosEntry*& slot) {
+    if (slot == nullptr || DosOrder(entry.name, slot->name)) slot = &entry;
   };
-  keep(by_host_, entry.host_name);
-  keep(by_dos_, entry.name);
-  keep(by_folded_, base::AsciiUpper(entry.host_name));
+  // References to the map's values stay valid as it grows.
+  Matches& host = index_[entry.host_name];
+  keep(host.host);
+  Matches& dos = entry.name == entry.host_name ? host : index_[entry.name];
+  keep(dos.dos);
+  const std::string folded = base::AsciiUpper(entry.host_name);
+  Matches& by_folded = folded == entry.host_name ? host : folded == entry.name ? dos : index_[folded];
+  keep(by_folded.folded);
 }
 
 const std::vector<DosEntry>& FolderView::entries() const {
@@ -150,16 +154,25 @@ const DosEntry* FolderView::Find(std::string_view component) const {
     for (const DosEntry& entry : all_) Index(entry);
     indexed_ = true;
   }
+  auto matches = [&](const std::string& key) -> const Matches* {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &it->second;
+  };
   const std::string host_name = Cp437ToHostName(component);
-  if (auto it = by_host_.find(host_name); it != by_host_.end()) return it->second;
+  const Matches* host = matches(host_name);
+  if (host != nullptr && host->host != nullptr) return host->host;
   // The first in DOS order whose DOS name or host name equals it without
   // regard to case.
+  const std::string dos_key = base::AsciiUpper(component);
+  const Matches* dos = dos_key == host_name ? host : matches(dos_key);
+  const std::string folded_key = base::AsciiUpper(host_name);
+  const Matches* folded = folded_key == host_name ? host
+                          : folded_key == dos_key ? dos
+                                                  : matches(folded_key);
   const DosEntry* found = nullptr;
-  for (const auto* index : {&by_dos_, &by_folded_}) {
-    auto it = index->find(base::AsciiUpper(index == &by_dos_ ? std::string_view(component)
-                                                             : std::string_view(host_name)));
-    if (it != index->end() && (found == nullptr || DosOrder(it->second->name, found->name))) {
-      found = it->second;
+  for (const DosEntry* candidate : {dos ? dos->dos : nullptr, folded ? folded->folded : nullptr}) {
+    if (candidate != nullptr && (found == nullptr || DosOrder(candidate->name, found->name))) {
+      found = candidate;
     }
   }
   return found;

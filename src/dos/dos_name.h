@@ -100,7 +100,15 @@ class FolderView {
   std::deque<DosEntry> all_;  // in the order named; the indexes point here
   // Built at the first Find (a view that is only listed needs none).
   mutable bool indexed_ = false;
-  mutable std::unordered_map<std::string, const DosEntry*> by_host_, by_dos_, by_folded_;
+  // What each name answers to: the entry of that host name, of that DOS
+  // name, and of that host name in upper case (one key usually serves all
+  // three, so a name costs one node and one look-up).
+  struct Matches {
+    const DosEntry* host = nullptr;
+    const DosEntry* dos = nullptr;
+    const DosEntry* folded = nullptr;
+  };
+  mutable std::unordered_map<std::string, Matches> index_;
   mutable std::vector<DosEntry> sorted_;
   mutable bool sorted_valid_ = false;
 };

@@ -1,6 +1,7 @@
 #include "zip/zip_reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -535,14 +536,15 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
   if (member.method == 8) {
     // The stream checks the size and the CRC-32 itself.
     InflatedMember stream(archive, member, read_buffer);
-    // Room for the whole member when it is small: no more to clear.
-    std::string buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(member.size, 1, kChunk)),
-                       '\0');
+    // Left uninitialised: a member of a few bytes need not pay for
+    // clearing all of it. (Less room would not do: ISA-L decodes into
+    // small room through a buffer of its own and copies its window.)
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (;;) {
       std::size_t got = 0;
-      status = stream.Read(buffer.data(), buffer.size(), &got);
+      status = stream.Read(buffer.get(), kChunk, &got);
       if (!status.ok() || got == 0) return status;
-      if (!sink(std::string_view(buffer.data(), got))) {
+      if (!sink(std::string_view(buffer.get(), got))) {
         return DecodeStatus(DecodeStatus::kStopped, "write failed");
       }
     }
