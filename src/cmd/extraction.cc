@@ -1,6 +1,7 @@
 #include "cmd/extraction.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,7 +40,19 @@ Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
       raised_limit_(4 * kBatch + kSpareDescriptors), max_waiting_(MaxWaiting()) {}
 
 void Extraction::Line(const std::string& text) {
-  out_ << host::PrintableText(text) << "\n" << std::flush;
+  out_ << host::PrintableText(text) << "\n";
+  unflushed_ = true;
+  FlushIfDue();
+}
+
+void Extraction::FlushIfDue() {
+  if (unflushed_ && std::chrono::steady_clock::now() - last_flush_ >= kFlushEvery) FlushOutput();
+}
+
+void Extraction::FlushOutput() {
+  out_.flush();
+  unflushed_ = false;
+  last_flush_ = std::chrono::steady_clock::now();
 }
 
 void Extraction::RefuseMember(std::string_view stored_name,
@@ -105,6 +118,7 @@ void Extraction::WriteFailed(int error) {
 
 bool Extraction::Write(std::string_view data) {
   if (!target_.file) return false;
+  FlushIfDue();  // the lines before a long member show while it is written
   int error = target_.file->Write(data).error();
   if (error == 0) return true;
   WriteFailed(error);
@@ -149,6 +163,7 @@ void Extraction::HandOver() {
 
 void Extraction::PlaceFlushed() {
   if (!flush_.running()) return;
+  FlushOutput();  // what is done shows while the disk catches up
   const base::Status flushed = flush_.Wait();
   std::vector<Waiting> batch = std::move(flushing_);
   flushing_.clear();
@@ -158,6 +173,7 @@ void Extraction::PlaceFlushed() {
 void Extraction::PlaceWritten() {
   PlaceFlushed();
   if (waiting_.empty()) return;
+  FlushOutput();
   std::vector<Waiting> batch = std::move(waiting_);
   waiting_.clear();
   const base::Status flushed = host::FlushFileSystems(FolderFds(batch));
@@ -209,6 +225,7 @@ void Extraction::Fatal(const std::string& message) {
   writer_.Abandon(target_);
   PlaceWritten();
   Line(message);
+  FlushOutput();
   fatal_ = true;
   stopped_ = true;
 }
@@ -226,6 +243,7 @@ int Extraction::Finish() {
   if (kept_ > 0) summary += ", " + std::to_string(kept_) + " kept";
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
+  FlushOutput();
   return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
 }
 

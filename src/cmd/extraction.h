@@ -12,6 +12,7 @@
 #ifndef DISKMENU_CMD_EXTRACTION_H_
 #define DISKMENU_CMD_EXTRACTION_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -71,7 +72,13 @@ class Extraction {
     std::string shown;
   };
 
+  // Prints a line. Lines go out at most every kFlushEvery (thousands of
+  // small members would otherwise cost a write each), and before anything
+  // that may take long: a member's data, a wait for the disk, the end.
   void Line(const std::string& text);
+  void FlushIfDue();
+  void FlushOutput();
+  static constexpr std::chrono::milliseconds kFlushEvery{50};
   // The folder of each member of a batch (descriptors), in order.
   static std::vector<int> FolderFds(const std::vector<Waiting>& batch);
   // The members waiting go to the background flush, once the batch flushed
@@ -109,6 +116,8 @@ class Extraction {
   std::string archive_name_;
   bool stopped_ = false;
   bool fatal_ = false;
+  bool unflushed_ = false;  // lines printed since the last flush
+  std::chrono::steady_clock::time_point last_flush_{};
 };
 
 }  // namespace cmd

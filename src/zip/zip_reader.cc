@@ -604,10 +604,10 @@ DecodeStatus InflatedMember::Read(char* out, std::size_t n, std::size_t* got) {
   while (!ended_ && (*got < n || total_ == size_)) {
     const bool room = *got < n;
     char* to = room ? out + *got : &spare;
-    const std::size_t space =
-        room ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                   n - *got, std::max<std::uint64_t>(size_ - total_, 1)))
-             : 1;
+    // All the room there is: output beyond the declared size is caught
+    // below before it is handed out. (Less room than a decoder likes sends
+    // ISA-L through a copy of its window for each small member.)
+    const std::size_t space = room ? n - *got : 1;
     const std::string_view piece = in_.Peek();
     const Inflater::Step step = inflater_.Run(piece, to, space);
     in_.Consume(step.used);
