@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -291,6 +292,59 @@ TEST(DestinationTest, NamesAppearOnlyAfterTheFlushAtTheEndOfTheRun) {
               std::string::npos) << text.str();
   }
   host::ForcePlacement(std::nullopt);
+}
+
+// A run of many members under a low descriptor limit goes in small
+// batches, each flushed while the next is written: the earlier ones are
+// named while the run goes on, all in archive order, a file that takes a
+// name meanwhile is kept, and no descriptor is left open.
+TEST(DestinationDeathTest, ManyMembersGoInBatchesUnderALowDescriptorLimit) {
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        // Soft and hard: the run cannot raise it, so a batch holds 9.
+        struct rlimit low;
+        low.rlim_cur = low.rlim_max = 100;
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(10);
+        const auto open_fds = [] {
+          return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                               std::filesystem::directory_iterator());
+        };
+        auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+        ScriptedAnswers answers;  // no terminal: the user's file is kept
+        std::ostringstream text;
+        const auto before = open_fds();
+        {
+          SafeWriter writer(*out, text, answers);
+          Extraction run(writer, text, true);
+          for (int i = 0; i < 60; ++i) {
+            const std::string name = (i % 2 ? "SUB/F" : "F") + std::to_string(i) + ".TXT";
+            if (!run.StartMember(name, false) || !run.Write("data " + std::to_string(i))) _exit(11);
+            run.EndMember("", "Extracting", -1);
+            if (i == 5) WriteFile(dir / "F40.TXT", "the user's");  // a later member's name
+          }
+          // Written: the first batches are named already, the last not yet.
+          if (!std::filesystem::exists(dir / "F0.TXT") || !std::filesystem::exists(dir / "SUB/F1.TXT"))
+            _exit(12);
+          if (std::filesystem::exists(dir / "SUB/F59.TXT")) _exit(13);
+          if (run.Finish() != 0) _exit(14);
+        }
+        for (int i = 0; i < 60; ++i) {
+          const std::string name = (i % 2 ? "SUB/F" : "F") + std::to_string(i) + ".TXT";
+          if (ReadFile(dir / name) != (i == 40 ? "the user's" : "data " + std::to_string(i)))
+            _exit(15);
+        }
+        // The member's line when written, its Kept line when its batch is named.
+        const std::size_t written = text.str().find("  Extracting: F40.TXT\n");
+        const std::size_t kept = text.str().find("  Kept: F40.TXT (not replaced)\n");
+        if (written == std::string::npos || kept == std::string::npos || kept < written ||
+            !text.str().ends_with("59 file(s) extracted, 1 kept.\n"))
+          _exit(16);
+        if (open_fds() != before) _exit(17);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(TreeOf(dir.path()).size(), 61u);  // 60 files and SUB
 }
 
 TEST(DestinationDeathTest, ASignalRemovesEveryPendingFileOfTheRun) {

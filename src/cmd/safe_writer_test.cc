@@ -31,11 +31,15 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   // at all) shows the new one.
   struct Case {
     host::Placement placement;
+    bool through_proc;  // an unnamed file named through /proc/self/fd
     std::size_t entries_while_written;
   };
-  for (const Case c : {Case{host::Placement::kUnnamed, 1}, Case{host::Placement::kRename, 2},
-                       Case{host::Placement::kLink, 2}}) {
+  for (const Case c : {Case{host::Placement::kUnnamed, false, 1},
+                       Case{host::Placement::kUnnamed, true, 1},
+                       Case{host::Placement::kRename, false, 2},
+                       Case{host::Placement::kLink, false, 2}}) {
     host::ForcePlacement(c.placement);
+    host::NameThroughProc(c.through_proc);
     TempDir dir;
     int error = 0;
     auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
@@ -69,6 +73,7 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
     EXPECT_EQ(tm.tm_min, 30);
   }
   host::ForcePlacement(std::nullopt);
+  host::NameThroughProc(false);
 }
 
 TEST(SafeWriterTest, DosTimesAreLocalTimeOnEveryDayOfAYearWithClockChanges) {

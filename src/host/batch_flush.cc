@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "host/errors.h"
@@ -64,8 +65,9 @@ BackgroundFlush::~BackgroundFlush() {
 }
 
 void BackgroundFlush::Start(std::vector<int> folder_fds) {
-  // A failure of a flush not waited for is carried to the next Wait.
-  if (base::Status earlier = Wait(); !earlier.ok()) carried_ = earlier;
+  // The result of the flush under way would be lost: the caller waits
+  // for it first, always.
+  if (started_) std::abort();
   started_ = true;
   // The thread starts with every signal blocked: a signal meant for the
   // process is always taken by the main thread, which cleans up.
@@ -87,8 +89,8 @@ base::Status BackgroundFlush::Wait() {
   if (!started_) return base::Status();
   if (thread_.joinable()) thread_.join();
   started_ = false;
-  base::Status result = carried_.ok() ? result_ : carried_;
-  result_ = carried_ = base::Status();
+  base::Status result = result_;
+  result_ = base::Status();
   return result;
 }
 

@@ -57,8 +57,8 @@ class BackgroundFlush {
   BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
   // Starts flushing the file systems of the folders, which stay open
-  // until Wait returns; waits first for one already under way (its failure
-  // is the next Wait's). Without a
+  // until Wait returns. The flush started before must have been waited
+  // for (the program stops otherwise: its result would be lost). Without a
   // thread (none can be made) the flush is done here and now.
   void Start(std::vector<int> folder_fds);
   // Waits for the flush started last: its result (ok when none was).
@@ -69,7 +69,6 @@ class BackgroundFlush {
   std::thread thread_;
   std::vector<int> folder_fds_;
   base::Status result_;
-  base::Status carried_;  // of a flush that Start waited for
   bool started_ = false;
 };
 

@@ -57,5 +57,49 @@ TEST(BatchFlushTest, EachFolderIsKeptOnceAndFlushed) {
   EXPECT_EQ(OpenDescriptors(), before + 1);
 }
 
+TEST(BatchFlushTest, TheRaisedLimitLastsAsLongAsItsOwner) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_GE(saved.rlim_max, 1000u);
+  struct rlimit lower = saved;
+  lower.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+  {
+    const RaisedDescriptorLimit raised(1000);
+    EXPECT_EQ(OpenDescriptorLimit(), std::optional<std::size_t>(1000));
+    {
+      const RaisedDescriptorLimit lower_than_now(500);  // leaves it as it is
+      EXPECT_EQ(OpenDescriptorLimit(), std::optional<std::size_t>(1000));
+    }
+    EXPECT_EQ(OpenDescriptorLimit(), std::optional<std::size_t>(1000));
+  }
+  EXPECT_EQ(OpenDescriptorLimit(), std::optional<std::size_t>(200));
+  if (saved.rlim_max != RLIM_INFINITY) {
+    const RaisedDescriptorLimit past_the_hard_limit(saved.rlim_max + 1000);
+    EXPECT_EQ(OpenDescriptorLimit(), std::optional<std::size_t>(saved.rlim_max));
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST(BatchFlushTest, ABackgroundFlushIsWaitedFor) {
+  test_support::ScopedTempDir temp("background_flush");
+  const UniqueFd folder(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
+  BackgroundFlush flush;
+  EXPECT_TRUE(flush.Wait().ok());  // none started
+  flush.Start({folder.get()});
+  EXPECT_TRUE(flush.running());
+  EXPECT_TRUE(flush.Wait().ok());
+  EXPECT_FALSE(flush.running());
+  // A second start before the first is waited for would lose its result.
+  EXPECT_DEATH(
+      {
+        BackgroundFlush twice;
+        twice.Start({folder.get()});
+        twice.Start({folder.get()});
+      },
+      "");
+}
+
 }  // namespace
 }  // namespace host

@@ -442,6 +442,8 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
 void ForcePlacement(std::optional<Placement> placement) {
   g_forced = placement ? static_cast<int>(*placement) : -1;
 }
+
+void NameThroughProc(bool on) { g_empty_path_refused = on; }
 void RemovePendingFileOnSignals() {
   static bool registered = false;
   if (!registered) {

@@ -149,6 +149,10 @@ class OutputDirectory {
 // file system without unnamed files gets kRename; one without
 // RENAME_NOREPLACE (NFS, some FUSE ones) kLink.
 void ForcePlacement(std::optional<Placement> placement);
+// Tests: unnamed files are named through /proc/self/fd, as they are where
+// the kernel refuses a process to name its own unnamed file directly
+// (older kernels, without CAP_DAC_READ_SEARCH).
+void NameThroughProc(bool on);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove every temporary file being
