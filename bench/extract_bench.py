@@ -10,6 +10,7 @@ never stands for a wrong extraction.
 
 import hashlib
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -214,7 +215,9 @@ class ExtractBench:
         """How much of a run of ours waits in the calls that flush to the
         disk, timed by strace (which slows the run it watches, so this is a
         share, not a speed): (flush seconds, wall seconds, calls), or None
-        when strace is missing."""
+        when strace is missing. Only the program's main thread counts: a
+        flush on the thread that flushes one batch while the next is
+        written is not waited for."""
         strace = shutil.which("strace")
         if strace is None:
             return None
@@ -222,13 +225,20 @@ class ExtractBench:
         log = os.path.join(self.work, "flush.trace")
         _fresh(self.scratch)
         wall, _, _ = _run([strace, "-f", "--seccomp-bpf", "-T", "-o", log,
-                           "-e", "trace=fsync,fdatasync,syncfs,sync,sync_file_range"]
+                           "-e", "trace=execve,fsync,fdatasync,syncfs,sync,sync_file_range"]
                           + ours_argv, self.scratch, ours_env)
-        flush, calls = 0.0, 0
+        flush, calls, main = 0.0, 0, None
         with open(log) as f:
             for line in f:
-                if line.rstrip().endswith(">") and "<" in line:
-                    flush += float(line.rstrip()[line.rindex("<") + 1:-1])
+                # "PID call(...) = 0 <seconds>"; a call that another thread
+                # interrupts in the log ends in "<unfinished ...>" and its
+                # time comes on its "<... resumed>" line.
+                pid, _, rest = line.partition(" ")
+                if main is None and rest.startswith("execve("):
+                    main = pid
+                timed = re.search(r"<(\d+\.\d+)>$", rest.rstrip())
+                if pid == main and timed and not rest.startswith("execve("):
+                    flush += float(timed.group(1))
                     calls += 1
         shutil.rmtree(self.scratch, ignore_errors=True)
         return flush, wall, calls
