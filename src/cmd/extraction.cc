@@ -156,8 +156,7 @@ std::vector<int> Extraction::FolderFds(const std::vector<Waiting>& batch) {
 
 void Extraction::HandOver() {
   PlaceFlushed();
-  flushing_ = std::move(waiting_);
-  waiting_.clear();
+  flushing_ = std::exchange(waiting_, {});
   flush_.Start(FolderFds(flushing_));
 }
 
@@ -165,17 +164,14 @@ void Extraction::PlaceFlushed() {
   if (!flush_.running()) return;
   FlushOutput();  // what is done shows while the disk catches up
   const base::Status flushed = flush_.Wait();
-  std::vector<Waiting> batch = std::move(flushing_);
-  flushing_.clear();
-  PlaceBatch(std::move(batch), flushed);
+  PlaceBatch(std::exchange(flushing_, {}), flushed);
 }
 
 void Extraction::PlaceWritten() {
   PlaceFlushed();
   if (waiting_.empty()) return;
   FlushOutput();
-  std::vector<Waiting> batch = std::move(waiting_);
-  waiting_.clear();
+  std::vector<Waiting> batch = std::exchange(waiting_, {});
   const base::Status flushed = host::FlushFileSystems(FolderFds(batch));
   PlaceBatch(std::move(batch), flushed);
 }

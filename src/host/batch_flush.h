@@ -1,7 +1,7 @@
-// Making a batch of written files durable at once, as the extractors do at
-// the end of a run: one flush of each file system the files are on
-// (syncfs), then, after the files are renamed into place, one flush of each
-// folder that took a new name. A flush can run on a thread of its own
+// Making a batch of written files durable at once, as the extractors do:
+// one flush of each file system the files are on (syncfs), then, after the
+// files are given their names, one flush of each folder that took a new
+// name. A flush can run on a thread of its own
 // while the next batch is written. And how many files a batch may hold
 // open: each holds its own descriptor, and maybe its folder's.
 #ifndef DISKMENU_HOST_BATCH_FLUSH_H_

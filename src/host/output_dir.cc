@@ -307,12 +307,12 @@ base::Result<std::unique_ptr<OutputDirectory>> OutputDirectory::Open(
 OutputDirectory::~OutputDirectory() = default;
 
 base::Result<int> OutputDirectory::OpenChain(const std::vector<std::string>& dirs) const {
-  int fd = fd_;
+  int fd = root_fd();
   for (const std::string& dir : dirs) {
     int next = openat(fd, dir.c_str(),
                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int err = errno;
-    if (fd != fd_) close(fd);
+    if (fd != root_fd()) close(fd);
     if (next < 0) {
       // A link on the way (ELOOP) or a file (ENOTDIR) is not a folder.
       if (err == ELOOP || err == ENOTDIR) return base::Status::Error(base::kAccessDenied);
@@ -330,7 +330,7 @@ OutputKind OutputDirectory::Lookup(const std::vector<std::string>& dirs,
   const int fd = *chain;
   struct stat st;
   int rc = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-  if (fd != fd_) close(fd);
+  if (fd != root_fd()) close(fd);
   if (rc != 0) return OutputKind::kAbsent;
   if (S_ISREG(st.st_mode)) return OutputKind::kFile;
   if (S_ISDIR(st.st_mode)) return OutputKind::kDirectory;
@@ -345,7 +345,7 @@ base::Status OutputDirectory::List(const std::vector<std::string>& dirs,
   const int chain = *opened;
   int fd = openat(chain, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = errno;
-  if (chain != fd_) close(chain);
+  if (chain != root_fd()) close(chain);
   if (fd < 0) return base::Status::Error(DosError(err));
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
@@ -374,7 +374,7 @@ base::Status OutputDirectory::List(const std::vector<std::string>& dirs,
 
 base::Status OutputDirectory::MakeDirectories(const std::vector<std::string>& dirs,
                                               std::size_t* failed_at) const {
-  int fd = fd_;
+  int fd = root_fd();
   int result = 0;
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     const char* dir = dirs[i].c_str();
@@ -388,14 +388,14 @@ base::Status OutputDirectory::MakeDirectories(const std::vector<std::string>& di
         result = (errno == ELOOP || errno == ENOTDIR) ? base::kAccessDenied : DosError(errno);
       }
     }
-    if (fd != fd_) close(fd);
+    if (fd != root_fd()) close(fd);
     if (result != 0) {
       if (failed_at != nullptr) *failed_at = i;
       return base::Status::Error(result);
     }
     fd = next;
   }
-  if (fd != fd_) close(fd);
+  if (fd != root_fd()) close(fd);
   return base::Status();
 }
 
@@ -407,7 +407,7 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
   // The directory's own descriptor is shared by the files written there;
   // a folder below it gets one of its own per file.
   const std::shared_ptr<const UniqueFd> folder =
-      dir_fd == fd_ ? root_ : std::make_shared<const UniqueFd>(dir_fd);
+      dir_fd == root_fd() ? root_ : std::make_shared<const UniqueFd>(dir_fd);
   const int forced = g_forced.load();
   const bool unnamed = forced < 0 ? !unnamed_refused_ && CanNameUnnamedFiles()
                                   : forced == static_cast<int>(Placement::kUnnamed);

@@ -66,9 +66,9 @@ class PendingFile {
   // file had the name is replaced in one step; without, the name is taken
   // only while nothing has it (kFileExists otherwise, and the pending file
   // stays for another try or Discard). On any other failure (a DOS error
-  // number) the temporary file is gone and the name untouched.
-  // The folder is flushed after the rename unless flush_folder is false
-  // (the caller flushes each folder once, after all its renames).
+  // number) the pending file is gone and the name untouched.
+  // The folder is flushed after the new name unless flush_folder is false
+  // (the caller flushes each folder once, after all its new names).
   base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
   int folder_fd() const { return folder_->get(); }
@@ -132,22 +132,21 @@ class OutputDirectory {
                                                     const std::string& name) const;
 
  private:
-  explicit OutputDirectory(int fd)
-      : root_(std::make_shared<UniqueFd>(fd)), fd_(fd) {}
+  explicit OutputDirectory(int fd) : root_(std::make_shared<UniqueFd>(fd)) {}
   // A descriptor of the folder dirs (O_NOFOLLOW at every step); fails with
-  // the DOS error number. The caller closes it unless it is fd_.
+  // the DOS error number. The caller closes it unless it is root_fd().
   base::Result<int> OpenChain(const std::vector<std::string>& dirs) const;
+  int root_fd() const { return root_->get(); }
   // The directory itself, shared with the pending files written into it.
   std::shared_ptr<const UniqueFd> root_;
-  int fd_;
   // The file system refused an unnamed file: hidden names from then on.
   mutable bool unnamed_refused_ = false;
 };
 
 // Tests: every pending file started from now on is placed the given way
 // (nullopt: the best way the file system allows, as without the call). A
-// file system without unnamed files gets kRename; one without
-// RENAME_NOREPLACE (NFS, some FUSE ones) kLink.
+// file system without unnamed files gets kRename, which links as kLink
+// does where RENAME_NOREPLACE is missing (NFS, some FUSE ones).
 void ForcePlacement(std::optional<Placement> placement);
 // Tests: unnamed files are named through /proc/self/fd, as they are where
 // the kernel refuses a process to name its own unnamed file directly
