@@ -104,17 +104,15 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   // long names (a CD's primary names), which a catalogue written for the
   // disk uses.
   for (const host::DirEntry* entry : sorted) {
-    std::optional<std::string> cp437 = HostNameToCp437(entry->name);
-    if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-      all_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
+    if (std::optional<std::string> name = Claim(entry->name)) {
+      all_.push_back({*name, entry->name, entry->kind, entry->hidden});
     } else {
       (entry->short_name.empty() ? unnamed : short_named).push_back(entry);
     }
   }
   for (const host::DirEntry* entry : short_named) {
-    std::optional<std::string> cp437 = HostNameToCp437(entry->short_name);
-    if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-      all_.push_back({base::AsciiUpper(*cp437), entry->name, entry->kind, entry->hidden});
+    if (std::optional<std::string> name = Claim(entry->short_name)) {
+      all_.push_back({*name, entry->name, entry->kind, entry->hidden});
     } else {
       unnamed.push_back(entry);
     }
@@ -122,6 +120,14 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   for (const host::DirEntry* entry : unnamed) {
     all_.push_back({namer_.Next(entry->name, taken_), entry->name, entry->kind, entry->hidden});
   }
+}
+
+std::optional<std::string> FolderView::Claim(std::string_view host_name) {
+  std::optional<std::string> cp437 = HostNameToCp437(host_name);
+  if (!cp437 || !IsValidDosName(*cp437)) return std::nullopt;
+  std::string name = base::AsciiUpper(*cp437);
+  if (!taken_.insert(name).second) return std::nullopt;
+  return name;
 }
 
 void FolderView::Index(const DosEntry& entry) const {
@@ -180,12 +186,8 @@ const DosEntry* FolderView::Find(std::string_view component) const {
 
 DosEntry FolderView::Add(const host::DirEntry& entry) {
   DosEntry added{"", entry.name, entry.kind, entry.hidden};
-  std::optional<std::string> cp437 = HostNameToCp437(entry.name);
-  if (cp437 && IsValidDosName(*cp437) && taken_.insert(base::AsciiUpper(*cp437)).second) {
-    added.name = base::AsciiUpper(*cp437);
-  } else {
-    added.name = namer_.Next(entry.name, taken_);
-  }
+  std::optional<std::string> own = Claim(entry.name);
+  added.name = own ? *own : namer_.Next(entry.name, taken_);
   all_.push_back(added);
   if (indexed_) Index(all_.back());
   sorted_valid_ = false;

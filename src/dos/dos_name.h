@@ -92,6 +92,9 @@ class FolderView {
   DosEntry Add(const host::DirEntry& entry);
 
  private:
+  // The name a host name gives in its own right (a valid DOS name, in upper
+  // case), taken for it now; nullopt when it gives none or it is taken.
+  std::optional<std::string> Claim(std::string_view host_name);
   // Makes the entry found by its names.
   void Index(const DosEntry& entry) const;
 

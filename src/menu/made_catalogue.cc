@@ -1,6 +1,7 @@
 #include "menu/made_catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,13 +72,6 @@ struct Description {
   std::string source;              // what it came from, for the title
 };
 
-std::string DosDate(std::uint16_t date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u,
-                date & 31u);
-  return text;
-}
-
 // The description an archive carries, or the size (and date) of any file.
 Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry) {
   base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
@@ -113,7 +107,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
   for (const cmd::ListedMember& m : listing.members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
   }
-  return {{newest != 0 ? size + "  " + DosDate(static_cast<std::uint16_t>(newest >> 16)) : size},
+  return {{newest != 0 ? size + "  " + DosDateText(static_cast<std::uint16_t>(newest >> 16)) : size},
           ""};
 }
 
@@ -144,6 +138,13 @@ std::vector<std::string> TextLines(std::string_view bytes) {
     at = end + 1;
   }
   return lines;
+}
+
+std::string DosDateText(std::uint16_t dos_date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (dos_date >> 9),
+                (dos_date >> 5) & 15u, dos_date & 31u);
+  return text;
 }
 
 bool IsInstallableName(std::string_view dos_name) {

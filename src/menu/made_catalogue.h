@@ -21,6 +21,7 @@
 #ifndef DISKMENU_MENU_MADE_CATALOGUE_H_
 #define DISKMENU_MENU_MADE_CATALOGUE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ bool IsInstallableName(std::string_view dos_name);
 // Text cut into lines as a catalogue file is read: lines end at CR, LF or
 // CR LF, and Ctrl-Z ends the text.
 std::vector<std::string> TextLines(std::string_view bytes);
+
+// A DOS date as year, month and day: "1993-04-05".
+std::string DosDateText(std::uint16_t dos_date);
 
 // Whether a line of a made catalogue names a sub-folder ("GAMES\").
 bool IsFolderLine(std::string_view line);

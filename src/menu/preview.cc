@@ -10,6 +10,7 @@
 #include "menu/browser.h"
 #include "menu/entry.h"
 #include "menu/installer.h"
+#include "menu/made_catalogue.h"
 #include "menu/viewer.h"
 
 namespace menu {
@@ -27,11 +28,7 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 // A DOS date as the year, month and day (1993-04-05); blank when none is
 // stored.
 std::string DateText(std::uint16_t dos_date) {
-  if (dos_date == 0) return std::string(10, ' ');
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u", 1980u + (dos_date >> 9),
-                (dos_date >> 5) & 15u, dos_date & 31u);
-  return text;
+  return dos_date == 0 ? std::string(10, ' ') : DosDateText(dos_date);
 }
 
 // The disk's file as a DOS path: "A:\GAME.ZIP", "C:\DISKS\DISK1\GAME.ZIP".
@@ -67,18 +64,9 @@ base::Text MemberRow(const cmd::ListedMember& member) {
   return row;
 }
 
-// The lines of a text held in an archive member: ended by CR, LF or CR LF,
-// the data by a byte 26, each cut to a screen row.
+// The lines of a text held in an archive member, each cut to a screen row.
 void AddTextLines(std::string_view bytes, Lines& lines) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back("  " + std::string(bytes.substr(at, std::min<std::size_t>(end - at, 78))));
-    at = end + 1;
-    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++at;
-  }
+  for (const std::string& line : TextLines(bytes)) lines.push_back("  " + line.substr(0, 78));
 }
 
 // The members of the archive in `input` with their total, what is damaged,
