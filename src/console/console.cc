@@ -15,10 +15,6 @@ constexpr std::uint8_t kHiddenBit = 0x20;
 
 std::uint8_t LowByte(int value) { return static_cast<std::uint8_t>(value); }
 
-bool IsPasteMark(const Keystroke& key) {
-  return key.ch == 0 && key.scan == base::kScanPasteStart;
-}
-
 }  // namespace
 
 Console::Console(Screen& screen, KeyBuffer& keys, Terminal& terminal,
@@ -107,7 +103,7 @@ base::Text Console::ReadKey() {
 std::optional<Keystroke> Console::PopKey() {
   for (;;) {
     const std::optional<Keystroke> key = keys_.Pop();
-    if (!key || !IsPasteMark(*key)) return key;
+    if (!key || !key->is_paste_mark()) return key;
     terminal_.TakePaste();  // a paste is no key
   }
 }
@@ -151,7 +147,7 @@ base::Text Console::ReadLine() {
   while (true) {
     if (!AwaitKey()) return {};
     const Keystroke key = *keys_.Pop();
-    if (IsPasteMark(key)) {
+    if (key.is_paste_mark()) {
       // Typed as far as its first line goes; the line is not ended.
       for (const char ch : terminal_.TakePaste()) {
         if (static_cast<std::uint8_t>(ch) < 32) continue;
@@ -214,7 +210,7 @@ std::optional<base::Text> Console::ReadField(int row, int column, int width,
     screen_.SetCursor(row, column + static_cast<int>(text.size() < size ? text.size() : size - 1));
     if (!AwaitKey()) return std::nullopt;
     const Keystroke key = *keys_.Pop();
-    if (IsPasteMark(key)) {
+    if (key.is_paste_mark()) {
       for (const char ch : terminal_.TakePaste()) {
         if (static_cast<std::uint8_t>(ch) < 32) continue;
         if (text.size() + 1 >= size) break;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/key_codes.h"
+
 namespace console {
 
 // A BIOS keystroke of the 83/84-key keyboard: character code and scan code.
@@ -15,6 +17,8 @@ struct Keystroke {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
   std::uint16_t word() const { return static_cast<std::uint16_t>(scan << 8 | ch); }
+  // Where a paste came in (its text waits in the terminal, TakePaste).
+  bool is_paste_mark() const { return ch == 0 && scan == base::kScanPasteStart; }
   bool operator==(const Keystroke&) const = default;
 };
 

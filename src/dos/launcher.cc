@@ -152,7 +152,7 @@ void Launcher::RunCommand(std::string_view command) {
   // The keys waiting in the keyboard buffer (those StuffKeys put there) are
   // the first the program finds; they leave the buffer only once it runs.
   for (console::Keystroke key : console_.keys().keys()) {
-    if (key.ch == 0 && key.scan == base::kScanPasteStart) {
+    if (key.is_paste_mark()) {
       console_.terminal().TakePaste();  // a paste made before is no key
       continue;
     }
