@@ -114,6 +114,34 @@ std::vector<Record> ParseRecords(const std::string& bytes) {
 bool IsDot(const std::string& id) { return id == std::string(1, '\0'); }
 bool IsDotDot(const std::string& id) { return id == std::string(1, '\1'); }
 
+// The records of the folder at a block of `image`; a size of 0 is learnt
+// from the folder's own "." record.
+base::Status ReadFolderRecords(File& image, std::uint64_t block, std::uint64_t location,
+                               std::uint64_t size, std::vector<Record>& records) {
+  records.clear();
+  std::uint64_t start = location * block;
+  if (start >= image.size()) return base::Status::Error(kReadFault);
+  if (size == 0) {
+    std::string first;
+    const auto head_length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSector, image.size() - start));
+    if (base::Status read = ReadImageBytes(image, start, head_length, first); !read.ok()) {
+      return read;
+    }
+    std::vector<Record> head = ParseRecords(first);
+    if (head.empty() || !IsDot(head[0].id)) return base::Status::Error(kReadFault);
+    size = head[0].size;
+  }
+  std::uint64_t length = std::min({size, kMaxFolderBytes, image.size() - start});
+  std::string bytes;
+  if (base::Status read = ReadImageBytes(image, start, static_cast<std::size_t>(length), bytes);
+      !read.ok()) {
+    return read;
+  }
+  records = ParseRecords(bytes);
+  return {};
+}
+
 class IsoVolume final : public ImageTree {
  public:
   IsoVolume(std::shared_ptr<File> image, std::uint32_t block, ImageEntry root,
@@ -122,32 +150,9 @@ class IsoVolume final : public ImageTree {
         rock_ridge_skip_(rock_ridge_skip) {}
   VolumeKind kind() const override { return VolumeKind::kCdImage; }
 
-  // The records of the folder at a block; a size of 0 is learnt from the
-  // folder's own "." record.
   base::Status ReadRecords(std::uint64_t location, std::uint64_t size,
                            std::vector<Record>& records) const {
-    records.clear();
-    std::uint64_t start = location * block_;
-    if (start >= image_->size()) return base::Status::Error(kReadFault);
-    if (size == 0) {
-      std::string first;
-      const auto head_length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kSector, image_->size() - start));
-      if (base::Status read = ReadImageBytes(*image_, start, head_length, first); !read.ok()) {
-        return read;
-      }
-      std::vector<Record> head = ParseRecords(first);
-      if (head.empty() || !IsDot(head[0].id)) return base::Status::Error(kReadFault);
-      size = head[0].size;
-    }
-    std::uint64_t length = std::min({size, kMaxFolderBytes, image_->size() - start});
-    std::string bytes;
-    if (base::Status read = ReadImageBytes(*image_, start, static_cast<std::size_t>(length), bytes);
-        !read.ok()) {
-      return read;
-    }
-    records = ParseRecords(bytes);
-    return {};
+    return ReadFolderRecords(*image_, block_, location, size, records);
   }
 
  protected:
@@ -302,15 +307,13 @@ base::Result<std::unique_ptr<Volume>> OpenIsoImage(std::shared_ptr<File> image) 
   if (!found.joliet.empty() && static_cast<unsigned char>(found.joliet[156]) >= 34) {
     root.alternate = LoadLe32(found.joliet, 156 + 2);
   }
-  auto volume = std::make_unique<IsoVolume>(image, found.block, root, std::nullopt);
   // Rock Ridge announces itself by an SP entry in the root's "." record.
   std::vector<Record> top;
   std::optional<std::size_t> rock_ridge_skip;
-  if (volume->ReadRecords(root.location, root.size, top).ok() && !top.empty() &&
-      IsDot(top[0].id)) {
+  if (ReadFolderRecords(*image, found.block, root.location, root.size, top).ok() &&
+      !top.empty() && IsDot(top[0].id)) {
     rock_ridge_skip = SharingProtocolSkip(top[0].system_use);
   }
-  if (!rock_ridge_skip) return std::unique_ptr<Volume>(std::move(volume));
   return std::unique_ptr<Volume>(
       std::make_unique<IsoVolume>(std::move(image), found.block, root, rock_ridge_skip));
 }
