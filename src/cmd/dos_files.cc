@@ -35,7 +35,7 @@ std::string NameProblem(std::string_view name) {
 
 std::string UnmappedDrive(const dos::Drives& drives, const std::string& typed) {
   if (typed.size() < 2 || typed[1] != ':' || !base::IsAsciiLetter(typed[0])) return "";
-  const char letter = base::AsciiUpper(std::string(1, typed[0]))[0];
+  const char letter = base::AsciiUpper(typed[0]);
   if (drives.Mapped(letter)) return "";
   return dos::NotMappedText(letter);
 }
@@ -125,7 +125,7 @@ std::unique_ptr<host::OutputDirectory> OpenDestination(const dos::Drives& drives
   char letter = drives.current();
   std::string path = typed;
   if (path.size() >= 2 && path[1] == ':') {
-    letter = base::AsciiUpper(path.substr(0, 1))[0];
+    letter = base::AsciiUpper(path[0]);
     path.erase(0, 2);
   }
   if (!drives.Exists(letter)) {

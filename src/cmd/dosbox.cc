@@ -8,6 +8,7 @@
 
 #include "base/environment.h"
 #include "base/path.h"
+#include "cmd/archive_report.h"
 #include "cmd/dosbox_conf.h"
 #include "dos/dos_name.h"
 #include "host/cp437.h"
@@ -22,12 +23,6 @@ namespace {
 
 // The largest floppy image DOSBox mounts as a floppy (2.88 MB).
 constexpr long long kLargestFloppy = 2949120;
-
-// A line may name things from a disk or the host (a program's name, a
-// folder's): shown as the interpreter shows every such line.
-void Say(std::ostream& out, const std::string& line) {
-  out << host::PrintableText(line) << "\n" << std::flush;
-}
 
 bool Set(const std::vector<std::string>& environment, std::string_view name) {
   std::optional<std::string> value = base::EnvironmentValue(environment, name);
@@ -259,7 +254,7 @@ std::string CheckDosbox(const DosProgram& program, const std::vector<std::string
   const std::string dosbox =
       host::FindExecutable("dosbox", base::EnvironmentValue(environment, "PATH").value_or(""));
   if (dosbox.empty()) {
-    Say(out, prompt ? "DOSBox is not installed; install DOSBox (the dosbox package) to run DOS "
+    PrintLine(out, prompt ? "DOSBox is not installed; install DOSBox (the dosbox package) to run DOS "
                       "programs here."
                     : shown + " is a DOS program; install DOSBox (the dosbox package) to run it "
                               "here.");
@@ -267,12 +262,12 @@ std::string CheckDosbox(const DosProgram& program, const std::vector<std::string
   }
   if (!Set(environment, "DISPLAY") && !Set(environment, "WAYLAND_DISPLAY") &&
       !Set(environment, "SDL_VIDEODRIVER")) {
-    Say(out, prompt ? "DOSBox needs a graphical display to run."
+    PrintLine(out, prompt ? "DOSBox needs a graphical display to run."
                     : shown + " is a DOS program; DOSBox needs a graphical display to run it.");
     return "";
   }
   if (!BatchLine({{program.arguments}})) {
-    Say(out, "The arguments hold a control character, which DOSBox cannot be given.");
+    PrintLine(out, "The arguments hold a control character, which DOSBox cannot be given.");
     return "";
   }
   return dosbox;
@@ -293,23 +288,23 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
   const char letter = program.where.drive;
   const std::string drive = std::string(1, letter) + ":";
   if (mounts.mounted.find(letter) == std::string::npos) {
-    Say(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
+    PrintLine(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
     return std::nullopt;
   }
   const volume::Volume* volume = drives.Volume(letter);
   if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
     if (!odd.empty()) {
-      Say(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
+      PrintLine(out, shown + " cannot be run in DOSBox: \"" + odd + "\" has no plain 8.3 name.");
       return std::nullopt;
     }
   }
   if (!scratch_problem.empty()) {
-    Say(out, shown + " cannot be run in DOSBox: " + scratch_problem + ".");
+    PrintLine(out, shown + " cannot be run in DOSBox: " + scratch_problem + ".");
     return std::nullopt;
   }
   if (marker_drive == 0) {
-    Say(out, shown + " cannot be run in DOSBox: no drive letter is left for diskmenu-cmd's own "
+    PrintLine(out, shown + " cannot be run in DOSBox: no drive letter is left for diskmenu-cmd's own "
                      "use.");
     return std::nullopt;
   }
@@ -321,7 +316,7 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
   std::optional<std::string> run =
       BatchLine({{batch ? "call" : ""}, {path}, {program.arguments}});
   if (!run) {
-    Say(out, shown + " cannot be run in DOSBox: its path cannot be given to DOSBox.");
+    PrintLine(out, shown + " cannot be run in DOSBox: its path cannot be given to DOSBox.");
     return std::nullopt;
   }
   ProgramStart start;
@@ -340,7 +335,7 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
   const char current = drives.current();
   if (mounts.mounted.find(current) == std::string::npos) {
     if (program.where.drive != 0) {
-      Say(out, "DOSBox starts on drive " + std::string(1, program.where.drive) +
+      PrintLine(out, "DOSBox starts on drive " + std::string(1, program.where.drive) +
                    ": because drive " + std::string(1, current) + ": is left out.");
     }
     return "";
@@ -350,7 +345,7 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
   if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(current), drives.HostDirectory(current)));
     if (!odd.empty()) {
-      Say(out, "DOSBox starts at the root of " + std::string(1, current) + ": because \"" + odd +
+      PrintLine(out, "DOSBox starts at the root of " + std::string(1, current) + ": because \"" + odd +
                    "\" has no plain 8.3 name.");
       directory = "\\";
     }
@@ -422,7 +417,7 @@ std::vector<std::string> Configurations(const std::string& dosbox, const DosProg
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
   if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
       error != 0) {
-    Say(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
+    PrintLine(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
     return {};
   }
   files.push_back(conf);
@@ -442,15 +437,15 @@ int Launch(const std::string& dosbox, const std::vector<std::string>& configurat
   const std::string log = scratch.File("dosbox.log");
   host::ProcessEnd end = host::RunProcess(argv, environment, scratch.path(), log);
   if (end.start_error != 0) {
-    Say(out, std::string("DOSBox could not be started: ") + std::strerror(end.start_error) + ".");
+    PrintLine(out, std::string("DOSBox could not be started: ") + std::strerror(end.start_error) + ".");
     return 1;
   }
   if (end.signal != 0) {
-    Say(out, std::string("DOSBox was ended by a signal (") + strsignal(end.signal) + ").");
+    PrintLine(out, std::string("DOSBox was ended by a signal (") + strsignal(end.signal) + ").");
     return 1;
   }
   if (end.exit_code != 0) {
-    Say(out, "DOSBox ended with status " + std::to_string(end.exit_code) + ".");
+    PrintLine(out, "DOSBox ended with status " + std::to_string(end.exit_code) + ".");
     return 1;
   }
   return 0;
@@ -472,7 +467,7 @@ int CheckStarted(const DosProgram& program, host::ScratchFolder& scratch, std::o
   } else {
     reason = host::Cp437ToUtf8(drive + program.where.dos_path) + " is not there inside DOSBox";
   }
-  Say(out, host::Cp437ToUtf8(program.shown) + " could not be started in DOSBox: " + reason + ".");
+  PrintLine(out, host::Cp437ToUtf8(program.shown) + " could not be started in DOSBox: " + reason + ".");
   return 1;
 }
 
@@ -484,11 +479,11 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   if (dosbox.empty()) return 1;
   host::ScratchFolder scratch;
   if (scratch.path().empty()) {
-    Say(out, "DOSBox cannot be started: no temporary folder could be made.");
+    PrintLine(out, "DOSBox cannot be started: no temporary folder could be made.");
     return 1;
   }
   Mounts mounts = PlanMounts(drives, program.where.drive, scratch);
-  for (const std::string& note : mounts.notes) Say(out, note);
+  for (const std::string& note : mounts.notes) PrintLine(out, note);
   std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
   if (!autoexec) return 1;
   // DOSBox takes settings from DOSBOX_* variables too: those are left out.

@@ -95,10 +95,9 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
 // Reads a volume file whole, handing it to `sink` in pieces; 0 or the DOS
 // error.
 int ReadVolumeFile(const volume::Volume& volume, const std::string& path,
-                   const base::DecodeSink& sink, std::uint64_t* size) {
+                   const base::DecodeSink& sink) {
   base::Result<std::unique_ptr<volume::File>> file = volume.Open(path);
   if (!file.ok()) return file.error();
-  *size = (*file)->size();
   base::InputReader reader(**file, 0, (*file)->size());
   while (reader.remaining() > 0) {
     std::string_view piece = reader.Peek();
@@ -145,9 +144,7 @@ int TestVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& ent
   int tested = 0, failed = 0;
   for (const VolumeEntry& entry : entries) {
     if (entry.folder) continue;
-    std::uint64_t size = 0;
-    const int error = ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; },
-                                     &size);
+    const int error = ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; });
     ++tested;
     if (error != 0) ++failed;
     PrintLine(out, " Testing: " + entry.path + "  " + (error == 0 ? "OK" : base::DosErrorText(error)));
@@ -168,14 +165,10 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
     const std::string stored = host::Cp437FromUtf8(entry.path);
     if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
     bool write_failed = false;
-    std::uint64_t size = 0;
-    const int error = ReadVolumeFile(
-        volume, entry.path,
-        [&](std::string_view piece) {
-          write_failed = !run.Write(piece);
-          return !write_failed;
-        },
-        &size);
+    const int error = ReadVolumeFile(volume, entry.path, [&](std::string_view piece) {
+      write_failed = !run.Write(piece);
+      return !write_failed;
+    });
     if (write_failed) continue;  // reported by the run
     run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
   }
@@ -255,10 +248,10 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   // A disk or CD image is read as a volume even when an archive is stored
   // in it; a ZIP is an archive, its folders kept, whatever it holds.
-  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeFile(options.file);
+  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeImage(*input);
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
-  if (!image && format == nullptr && !volume.ok()) {
+  if (format == nullptr && !volume.ok()) {
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
   }
