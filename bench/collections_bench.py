@@ -44,7 +44,8 @@ def run_until(menu, env, cwd, args, shown, timeout=120):
     try:
         _, last = session.read(0.2, until=lambda s: s.text(24).strip() != "" and shown(s),
                                timeout=timeout)
-        if last is None:
+        # The output may end (a failed start) before the screen is there.
+        if last is None or not shown(session.screen):
             raise RuntimeError(f"{args}: nothing shown:\n" + "\n".join(
                 session.screen.text(r) for r in range(1, 26)))
         read = rchar(session.pid)

@@ -32,10 +32,10 @@ import peak_memory  # noqa: E402
 MEMBERS = 65535
 
 
-def timed(argv, env=None, cwd=None, stdout=subprocess.DEVNULL):
+def timed(argv, env=None, cwd=None):
     start = time.perf_counter()
     done = subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=stdout, stderr=subprocess.DEVNULL)
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start, done.returncode
 
 
@@ -125,7 +125,7 @@ def main():
         fresh(out)
         our_peak, _ = peak_memory.peak_kib(copy, work, env)
         fresh(out)
-        their_peak, _ = peak_memory.peak_kib(["/bin/sh", "-c", f"exec unzip -p '{big}' BIG.DAT >/dev/null"],
+        their_peak, _ = peak_memory.peak_kib([shutil.which("unzip"), "-p", big, "BIG.DAT"],
                                              work, os.environ)
         packed = os.path.getsize(big) / 1e6
         rows.append((f"COPY of a {args.big_mb} MB deflated member ({packed:.0f} MB packed) "

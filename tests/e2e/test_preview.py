@@ -104,7 +104,7 @@ class PreviewTest(common.E2ETest):
         self.assertIn("Members of TOOLS.ARJ (ARJ):", text)
         self.assertIn("  ONE.TXT", text)
         self.assertIn("  TWO.TXT", text)
-        self.assertNotIn("THREE.TXT", text)
+        self.assertNotIn("HREE.TXT", text)  # the damaged header is XHREE.TXT now
         self.assertIn("The archive is damaged: ", text)
         self.assertIn("Only the members above could be read.", text)
         s.send("q")
