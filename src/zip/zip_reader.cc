@@ -530,25 +530,25 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
                              std::size_t read_buffer) {
   if (!member.problem.empty()) return DecodeStatus(DecodeStatus::kCorrupt, member.problem);
   if (member.encrypted()) return DecodeStatus(DecodeStatus::kUnsupported, "encrypted");
-  base::InputReader in(archive, member.data_offset, member.packed_size, read_buffer);
-  std::uint32_t crc = 0;
-  DecodeStatus status;
   if (member.method == 8) {
     // The stream checks the size and the CRC-32 itself.
     InflatedMember stream(archive, member, read_buffer);
     // Left uninitialised: a member of a few bytes need not pay for
-    // clearing all of it. (Less room would not do: ISA-L decodes into
-    // small room through a buffer of its own and copies its window.)
+    // clearing all of it.
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (;;) {
       std::size_t got = 0;
-      status = stream.Read(buffer.get(), kChunk, &got);
+      const DecodeStatus status = stream.Read(buffer.get(), kChunk, &got);
       if (!status.ok() || got == 0) return status;
       if (!sink(std::string_view(buffer.get(), got))) {
         return DecodeStatus(DecodeStatus::kStopped, "write failed");
       }
     }
-  } else if (member.method == 0) {
+  }
+  base::InputReader in(archive, member.data_offset, member.packed_size, read_buffer);
+  std::uint32_t crc = 0;
+  DecodeStatus status;
+  if (member.method == 0) {
     if (member.packed_size != member.size) {
       return DecodeStatus(DecodeStatus::kCorrupt, "stored sizes disagree");
     }
