@@ -57,13 +57,10 @@ class ArjSource final : public MemberSource {
   std::vector<ArjEntry> entries;
 };
 
-// A member under the DOS view of its stored path ('\' between folders)
-// and the host's ('/'): UTF-8 as stored when the name was read as UTF-8.
-ListedMember Named(std::string cp437, std::string_view stored) {
+// A member under the DOS view of its stored path ('\' between folders).
+ListedMember Named(std::string cp437) {
   ListedMember member;
   std::replace(cp437.begin(), cp437.end(), '/', '\\');
-  member.shown = cp437 == stored ? host::Cp437ToUtf8(cp437) : std::string(stored);
-  std::replace(member.shown.begin(), member.shown.end(), '\\', '/');
   member.name = std::move(cp437);
   return member;
 }
@@ -107,16 +104,14 @@ ArchiveListing ListZipMembers(base::ArchiveInput& input) {
     listing.damage = error;
   }
   for (const zip::ZipMember& m : source->members) {
-    ListedMember member = Named(m.cp437_name(), m.name);
+    ListedMember member = Named(m.cp437_name());
     member.size = m.size;
     member.packed_size = m.packed_size;
     member.method = ZipMethod(m);
     member.dos_date = m.dos_date;
     member.dos_time = m.dos_time;
-    member.mtime = m.unix_mtime.value_or(UnixTimeFromDos(m.dos_date, m.dos_time));
     member.crc = m.crc;
     member.is_folder = m.is_folder();
-    member.encrypted = m.encrypted();
     member.problem = ZipRefusal(m);
     listing.members.push_back(std::move(member));
   }
@@ -134,13 +129,12 @@ ArchiveListing ListLzhMembers(base::ArchiveInput& input) {
                      host::Cp437ToUtf8(source->list.members.back().name);
   }
   for (const LzhMember& m : source->list.members) {
-    ListedMember member = Named(m.name, m.stored_name);
+    ListedMember member = Named(m.name);
     member.size = m.size;
     member.packed_size = m.packed_size;
     member.method = m.method;
     member.dos_date = m.dos_date;
     member.dos_time = m.dos_time;
-    member.mtime = m.mtime;
     member.crc = m.crc;
     member.is_folder = m.is_folder;
     if (!m.link_target.empty()) member.problem = LinkRefusal(m);
@@ -156,13 +150,12 @@ ArchiveListing ListArcMembers(base::ArchiveInput& input) {
   source->entries = ReadArcDirectory(input, &listing.damage);
   if (source->entries.empty() && listing.damage.empty()) listing.damage = "not an ARC archive";
   for (const ArcEntry& e : source->entries) {
-    ListedMember member = Named(e.name, e.name);
+    ListedMember member = Named(e.name);
     member.size = e.size;
     member.packed_size = e.packed_size;
     member.method = ArcMethod(e.method);
     member.dos_date = e.dos_date;
     member.dos_time = e.dos_time;
-    member.mtime = UnixTimeFromDos(e.dos_date, e.dos_time);
     member.crc = e.crc;
     listing.members.push_back(std::move(member));
   }
@@ -183,20 +176,18 @@ ArchiveListing ListArjMembers(base::ArchiveInput& input) {
     // Labels of the disk and of chapters name no file.
     if (e.file_type == kArjLabel || e.file_type == kArjChapter) continue;
     if (!archive.InCurrentChapter(e)) continue;
-    ListedMember member = Named(e.cp437_name(), e.name);
+    ListedMember member = Named(e.cp437_name());
     member.size = e.size;
     member.packed_size = e.packed_size;
     member.method = std::to_string(e.method);
-    member.mtime = e.modification_time();
     if (e.made_on_unix()) {
-      DosTimeFromUnix(member.mtime, &member.dos_date, &member.dos_time);
+      DosTimeFromUnix(e.modification_time(), &member.dos_date, &member.dos_time);
     } else {
       member.dos_date = static_cast<std::uint16_t>(e.date_time >> 16);
       member.dos_time = static_cast<std::uint16_t>(e.date_time & 0xFFFF);
     }
     member.crc = e.crc;
     member.is_folder = e.file_type == kArjDirectory;
-    member.encrypted = (e.flags & kArjGarbled) != 0;
     if (!member.is_folder) member.problem = ArjRefusal(e);
     listing.members.push_back(std::move(member));
     source->entries.push_back(std::move(e));

@@ -30,8 +30,6 @@ struct ListedMember {
   // folders (a UTF-8 name made on Unix is converted, a character CP437
   // lacks shown as '_').
   std::string name;
-  // The same path for a terminal or a host file name: UTF-8.
-  std::string shown;
   std::uint64_t size = 0;         // original size
   std::uint64_t packed_size = 0;  // bytes of packed data in the archive
   // The method as the archive's own program names it: "Deflated",
@@ -40,10 +38,8 @@ struct ListedMember {
   // (ARJ).
   std::string method;
   std::uint16_t dos_date = 0, dos_time = 0;  // as stored, or local time
-  std::int64_t mtime = -1;  // the time extraction gives the file, Unix seconds; -1: none
   std::uint32_t crc = 0;                     // CRC-32 (ZIP, ARJ), CRC-16 (LZH, ARC)
   bool is_folder = false;
-  bool encrypted = false;
   // Why extraction would not unpack this member, or "": a link or device,
   // an unknown method, split across volumes, overlapping another member.
   // An encrypted member carries "encrypted".
