@@ -164,7 +164,7 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
   for (std::size_t i = 0; i < listing.members.size(); ++i) {
     const ListedMember& m = listing.members[i];
     MemberName checked;
-    std::string why = CheckMemberName(m.name, m.is_folder, keep_folders, checked);
+    std::string why = CheckMember(m.name, m.is_folder, keep_folders, checked);
     // A folder entry holds nothing to test, unless extraction refuses it.
     if (why.empty()) why = m.problem;
     if (m.is_folder && why.empty()) continue;

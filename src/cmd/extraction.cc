@@ -71,15 +71,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     if (!fatal_ && !is_folder) ++not_extracted_;
     return false;
   }
-  // A file member whose name ends in a separator names a folder: taken as
-  // one, its data would be lost without a word.
-  if (!is_folder && !stored_name.empty() &&
-      (stored_name.back() == '\\' || stored_name.back() == '/')) {
-    RefuseMember(stored_name, "a file entry with a folder's name");
-    return false;
-  }
-  std::string reason =
-      CheckMemberName(stored_name, is_folder, keep_folders_, current_);
+  std::string reason = CheckMember(stored_name, is_folder, keep_folders_, current_);
   if (!reason.empty()) {
     RefuseMember(stored_name, reason);
     return false;

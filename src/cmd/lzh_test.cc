@@ -60,6 +60,9 @@ TEST(LzhTest, AFileEntryWithAFolderNameIsRefused) {
   EXPECT_NE(output.find("  Skipped: READ"), std::string::npos) << output;
   EXPECT_NE(output.find("(a file entry with a folder's name)"), std::string::npos) << output;
   EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{}) << output;
+  // Testing refuses it as extracting does.
+  EXPECT_EQ(RunLine(disks, "LHA t A:X.LZH", &output), 1) << output;
+  EXPECT_NE(output.find("  a file entry with a folder's name\n"), std::string::npos) << output;
 }
 
 // A damaged or cut header chain, and damaged data, in archives of three

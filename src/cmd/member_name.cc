@@ -31,6 +31,15 @@ std::string PrintableName(std::string_view stored) {
   return host::PrintableText(host::Cp437ToUtf8(name));
 }
 
+std::string CheckMember(std::string_view stored, bool is_folder, bool keep_folders,
+                        MemberName& out) {
+  if (!is_folder && !stored.empty() && IsSeparator(stored.back())) {
+    out = MemberName();
+    return "a file entry with a folder's name";
+  }
+  return CheckMemberName(stored, is_folder, keep_folders, out);
+}
+
 std::string CheckMemberName(std::string_view stored, bool is_folder,
                             bool keep_folders, MemberName& out) {
   out = MemberName();

@@ -24,6 +24,12 @@ struct MemberName {
 // name are still checked). Returns "" on success, or why it is refused.
 std::string CheckMemberName(std::string_view stored, bool is_folder,
                             bool keep_folders, MemberName& out);
+// CheckMemberName as the extractors apply it, and their tests with them: a
+// file entry whose name ends in a separator names a folder, and is refused
+// ("a file entry with a folder's name"): taken as a folder, its data would
+// be lost without a word.
+std::string CheckMember(std::string_view stored, bool is_folder, bool keep_folders,
+                        MemberName& out);
 
 // A stored name as the CP437 bytes the rest of the run works with: a name
 // stored by an archiver on Unix that is well-formed UTF-8 is UTF-8 (the
