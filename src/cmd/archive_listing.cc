@@ -173,9 +173,7 @@ ArchiveListing ListArjMembers(base::ArchiveInput& input) {
     listing.damage = "the archive continues in another volume";
   }
   for (ArjEntry& e : archive.entries) {
-    // Labels of the disk and of chapters name no file.
-    if (e.file_type == kArjLabel || e.file_type == kArjChapter) continue;
-    if (!archive.InCurrentChapter(e)) continue;
+    if (!archive.HoldsNow(e)) continue;
     ListedMember member = Named(e.cp437_name());
     member.size = e.size;
     member.packed_size = e.packed_size;

@@ -88,7 +88,8 @@ std::int64_t ArjEntry::modification_time() const {
 
 std::string ArjEntry::cp437_name() const { return Cp437StoredName(name, made_on_unix()); }
 
-bool ArjArchive::InCurrentChapter(const ArjEntry& entry) const {
+bool ArjArchive::HoldsNow(const ArjEntry& entry) const {
+  if (entry.file_type == kArjLabel || entry.file_type == kArjChapter) return false;
   return chapter == 0 || (entry.first_chapter <= chapter && chapter <= entry.last_chapter);
 }
 

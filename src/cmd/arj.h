@@ -66,10 +66,11 @@ struct ArjArchive {
   int chapter = 0;        // the last chapter; 0 when the archive has none
   std::vector<ArjEntry> entries;  // in archive order
 
-  // Whether the entry is part of what the archive holds now: every entry
-  // of an archive without chapters, else those whose chapters reach the
-  // last one (a file changed or deleted later has an older range).
-  bool InCurrentChapter(const ArjEntry& entry) const;
+  // Whether the entry is a file or folder the archive holds now: labels of
+  // the disk and of chapters name none; of an archive with chapters, only
+  // entries whose chapters reach the last one count (a file changed or
+  // deleted later has an older range).
+  bool HoldsNow(const ArjEntry& entry) const;
 };
 
 // Where the archive's main header starts: offset 0, or behind a stub the

@@ -412,23 +412,19 @@ DecodeStatus DecodeArjMember(base::ArchiveInput& input, const ArjEntry& entry,
         crc = zip::Crc32(crc, piece);
         return sink(piece);
       });
-  switch (status.code()) {
-    case DecodeStatus::kOk:
-      break;
-    case DecodeStatus::kStopped:
-      return {DecodeStatus::kStopped, "write failed"};
-    case DecodeStatus::kTruncated:
-      if (packed.error() != 0 && packed.error() != base::kEndOfData) {
-        return {DecodeStatus::kReadError,
-                "the archive cannot be read: " + base::DosErrorText(packed.error())};
-      }
-      return {DecodeStatus::kTruncated, "data ends early"};
-    default:
-      return {status.code(), "data is corrupt"};
-  }
+  if (status.code() == DecodeStatus::kStopped) return {DecodeStatus::kStopped, "write failed"};
+  // A read that failed is the reason, whatever the decoder made of it.
   if (packed.error() != 0 && packed.error() != base::kEndOfData) {
     return {DecodeStatus::kReadError,
             "the archive cannot be read: " + base::DosErrorText(packed.error())};
+  }
+  switch (status.code()) {
+    case DecodeStatus::kOk:
+      break;
+    case DecodeStatus::kTruncated:
+      return {DecodeStatus::kTruncated, "data ends early"};
+    default:
+      return {status.code(), "data is corrupt"};
   }
   if (crc != entry.crc) return {DecodeStatus::kCrcMismatch, "CRC error"};
   return DecodeStatus::kOk;

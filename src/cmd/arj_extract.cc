@@ -20,10 +20,7 @@ void ExtractArj(base::ArchiveInput& input, Extraction& run) {
   // After a write failure ends the run, the members left still pass
   // through the run, which counts them as not extracted.
   for (const ArjEntry& entry : archive.entries) {
-    // Labels of the disk and of chapters name no file; the versions of
-    // earlier chapters, and files deleted since, are not what it holds now.
-    if (entry.file_type == kArjLabel || entry.file_type == kArjChapter) continue;
-    if (!archive.InCurrentChapter(entry)) continue;
+    if (!archive.HoldsNow(entry)) continue;
     const std::string name = entry.cp437_name();
     if (entry.file_type == kArjDirectory) {
       run.StartMember(name, true);
