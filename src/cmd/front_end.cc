@@ -203,7 +203,7 @@ std::string BaseName(const std::string& path) {
   return name.empty() ? path : name;
 }
 
-int Extract(const Options& options, const volume::Volume* volume,
+int Extract(const Options& options, const std::string& heading, const volume::Volume* volume,
             const std::vector<VolumeEntry>& entries, const ArchiveFormat* format,
             base::ArchiveInput* input, std::ostream& out, std::ostream& err,
             AnswerSource& answers) {
@@ -213,7 +213,7 @@ int Extract(const Options& options, const volume::Volume* volume,
   writer.set_existing(options.existing);
   Extraction run(writer, out, /*keep_folders=*/true);
   run.set_archive_name(BaseName(options.file));
-  PrintLine(out, (volume != nullptr ? "Disk: " : "Archive: ") + options.file);
+  PrintLine(out, heading);
   if (volume != nullptr) {
     ExtractVolume(*volume, entries, run);
   } else {
@@ -276,7 +276,7 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
       return TestArchive(**input, ListArchive(**input, *format), /*keep_folders=*/true,
                          BaseName(options.file), out);
     default:
-      return Extract(options, walked, entries, format, input->get(), out, err, answers);
+      return Extract(options, heading, walked, entries, format, input->get(), out, err, answers);
   }
 }
 
