@@ -8,6 +8,7 @@ programs extract the same files with the same contents, so a speed figure
 never stands for a wrong extraction.
 """
 
+import glob
 import hashlib
 import os
 import re
@@ -223,22 +224,24 @@ class ExtractBench:
             return None
         ours_argv, ours_env = self._ours(case)
         log = os.path.join(self.work, "flush.trace")
+        for old in glob.glob(log + ".*"):
+            os.remove(old)
         _fresh(self.scratch)
-        wall, _, _ = _run([strace, "-f", "--seccomp-bpf", "-T", "-o", log,
+        # One log per thread (-ff): the main thread's is the one that holds
+        # the program's execve.
+        wall, _, _ = _run([strace, "-ff", "--seccomp-bpf", "-T", "-o", log,
                            "-e", "trace=execve,fsync,fdatasync,syncfs,sync,sync_file_range"]
                           + ours_argv, self.scratch, ours_env)
-        flush, calls, main = 0.0, 0, None
-        with open(log) as f:
-            for line in f:
-                # "PID call(...) = 0 <seconds>"; a call that another thread
-                # interrupts in the log ends in "<unfinished ...>" and its
-                # time comes on its "<... resumed>" line.
-                pid, _, rest = line.partition(" ")
-                if main is None and rest.startswith("execve("):
-                    main = pid
-                timed = re.search(r"<(\d+\.\d+)>$", rest.rstrip())
-                if pid == main and timed and not rest.startswith("execve("):
-                    flush += float(timed.group(1))
+        flush, calls = 0.0, 0
+        for path in glob.glob(log + ".*"):
+            with open(path) as f:
+                lines = f.read().splitlines()
+            if not any(line.startswith("execve(") for line in lines):
+                continue
+            for line in lines:
+                seconds = re.search(r"<(\d+\.\d+)>$", line)
+                if seconds and not line.startswith("execve("):
+                    flush += float(seconds.group(1))
                     calls += 1
         shutil.rmtree(self.scratch, ignore_errors=True)
         return flush, wall, calls
