@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/arc.h"
+#include "archive/arc.h"
 
 namespace {
 

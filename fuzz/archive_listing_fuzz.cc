@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "cmd/archive_formats.h"
-#include "cmd/archive_listing.h"
-#include "cmd/archive_report.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
+#include "archive/archive_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   base::MemoryInput input(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "cmd/arj.h"
-#include "cmd/arj_decode.h"
+#include "archive/arj.h"
+#include "archive/arj_decode.h"
 
 namespace {
 

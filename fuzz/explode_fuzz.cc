@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip/explode.h"
+#include "archive/zip/explode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

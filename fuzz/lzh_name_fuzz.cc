@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/lzh_archive.h"
-#include "cmd/member_name.h"
+#include "archive/lzh_archive.h"
+#include "archive/member_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "cmd/extraction.h"
-#include "cmd/extractors.h"
-#include "cmd/lzh_headers.h"
-#include "cmd/safe_writer.h"
+#include "archive/extraction.h"
+#include "archive/extractors.h"
+#include "archive/lzh_headers.h"
+#include "archive/safe_writer.h"
 #include "fuzz/fuzz_world.h"
 #include "host/output_dir.h"
 

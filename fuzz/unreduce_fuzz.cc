@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip/unreduce.h"
+#include "archive/zip/unreduce.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

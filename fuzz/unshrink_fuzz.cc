@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip/unshrink.h"
+#include "archive/zip/unshrink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zip/zip_reader.h"
+#include "archive/zip/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   base::MemoryInput image(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 #include "cmd/front_end.h"
 #include "cmd/interpreter.h"
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 #include "dos/drives.h"
 #include "host/exit_path.h"
 #include "host/output_dir.h"
-#include "zip/inflater.h"
+#include "archive/zip/inflater.h"
 
 extern char** environ;
 

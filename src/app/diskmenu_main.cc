@@ -37,7 +37,7 @@
 #include "dos/drives.h"
 #include "dos/launcher.h"
 #include "host/cwd_file.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "menu/menu.h"
 #include "menu/menu_state.h"
 
@@ -53,7 +53,7 @@ constexpr const char* kUsage =
 // argument, a folder's name or a message may hold bytes a terminal acts on
 // (an escape sequence that retitles it), and they reach it only as glyphs.
 void ErrorLine(std::string_view line) {
-  std::fprintf(stderr, "%s\n", host::PrintableText(line).c_str());
+  std::fprintf(stderr, "%s\n", base::PrintableText(line).c_str());
 }
 
 // A bad option: its line, then the usage. Status 2.

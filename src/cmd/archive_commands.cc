@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "cmd/archive_listing.h"
-#include "cmd/archive_report.h"
-#include "cmd/extraction.h"
-#include "host/cp437.h"
+#include "archive/archive_listing.h"
+#include "archive/archive_report.h"
+#include "archive/extraction.h"
+#include "base/cp437.h"
 
 namespace cmd {
 namespace {
@@ -13,14 +13,14 @@ namespace {
 // The archive's own name, for the lines about the whole archive.
 std::string ArchiveName(const Found& found) {
   const std::size_t cut = found.typed.find_last_of(":\\/");
-  return host::Cp437ToUtf8(cut == std::string::npos ? found.typed : found.typed.substr(cut + 1));
+  return base::Cp437ToUtf8(cut == std::string::npos ? found.typed : found.typed.substr(cut + 1));
 }
 
 int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const Found& found,
                 base::ArchiveInput& archive, std::ostream& out, AnswerSource& answers) {
   SafeWriter writer(dir, out, answers);
   Extraction run(writer, out, format.keeps_folders);
-  PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+  PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
   run.set_archive_name(ArchiveName(found));
   format.extractor(archive, run);
   return run.Finish();
@@ -55,11 +55,11 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
       return ExtractInto(*dir, format, found, *input, out, answers);
     }
     case ArchiveAction::kList: {
-      PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+      PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
       return PrintListing(ListArchive(*input, format), format.listing_style, out);
     }
     case ArchiveAction::kTest: {
-      PrintLine(out, "Archive: " + host::Cp437ToUtf8(found.typed));
+      PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
       return TestArchive(*input, ListArchive(*input, format), format.keeps_folders,
                          ArchiveName(found), out);
     }

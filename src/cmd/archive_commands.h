@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/archive_input.h"
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 #include "cmd/dos_files.h"
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 #include "dos/drives.h"
 
 namespace cmd {

@@ -3,7 +3,7 @@
 // sample (bare and behind a self-extractor's stub), and its extractor
 // unpacks that sample with its folders kept or flattened as the row says. A
 // format added in part fails here.
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The listing of every archive kind against what the Debian tools list of
 // the same archive (unzip -v, lhasa v, nomarch -lv, arj v: names, sizes and
 // CRCs), and one member read through it: bounded, CRC checked, damage told.
-#include "cmd/archive_listing.h"
+#include "archive/archive_listing.h"
 
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 
 #include <gtest/gtest.h>
 

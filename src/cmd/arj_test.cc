@@ -11,10 +11,10 @@
 #include <string>
 
 #include "base/little_endian.h"
-#include "cmd/arj.h"
+#include "archive/arj.h"
 #include "test_support/cmd_test_util.h"
 #include "cmd/interpreter.h"
-#include "zip/inflater.h"
+#include "archive/zip/inflater.h"
 
 namespace cmd {
 namespace {

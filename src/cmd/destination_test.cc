@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "test_support/cmd_test_util.h"
-#include "cmd/extraction.h"
+#include "archive/extraction.h"
 #include "cmd/interpreter.h"
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 #include "host/output_dir.h"
 
 namespace cmd {

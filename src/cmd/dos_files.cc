@@ -2,9 +2,9 @@
 
 #include "base/ascii.h"
 #include "base/error_code.h"
-#include "cmd/archive_report.h"
+#include "archive/archive_report.h"
 #include "dos/dos_name.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "volume/volume.h"
 
 namespace cmd {
@@ -59,7 +59,7 @@ std::string FindFile(const dos::Drives& drives, const std::string& typed,
       }
     }
   }
-  std::string shown = host::Cp437ToUtf8(typed);
+  std::string shown = base::Cp437ToUtf8(typed);
   if (std::string unmapped = UnmappedDrive(drives, typed); !unmapped.empty()) return unmapped;
   if (found->where.error == base::kPathNotFound) return "Path not found - " + shown;
   if (found->where.exists && found->where.is_directory) return shown + " is a folder";
@@ -71,7 +71,7 @@ std::string FindFile(const dos::Drives& drives, const std::string& typed,
 // read only as they are needed. "" or the message.
 std::string OpenFound(const dos::Drives& drives, const Found& found,
                       std::unique_ptr<base::ArchiveInput>* input) {
-  std::string shown = host::Cp437ToUtf8(found.typed);
+  std::string shown = base::Cp437ToUtf8(found.typed);
   const volume::Volume* drive = drives.Volume(found.where.drive);
   base::Result<std::unique_ptr<volume::File>> file =
       drive == nullptr ? base::Status::Error(base::kPathNotFound)
@@ -117,7 +117,7 @@ std::unique_ptr<host::OutputDirectory> OpenCurrent(const dos::Drives& drives,
 std::unique_ptr<host::OutputDirectory> OpenDestination(const dos::Drives& drives,
                                                        const std::string& typed,
                                                        std::ostream& out) {
-  const std::string shown = host::Cp437ToUtf8(typed);
+  const std::string shown = base::Cp437ToUtf8(typed);
   if (std::string unmapped = UnmappedDrive(drives, typed); !unmapped.empty()) {
     PrintLine(out, unmapped);
     return nullptr;
@@ -162,14 +162,14 @@ std::unique_ptr<host::OutputDirectory> OpenDestination(const dos::Drives& drives
     if (place.error == 0 && place.exists && place.is_directory) continue;
     if (place.error == 0 && place.exists) {
       PrintLine(out, "Cannot use the destination " + shown + ": " +
-                         host::Cp437ToUtf8(drive + place.dos_path) + " is a file");
+                         base::Cp437ToUtf8(drive + place.dos_path) + " is a file");
       return nullptr;
     }
     base::Status made = place.error != 0 ? base::Status::Error(place.error)
                                          : drives.Volume(letter)->MakeDirectory(place.relative);
     if (made.ok()) place = drives.Resolve(drive + level);
     if (!made.ok() || !place.exists) {
-      PrintLine(out, "Cannot make the folder " + host::Cp437ToUtf8(drive + level) + ": " +
+      PrintLine(out, "Cannot make the folder " + base::Cp437ToUtf8(drive + level) + ": " +
                          base::DosErrorText(made.ok() ? base::kPathNotFound : made.error()));
       return nullptr;
     }

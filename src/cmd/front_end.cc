@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "base/error_code.h"
-#include "cmd/archive_formats.h"
-#include "cmd/archive_listing.h"
-#include "cmd/archive_report.h"
-#include "cmd/extraction.h"
-#include "host/cp437.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
+#include "archive/archive_report.h"
+#include "archive/extraction.h"
+#include "base/cp437.h"
 #include "host/output_dir.h"
 #include "volume/volume.h"
 
@@ -162,7 +162,7 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
                    Extraction& run) {
   for (const VolumeEntry& entry : entries) {
     // The volume's names are CP437 shown as UTF-8; the run takes them stored.
-    const std::string stored = host::Cp437FromUtf8(entry.path);
+    const std::string stored = base::Cp437FromUtf8(entry.path);
     if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
     bool write_failed = false;
     const int error = ReadVolumeFile(volume, entry.path, [&](std::string_view piece) {
@@ -183,14 +183,14 @@ std::unique_ptr<host::OutputDirectory> OpenOutput(const std::string& dir, std::o
     std::filesystem::create_directories(path, ec);
   }
   if (ec) {
-    err << "diskmenu-cmd: cannot make the folder " << host::PrintableText(dir) << ": "
+    err << "diskmenu-cmd: cannot make the folder " << base::PrintableText(dir) << ": "
         << ec.message() << "\n";
     return nullptr;
   }
   base::Result<std::unique_ptr<host::OutputDirectory>> opened =
       host::OutputDirectory::Open(path.lexically_normal().string(), "");
   if (!opened.ok()) {
-    err << "diskmenu-cmd: cannot write to " << host::PrintableText(dir) << ": "
+    err << "diskmenu-cmd: cannot write to " << base::PrintableText(dir) << ": "
         << base::DosErrorText(opened.error()) << "\n";
     return nullptr;
   }
@@ -230,13 +230,13 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
                 AnswerSource& answers) {
   Options options;
   if (std::string wrong = ParseOptions(args, &options); !wrong.empty()) {
-    err << "diskmenu-cmd: " << host::PrintableText(wrong) << "\n"
+    err << "diskmenu-cmd: " << base::PrintableText(wrong) << "\n"
         << "Usage: diskmenu-cmd x FILE [-d DIR] [-o|-n]\n"
         << "       diskmenu-cmd l FILE\n"
         << "       diskmenu-cmd t FILE\n";
     return 2;
   }
-  const std::string shown = host::PrintableText(options.file);
+  const std::string shown = base::PrintableText(options.file);
   base::Result<std::shared_ptr<volume::File>> input = volume::OpenHostFile(options.file);
   if (!input.ok()) {
     err << "diskmenu-cmd: " << shown

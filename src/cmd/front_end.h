@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 
 namespace cmd {
 

@@ -7,13 +7,13 @@
 #include "base/ascii.h"
 #include "base/error_code.h"
 #include "cmd/archive_commands.h"
-#include "cmd/archive_formats.h"
-#include "cmd/archive_report.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_report.h"
 #include "cmd/dos_files.h"
-#include "cmd/dosbox.h"
-#include "cmd/extraction.h"
+#include "dosbox/dosbox.h"
+#include "archive/extraction.h"
 #include "dos/dos_name.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "host/fs_beneath.h"
 #include "host/output_dir.h"
 #include "volume/volume.h"
@@ -142,7 +142,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
     case SafeWriter::Start::kWrite:
       break;
   }
-  const std::string cannot = "Cannot copy " + host::Cp437ToUtf8(source.typed) + ": ";
+  const std::string cannot = "Cannot copy " + base::Cp437ToUtf8(source.typed) + ": ";
   int error = WriteCopy(data, *target.file).error();
   if (error != 0) {
     writer.Abandon(target);
@@ -173,7 +173,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   const std::optional<CopyPlace> place = PlaceOfCopy(args, drives, source);
   if (!place) {
     const std::string unmapped = UnmappedDrive(drives, args[1]);
-    return NothingCopied(out, unmapped.empty() ? "Path not found - " + host::Cp437ToUtf8(args[1])
+    return NothingCopied(out, unmapped.empty() ? "Path not found - " + base::Cp437ToUtf8(args[1])
                                                : unmapped);
   }
   if (drives.ReadOnly(place->drive)) return NothingCopied(out, ReadOnlyDrive(place->drive));

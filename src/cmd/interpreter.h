@@ -10,7 +10,7 @@
 // (or COPY's destination) and nowhere else.
 //
 // Differs from DOS: the unpacking programs are built in, programs run in
-// DOSBox (cmd/dosbox.h), and an existing file is never replaced without
+// DOSBox (dosbox/dosbox.h), and an existing file is never replaced without
 // asking.
 #ifndef DISKMENU_CMD_INTERPRETER_H_
 #define DISKMENU_CMD_INTERPRETER_H_
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/archive_formats.h"
-#include "cmd/safe_writer.h"
+#include "archive/archive_formats.h"
+#include "archive/safe_writer.h"
 #include "dos/drives.h"
 
 namespace cmd {

@@ -1,7 +1,7 @@
 // The LZH header walk's own checks: a header whose checksum (levels 0 and 1)
 // or CRC-16 (level 2) does not match its bytes is no header, so the chain
 // ends there as damaged, whatever liblhasa would make of it later.
-#include "cmd/lzh_headers.h"
+#include "archive/lzh_headers.h"
 
 #include <gtest/gtest.h>
 

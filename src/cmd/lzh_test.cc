@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/cmd_test_util.h"
-#include "cmd/crc16.h"
+#include "archive/crc16.h"
 #include "cmd/interpreter.h"
 
 namespace cmd {

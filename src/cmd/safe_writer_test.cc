@@ -1,7 +1,7 @@
 // The pending file of the safe writer: nothing under the target name until
 // it is committed, nothing left behind when it is discarded or the process
 // is ended by a signal, and links in the destination are never followed.
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 
 namespace console {
 namespace {
@@ -155,7 +155,7 @@ void ChildOutputDecoder::CodePoint(char32_t code_point, std::string& out) {
     }
     return;
   }
-  const std::optional<std::uint8_t> code = host::Cp437FromUnicode(code_point);
+  const std::optional<std::uint8_t> code = base::Cp437FromUnicode(code_point);
   if (!code || TeletypeActsOn(*code)) {
     out += '?';
   } else {

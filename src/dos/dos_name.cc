@@ -7,7 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 
 namespace dos {
 namespace {
@@ -31,7 +31,7 @@ std::string ShortNameChars(std::string_view host_name) {
       out += '.';
       continue;
     }
-    auto code = host::Cp437FromUnicode(cp);
+    auto code = base::Cp437FromUnicode(cp);
     if (code && IsDosNameChar(*code)) out += base::AsciiUpper(static_cast<char>(*code));
   }
   return out;
@@ -271,14 +271,14 @@ std::optional<std::string> HostNameToCp437(std::string_view host_name) {
     const base::Utf8Decoded d = base::DecodeUtf8(host_name.substr(i));
     if (d.kind != base::Utf8Decoded::kCharacter) return std::nullopt;
     i += d.length;
-    auto code = host::Cp437FromUnicode(d.code_point);
+    auto code = base::Cp437FromUnicode(d.code_point);
     if (!code) return std::nullopt;
     out += static_cast<char>(*code);
   }
   return out;
 }
 
-std::string Cp437ToHostName(std::string_view cp437) { return host::Cp437ToUtf8(cp437); }
+std::string Cp437ToHostName(std::string_view cp437) { return base::Cp437ToUtf8(cp437); }
 
 std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries) {
   return FolderView(entries).entries();

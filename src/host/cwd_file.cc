@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -36,10 +36,10 @@ void SetCwdFile(const std::string& path) {
   std::memcpy(g_file, path.c_str(), path.size() + 1);
   std::snprintf(g_link_message, sizeof g_link_message,
                 "diskmenu: %s is a symbolic link; it was left untouched\n",
-                PrintableText(path).c_str());
+                base::PrintableText(path).c_str());
   std::snprintf(g_gone_message, sizeof g_gone_message,
                 "diskmenu: %s is gone; the shell that made it stays where it was\n",
-                PrintableText(path).c_str());
+                base::PrintableText(path).c_str());
 }
 
 void UpdateCwdFile(const std::string& directory) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 
 namespace host {
 namespace {
@@ -54,7 +54,7 @@ GlyphTable GlyphBytes(const std::string& codeset) {
   for (int code = 0; code < 256; ++code) {
     std::string& bytes = table[static_cast<std::size_t>(code)];
     const auto byte = static_cast<std::uint8_t>(code);
-    const char32_t glyph = Cp437Glyph(byte);
+    const char32_t glyph = base::Cp437Glyph(byte);
     if (utf8) {
       base::AppendUtf8(glyph, bytes);
       continue;

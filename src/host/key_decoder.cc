@@ -6,7 +6,7 @@
 #include "base/ascii.h"
 #include "base/key_codes.h"
 #include "base/utf8.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "host/key_table.h"
 
 namespace host {
@@ -207,7 +207,7 @@ std::size_t KeyDecoder::DecodeUtf8(std::size_t at, bool at_end,
   if (d.kind == base::Utf8Decoded::kInvalid) return d.length;  // dropped
   // Glyphs of the control codes (a note for CR, a smiley for 1) are not
   // taken: typed as text they must not act as Enter or Ctrl-A.
-  std::optional<std::uint8_t> code = Cp437FromUnicode(d.code_point);
+  std::optional<std::uint8_t> code = base::Cp437FromUnicode(d.code_point);
   if (code && *code >= 0x20 && *code != base::kDeleteCharacter) {
     keys.push_back(BiosKey{*code, 0});
   }

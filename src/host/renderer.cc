@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/cp437.h"
+#include "base/cp437.h"
 
 namespace host {
 namespace {

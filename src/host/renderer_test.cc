@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "host/terminal_codes.h"
 #include "test_support/test_vt_screen.h"
 
@@ -44,7 +44,7 @@ void ExpectShows(const VtScreen& vt, const Frame& frame, int rows, int first_row
     for (int c = 1; c <= Frame::kColumns; ++c) {
       const FrameCell& want = frame.At(first_row + r, c);
       const auto& got = vt.At(1 + r, c);
-      ASSERT_EQ(got.glyph, Cp437Glyph(want.ch)) << label << " row " << first_row + r << " col " << c;
+      ASSERT_EQ(got.glyph, base::Cp437Glyph(want.ch)) << label << " row " << first_row + r << " col " << c;
       if (want.ch != ' ' && want.ch != 0) {
         ASSERT_EQ(got.style, StyleOf(want.attr)) << label << " row " << first_row + r << " col " << c;
       } else {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 #include "dos/dos_name.h"
 #include "menu/entry.h"
 #include "menu/viewer.h"

@@ -37,7 +37,7 @@ Flow RunInstaller(MenuState& state, Services& services);
 
 // The command line that installs foundName, chosen by its ending: the file
 // itself for "@.COM"/"@.EXE", the extraction command of the archive format
-// the ending names (cmd/archive_formats.h: PKUNZIP, LHA x, ARCE, ARJ x), or
+// the ending names (archive/archive_formats.h: PKUNZIP, LHA x, ARCE, ARJ x), or
 // copy. disk_file is how the command names the disk's file ("A:GAME.ZIP").
 base::Text InstallCommand(std::string_view found_name,
                           std::string_view disk_file);

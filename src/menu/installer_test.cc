@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/archive_formats.h"
+#include "archive/archive_formats.h"
 #include "cmd/interpreter.h"
 #include "test_support/menu_test_fixture.h"
 

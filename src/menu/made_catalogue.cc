@@ -8,8 +8,8 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "cmd/archive_formats.h"
-#include "cmd/archive_listing.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
 #include "dos/dos_name.h"
 
 namespace menu {

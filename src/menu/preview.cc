@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/ascii.h"
-#include "cmd/archive_formats.h"
-#include "cmd/archive_listing.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
 #include "menu/browser.h"
 #include "menu/entry.h"
 #include "menu/installer.h"

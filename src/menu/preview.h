@@ -7,7 +7,7 @@
 // afterwards with the cursor where it was.
 //
 // The members come from the archive listing diskmenu-cmd lists with
-// (cmd/archive_listing.h), read in place through the disk's volume; a
+// (archive/archive_listing.h), read in place through the disk's volume; a
 // damaged archive lists what could be read and says why the rest could not.
 #ifndef DISKMENU_MENU_PREVIEW_H_
 #define DISKMENU_MENU_PREVIEW_H_

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cmd/interpreter.h"
-#include "cmd/safe_writer.h"
+#include "archive/safe_writer.h"
 #include "dos/drives.h"
 #include "test_support/archivers.h"
 #include "test_support/files.h"

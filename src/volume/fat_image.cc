@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/little_endian.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "volume/image_tree.h"
 
 namespace volume {
@@ -300,7 +300,7 @@ class FatVolume final : public ImageTree {
         continue;
       }
       ImageEntry entry;
-      entry.name = host::Cp437ToUtf8(extension.empty() ? base : base + "." + extension);
+      entry.name = base::Cp437ToUtf8(extension.empty() ? base : base + "." + extension);
       entry.directory = (attributes & 0x10) != 0;
       entry.hidden = (attributes & 0x06) != 0;
       entry.location = LoadLe16(raw, 26);

@@ -8,7 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/little_endian.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "volume/image_tree.h"
 #include "volume/iso_extensions.h"
 
@@ -198,7 +198,7 @@ class IsoVolume final : public ImageTree {
     std::string name = DosName(record.id);
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
     ImageEntry entry;
-    entry.name = host::Cp437ToUtf8(name);
+    entry.name = base::Cp437ToUtf8(name);
     entry.directory = (record.flags & kDirectory) != 0;
     entry.hidden = (record.flags & kHidden) != 0;
     entry.location = record.extent;

@@ -8,9 +8,9 @@
 
 #include "base/ascii.h"
 #include "base/error_code.h"
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "volume/image_tree.h"
-#include "zip/zip_reader.h"
+#include "archive/zip/zip_reader.h"
 
 namespace volume {
 namespace {
@@ -162,7 +162,7 @@ class ZipDisk final : public ImageTree {
     for (std::size_t child : nodes_[folder.location].children) {
       const Node& node = nodes_[child];
       ImageEntry entry;
-      entry.name = host::Cp437ToUtf8(node.name);
+      entry.name = base::Cp437ToUtf8(node.name);
       entry.directory = node.directory;
       entry.location = child;
       if (!node.directory) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/cp437.h"
+#include "base/cp437.h"
 #include "test_support/test_vt_screen.h"
 #include "test_support/pty_pair.h"
 

@@ -1,0 +1,106 @@
+#include "archive/archive_formats.h"
+
+#include "archive/arc.h"
+#include "archive/arj.h"
+#include "archive/extractors.h"
+#include "archive/lzh_headers.h"
+
+namespace cmd {
+namespace {
+
+constexpr std::string_view kZipEndings[] = {".ZIP"};
+constexpr std::string_view kLzhEndings[] = {".LZH"};
+constexpr std::string_view kArcEndings[] = {".ARC"};
+constexpr std::string_view kArjEndings[] = {".ARJ"};
+
+// The ZIP row comes first: its start is read from the directory at the end
+// of the file, so the rows after it only search the part in front of it.
+constexpr ArchiveFormat kFormats[] = {
+    {.name = "ZIP",
+     .extract = {"PKUNZIP", ""},
+     .list = {"PKUNZIP", "-v"},
+     .test = {"PKUNZIP", "-t"},
+     .summary = "extract a ZIP archive into the current directory",
+     .extensions = kZipEndings,
+     .keeps_folders = false,
+     .find_start = FindZipArchive,
+     .extractor = ExtractZip,
+     .lister = ListZipMembers,
+     .listing_style = ListingStyle::kPkunzip},
+    {.name = "LZH",
+     .extract = {"LHA", "x"},
+     .list = {"LHA", "l"},
+     .test = {"LHA", "t"},
+     .summary = "extract an LZH archive, with its folders",
+     .extensions = kLzhEndings,
+     .keeps_folders = true,
+     .find_start = FindLzhStart,
+     .extractor = ExtractLzh,
+     .lister = ListLzhMembers,
+     .listing_style = ListingStyle::kLha},
+    {.name = "ARC",
+     .extract = {"ARCE", ""},
+     .list = {"ARC", "v"},
+     .test = {"ARC", "t"},
+     .summary = "extract an ARC archive",
+     .extensions = kArcEndings,
+     .keeps_folders = false,
+     .find_start = FindArcStart,
+     .extractor = ExtractArc,
+     .lister = ListArcMembers,
+     .listing_style = ListingStyle::kArc},
+    {.name = "ARJ",
+     .extract = {"ARJ", "x"},
+     .list = {"ARJ", "l"},
+     .test = {"ARJ", "t"},
+     .summary = "extract an ARJ archive, with its folders",
+     .extensions = kArjEndings,
+     .keeps_folders = true,
+     .find_start = FindArjArchive,
+     .extractor = ExtractArj,
+     .lister = ListArjMembers,
+     .listing_style = ListingStyle::kArj},
+};
+
+}  // namespace
+
+std::span<const ArchiveFormat> ArchiveFormats() { return kFormats; }
+
+const ArchiveFormat* FormatOfFileName(std::string_view name) {
+  for (const ArchiveFormat& format : kFormats) {
+    for (std::string_view ending : format.extensions) {
+      if (name.size() >= ending.size() && name.substr(name.size() - ending.size()) == ending) {
+        return &format;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::string CommandText(const CommandWords& words) {
+  std::string text(words.program);
+  if (!words.verb.empty()) text += " " + std::string(words.verb);
+  return text;
+}
+
+std::string ExtractCommandLine(const ArchiveFormat& format, std::string_view file) {
+  return CommandText(format.extract) + " " + std::string(file);
+}
+
+const ArchiveFormat* DetectArchive(base::ArchiveInput& archive) {
+  // A self-extractor holds one archive behind its stub, and that archive may
+  // hold other archives stored whole: the one that starts first is the
+  // self-extractor's own.
+  const ArchiveFormat* found = nullptr;
+  std::uint64_t lowest = archive.size();
+  for (const ArchiveFormat& format : kFormats) {
+    std::optional<std::uint64_t> start = format.find_start(archive, lowest);
+    if (start && *start < lowest) {
+      lowest = *start;
+      found = &format;
+    }
+  }
+  return found;
+}
+
+}  // namespace cmd

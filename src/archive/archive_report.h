@@ -1,0 +1,38 @@
+// Listing and testing an archive as its own DOS program did: one line per
+// member in that program's columns (PKUNZIP -v, LHA l, ARC v, ARJ l) and a
+// total line; a test decodes every member, checks its CRC, writes nothing
+// and prints "OK" or why per member.
+//
+// Differs from the DOS programs: the columns of attributes and of the host
+// system are left out, and names are shown in full (UTF-8).
+#ifndef DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_
+#define DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "base/archive_input.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
+
+namespace cmd {
+
+// Prints one line made safe for a terminal (base::PrintableText), flushed.
+void PrintLine(std::ostream& out, std::string_view line);
+
+// Prints the listing, then the damage when the archive did not read whole.
+// The exit status: 0 when it read whole, 1 otherwise.
+int PrintListing(const ArchiveListing& listing, ListingStyle style, std::ostream& out);
+
+// Decodes every member that holds data and checks it; a member that
+// extraction would refuse (its name, a link, encryption) fails with that
+// reason. `keep_folders`: names are checked as the format's extraction
+// checks them. Exit status 0 when every member is whole, 1 otherwise.
+// `archive_name` is for the summary line.
+int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool keep_folders,
+                std::string_view archive_name, std::ostream& out);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_

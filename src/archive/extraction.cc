@@ -1,0 +1,238 @@
+#include "archive/extraction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/error_code.h"
+#include "host/batch_flush.h"
+#include "base/cp437.h"
+
+namespace cmd {
+namespace {
+
+// Failures that say the destination cannot take more: the run ends there.
+bool EndsTheRun(int error) {
+  return error == base::kDiskFull || error == base::kGeneralFailure;
+}
+
+// The most members a batch holds: its flush takes about as long as its
+// writing, and the next one is written meanwhile.
+constexpr std::size_t kBatch = 4096;
+// Descriptors for everything but the waiting files.
+constexpr std::size_t kSpareDescriptors = 64;
+
+// How many written members may wait in one batch: two batches, each file
+// with its own descriptor and maybe its folder's, within the limit.
+std::size_t MaxWaiting() {
+  const std::optional<std::size_t> limit = host::OpenDescriptorLimit();
+  if (!limit) return 250;
+  return std::clamp<std::size_t>(
+      *limit > kSpareDescriptors ? (*limit - kSpareDescriptors) / 4 : 1, 1, kBatch);
+}
+
+}  // namespace
+
+Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
+    : writer_(writer), out_(out), keep_folders_(keep_folders),
+      raised_limit_(4 * kBatch + kSpareDescriptors), max_waiting_(MaxWaiting()) {}
+
+void Extraction::Line(const std::string& text) {
+  out_ << base::PrintableText(text) << "\n";
+  unflushed_ = true;
+  FlushIfDue();
+}
+
+void Extraction::FlushIfDue() {
+  if (unflushed_ && std::chrono::steady_clock::now() - last_flush_ >= kFlushEvery) FlushOutput();
+}
+
+void Extraction::FlushOutput() {
+  out_.flush();
+  unflushed_ = false;
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+void Extraction::RefuseMember(std::string_view stored_name,
+                              const std::string& reason) {
+  if (stopped_) {
+    if (!fatal_) ++not_extracted_;
+    return;
+  }
+  Line("  Skipped: " + PrintableName(stored_name) + " (" + reason + ")");
+  ++failed_;
+}
+
+bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
+  writer_.Abandon(target_);
+  if (stopped_) {
+    if (!fatal_ && !is_folder) ++not_extracted_;
+    return false;
+  }
+  std::string reason = CheckMember(stored_name, is_folder, keep_folders_, current_);
+  if (!reason.empty()) {
+    RefuseMember(stored_name, reason);
+    return false;
+  }
+  if (current_.file.empty()) {  // a folder entry
+    std::string failure = writer_.MakeFolders(current_);
+    if (!failure.empty()) {
+      Line("  Skipped: " + current_.shown + " (" + failure + ")");
+      ++failed_;
+    }
+    return false;
+  }
+  switch (writer_.Begin(current_, &target_, &reason)) {
+    case SafeWriter::Start::kWrite:
+      return true;
+    case SafeWriter::Start::kSkipped:
+      Line("  Kept: " + current_.shown + " (not replaced)");
+      ++kept_;
+      return false;
+    case SafeWriter::Start::kRefused:
+      Line("  Skipped: " + current_.shown + " (" + reason + ")");
+      ++failed_;
+      return false;
+  }
+  return false;
+}
+
+void Extraction::WriteFailed(int error) {
+  writer_.Abandon(target_);
+  Line("  Failed: " + current_.shown + " (" + base::DosErrorText(error) +
+       "; not kept)");
+  ++failed_;
+  ++not_extracted_;
+  stopped_ = true;
+}
+
+bool Extraction::Write(std::string_view data) {
+  if (!target_.file) return false;
+  FlushIfDue();  // the lines before a long member show while it is written
+  int error = target_.file->Write(data).error();
+  if (error == 0) return true;
+  WriteFailed(error);
+  return false;
+}
+
+void Extraction::EndMember(const std::string& failure, std::string_view verb,
+                           std::int64_t mtime) {
+  if (!target_.file) return;  // a write failure was reported already
+  if (!failure.empty()) {
+    writer_.Abandon(target_);
+    Line("  Failed: " + current_.shown + " (" + failure + "; not kept)");
+    ++failed_;
+    return;
+  }
+  // The data is written and the file closed; it is flushed and named with
+  // the others of the run (PlaceWritten).
+  if (int error = target_.file->Finish(mtime, /*flush=*/false).error()) {
+    WriteFailed(error);
+    return;
+  }
+  Line("  " + std::string(verb) + ": " + current_.shown);
+  ++written_;
+  waiting_.push_back({std::move(target_), current_.shown});
+  target_ = Target();
+  if (waiting_.size() >= max_waiting_) HandOver();
+}
+
+std::vector<int> Extraction::FolderFds(const std::vector<Waiting>& batch) {
+  std::vector<int> fds;
+  fds.reserve(batch.size());
+  for (const Waiting& w : batch) fds.push_back(w.target.file->folder_fd());
+  return fds;
+}
+
+void Extraction::HandOver() {
+  PlaceFlushed();
+  flushing_ = std::exchange(waiting_, {});
+  flush_.Start(FolderFds(flushing_));
+}
+
+void Extraction::PlaceFlushed() {
+  if (!flush_.running()) return;
+  FlushOutput();  // what is done shows while the disk catches up
+  const base::Status flushed = flush_.Wait();
+  PlaceBatch(std::exchange(flushing_, {}), flushed);
+}
+
+void Extraction::PlaceWritten() {
+  PlaceFlushed();
+  if (waiting_.empty()) return;
+  FlushOutput();
+  std::vector<Waiting> batch = std::exchange(waiting_, {});
+  const base::Status flushed = host::FlushFileSystems(FolderFds(batch));
+  PlaceBatch(std::move(batch), flushed);
+}
+
+void Extraction::PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed) {
+  // One flush for each file system the files are on, then the names: a
+  // name appears only for data that has reached the disk.
+  if (const int error = flushed.error(); error != 0) {
+    for (Waiting& w : batch) {
+      writer_.Abandon(w.target);
+      Line("  Failed: " + w.shown + " (" + base::DosErrorText(error) + "; not kept)");
+      --written_;
+      ++failed_;
+      ++not_extracted_;
+    }
+    stopped_ = true;
+    return;
+  }
+  // In archive order; each folder is flushed once, after its last new name.
+  host::FolderFlushes folders;
+  for (const Waiting& w : batch) folders.Add(w.target.file->folder_fd());
+  for (Waiting& w : batch) {
+    int failure = 0;
+    switch (writer_.Place(w.target, w.shown, &failure, /*flush_folder=*/false)) {
+      case SafeWriter::Placed::kPlaced:
+        break;
+      case SafeWriter::Placed::kKept:
+        Line("  Kept: " + w.shown + " (not replaced)");
+        --written_;
+        ++kept_;
+        break;
+      case SafeWriter::Placed::kFailed:
+        Line("  Failed: " + w.shown + " (" + base::DosErrorText(failure) + "; not kept)");
+        --written_;
+        ++failed_;
+        if (EndsTheRun(failure)) {
+          ++not_extracted_;
+          stopped_ = true;
+        }
+        break;
+    }
+  }
+  folders.Flush();
+}
+
+void Extraction::Fatal(const std::string& message) {
+  writer_.Abandon(target_);
+  PlaceWritten();
+  Line(message);
+  FlushOutput();
+  fatal_ = true;
+  stopped_ = true;
+}
+
+int Extraction::Finish() {
+  writer_.Abandon(target_);
+  PlaceWritten();
+  // An archive that could not be read at all gets its one message only.
+  if (fatal_ && written_ == 0 && kept_ == 0 && failed_ == 0) return 1;
+  if (not_extracted_ > 0) {
+    Line("Stopped: " + std::to_string(not_extracted_) +
+         " member(s) not extracted.");
+  }
+  std::string summary = std::to_string(written_) + " file(s) extracted";
+  if (kept_ > 0) summary += ", " + std::to_string(kept_) + " kept";
+  if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
+  Line(summary + ".");
+  FlushOutput();
+  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
+}
+
+}  // namespace cmd

@@ -1,0 +1,125 @@
+// One run of an extractor: checks each member's name, writes the member
+// through the safe writer, prints one line per member as it is done and a
+// summary at the end, and keeps the tally that decides the exit status.
+//
+// A member is started, fed its data and ended; only a member that ends
+// well (complete, CRC checked) is kept. Its line is printed when its data
+// is written; it is named with the others of its batch (thousands of
+// members, or the rest of the run), after one flush of the file system
+// (syncfs), in archive order, each folder flushed once after its new
+// names. A batch is flushed on a thread of its own while the next one is
+// written. A member that cannot be named then gets its "Failed:" line.
+#ifndef DISKMENU_ARCHIVE_EXTRACTION_H_
+#define DISKMENU_ARCHIVE_EXTRACTION_H_
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/member_name.h"
+#include "archive/safe_writer.h"
+#include "host/batch_flush.h"
+#include "host/output_dir.h"
+
+namespace cmd {
+
+class Extraction {
+ public:
+  // keep_folders: recreate the folders of member names (LHA x) or keep
+  // file names only (PKUNZIP, ARCE).
+  Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders);
+
+  // Starts a member under its stored (CP437) name. Refused names, links and
+  // devices are reported here; folder entries are made (or ignored when
+  // folders are not kept). True when the caller is to feed the data.
+  bool StartMember(std::string_view stored_name, bool is_folder);
+  // Reports a member that is refused before its data is read (a link, an
+  // encrypted or unknown method, an overlapping member).
+  void RefuseMember(std::string_view stored_name, const std::string& reason);
+  // Appends data to the started member; false after a write failure (which
+  // is reported, and ends the run: the disk is full or failing).
+  bool Write(std::string_view data);
+  // Ends the started member: keeps it when `failure` is empty, otherwise
+  // removes it and reports why. `verb` names the method in the line
+  // printed ("Inflating").
+  void EndMember(const std::string& failure, std::string_view verb,
+                 std::int64_t mtime);
+  // An error that ends the run (unreadable archive): reported as a line.
+  void Fatal(const std::string& message);
+
+  // The archive's file name for messages about the whole archive
+  // ("GAME.ZIP spans several disks."), UTF-8.
+  void set_archive_name(std::string name) { archive_name_ = std::move(name); }
+  const std::string& archive_name() const { return archive_name_; }
+
+  bool stopped() const { return stopped_; }
+  int written() const { return written_; }
+  int failed() const { return failed_; }
+  // Prints the summary; the exit status: 0 when every member was
+  // extracted or deliberately kept, 1 otherwise. After a run ended by a
+  // full disk or a write failure, one line first says how many members
+  // were not extracted (the failed one and every one after it).
+  int Finish();
+
+ private:
+  // A member written, not yet flushed and named.
+  struct Waiting {
+    Target target;
+    std::string shown;
+  };
+
+  // Prints a line. Lines go out at most every kFlushEvery (thousands of
+  // small members would otherwise cost a write each), and before anything
+  // that may take long: a member's data, a wait for the disk, the end.
+  void Line(const std::string& text);
+  void FlushIfDue();
+  void FlushOutput();
+  static constexpr std::chrono::milliseconds kFlushEvery{50};
+  // The folder of each member of a batch (descriptors), in order.
+  static std::vector<int> FolderFds(const std::vector<Waiting>& batch);
+  // The members waiting go to the background flush, once the batch flushed
+  // before them is named.
+  void HandOver();
+  // Waits for the batch being flushed and names its members.
+  void PlaceFlushed();
+  // Every member written: flushed and named now.
+  void PlaceWritten();
+  // Names the members of a batch whose flush gave `flushed` (syncfs once
+  // per file system): each in archive order (a failure there is its
+  // "Failed:" line), then each folder flushed once; when the flush failed,
+  // each fails.
+  void PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed);
+  // A write on the destination failed: the member is gone, the run ends.
+  void WriteFailed(int error);
+
+  SafeWriter& writer_;
+  std::ostream& out_;
+  bool keep_folders_;
+  MemberName current_;
+  Target target_;
+  // Raised before max_waiting_ is worked out from it.
+  host::RaisedDescriptorLimit raised_limit_;
+  // At most this many wait in a batch: each holds its file open, and maybe
+  // its folder, and two batches may wait at once.
+  std::size_t max_waiting_;
+  std::vector<Waiting> waiting_;   // written, the next batch to flush
+  std::vector<Waiting> flushing_;  // the batch being flushed
+  host::BackgroundFlush flush_;    // ends (waits) before flushing_ goes
+  int written_ = 0;
+  int kept_ = 0;
+  int failed_ = 0;
+  int not_extracted_ = 0;  // after a write failure ended the run
+  std::string archive_name_;
+  bool stopped_ = false;
+  bool fatal_ = false;
+  bool unflushed_ = false;  // lines printed since the last flush
+  std::chrono::steady_clock::time_point last_flush_{};
+};
+
+}  // namespace cmd
+
+#endif  // DISKMENU_ARCHIVE_EXTRACTION_H_

@@ -1,0 +1,47 @@
+// The names stored in archives, checked before anything is written: a
+// member may only land inside the extraction folder, under the name it was
+// stored with (CP437 converted to UTF-8). Names that are absolute, carry a
+// drive letter, climb out with "..", hold control characters (a terminal
+// escape sequence, say) or are empty are refused with a reason.
+#ifndef DISKMENU_ARCHIVE_MEMBER_NAME_H_
+#define DISKMENU_ARCHIVE_MEMBER_NAME_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cmd {
+
+struct MemberName {
+  std::vector<std::string> dirs;  // host folder names, outermost first
+  std::string file;               // host file name; empty for a folder entry
+  std::string shown;              // for messages: "SUBDIR\HELLO.TXT"
+};
+
+// Checks a stored name whose folders are separated by '/' or '\'. A folder
+// entry (is_folder, or a name ending in a separator) gives an empty file.
+// keep_folders false keeps only the last component (the folders of the
+// name are still checked). Returns "" on success, or why it is refused.
+std::string CheckMemberName(std::string_view stored, bool is_folder,
+                            bool keep_folders, MemberName& out);
+// CheckMemberName as the extractors apply it, and their tests with them: a
+// file entry whose name ends in a separator names a folder, and is refused
+// ("a file entry with a folder's name"): taken as a folder, its data would
+// be lost without a word.
+std::string CheckMember(std::string_view stored, bool is_folder, bool keep_folders,
+                        MemberName& out);
+
+// A stored name as the CP437 bytes the rest of the run works with: a name
+// stored by an archiver on Unix that is well-formed UTF-8 is UTF-8 (the
+// host's name as it was); any other name is CP437, as DOS archivers wrote
+// it.
+std::string Cp437StoredName(std::string_view stored, bool made_on_unix);
+
+// The stored name made safe to print, in the form every line of a run
+// shows names ("DIR2\X.TXT", as MemberName::shown): CP437 to UTF-8, '/'
+// between folders shown as '\', control characters shown as '?'.
+std::string PrintableName(std::string_view stored);
+
+}  // namespace cmd
+
+#endif  // DISKMENU_ARCHIVE_MEMBER_NAME_H_

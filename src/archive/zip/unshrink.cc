@@ -1,0 +1,152 @@
+#include "archive/zip/unshrink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "archive/zip/legacy_output.h"
+#include "archive/zip/lsb_bit_reader.h"
+
+namespace zip {
+
+using base::DecodeSink;
+using base::DecodeStatus;
+
+namespace {
+
+constexpr int kMinWidth = 9;
+constexpr int kMaxWidth = 13;
+constexpr int kCodeCount = 1 << kMaxWidth;
+constexpr std::uint32_t kControl = 256;
+constexpr int kFirstFree = 257;
+constexpr std::uint32_t kWiden = 1;
+constexpr std::uint32_t kPartialClear = 2;
+constexpr std::int16_t kUnused = -1;
+
+// The string table. A code names its string by the code of the string one
+// byte shorter (its prefix) and its last byte; codes 0-255 are the single
+// bytes and have no prefix.
+class StringTable {
+ public:
+  StringTable() {
+    prefix_.fill(kUnused);
+    for (std::size_t c = 0; c < 256; ++c) last_[c] = static_cast<char>(c);
+  }
+
+  bool Defined(std::uint32_t code) const {
+    return code < 256 || (code >= kFirstFree && prefix_[code] != kUnused);
+  }
+
+  // The code the next string will take, or kCodeCount when the table is full.
+  std::uint32_t next_free() const { return next_free_; }
+
+  void Add(std::uint32_t prefix, char last) {
+    if (next_free_ == kCodeCount) return;
+    prefix_[next_free_] = static_cast<std::int16_t>(prefix);
+    last_[next_free_] = last;
+    FindNextFree(next_free_ + 1);
+  }
+
+  // Writes the string of a defined code into `scratch` so that it ends just
+  // before `end`, and sets `begin` to where it starts. A string added right
+  // after a partial clear may extend a code that the clear freed; such a
+  // string means whatever string later takes that code, as it does for the
+  // encoder. Returns false when the chain reaches a free code or runs longer
+  // than the table (a loop), which no valid data produces.
+  bool Spell(std::uint32_t code, std::array<char, kCodeCount + 1>& scratch,
+             std::size_t end, std::size_t& begin) const {
+    begin = end;
+    while (code >= 256) {
+      if (begin == 1 || prefix_[code] == kUnused) return false;
+      scratch[--begin] = last_[code];
+      code = static_cast<std::uint32_t>(prefix_[code]);
+    }
+    scratch[--begin] = static_cast<char>(code);
+    return true;
+  }
+
+  // Frees every string that is not the prefix of another.
+  void PartialClear() {
+    std::array<bool, kCodeCount> is_prefix{};
+    for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
+      if (prefix_[c] != kUnused) is_prefix[static_cast<std::uint16_t>(prefix_[c])] = true;
+    }
+    for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
+      if (!is_prefix[c]) prefix_[c] = kUnused;
+    }
+    FindNextFree(kFirstFree);
+  }
+
+ private:
+  void FindNextFree(std::uint32_t from) {
+    next_free_ = from;
+    while (next_free_ < kCodeCount && prefix_[next_free_] != kUnused) ++next_free_;
+  }
+
+  std::array<std::int16_t, kCodeCount> prefix_;
+  std::array<char, kCodeCount> last_{};
+  std::uint32_t next_free_ = kFirstFree;
+};
+
+}  // namespace
+
+DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSink& sink) {
+  WindowOutput out(size, sink);
+  LsbBitReader bits(in);
+  StringTable table;
+  std::array<char, kCodeCount + 1> scratch;
+  const std::size_t end = scratch.size();
+  int width = kMinWidth;
+  bool have_previous = false;
+  std::uint32_t previous = 0;
+
+  while (!out.done()) {
+    std::uint32_t code;
+    if (!bits.Read(width, code)) return out.Finish(DecodeStatus::kTruncated);
+    if (code == kControl) {
+      std::uint32_t control;
+      if (!bits.Read(width, control)) return out.Finish(DecodeStatus::kTruncated);
+      if (control == kWiden && width < kMaxWidth) {
+        ++width;
+      } else if (control == kPartialClear) {
+        table.PartialClear();
+      } else {
+        return out.Finish(DecodeStatus::kCorrupt);
+      }
+      continue;
+    }
+
+    std::size_t begin;
+    if (table.Defined(code)) {
+      if (!table.Spell(code, scratch, end, begin)) return out.Finish(DecodeStatus::kCorrupt);
+      if (have_previous) table.Add(previous, scratch[begin]);
+    } else if (have_previous && code == table.next_free()) {
+      // The string being defined right now: the previous one plus its own
+      // first byte.
+      if (!table.Spell(previous, scratch, end - 1, begin)) {
+        return out.Finish(DecodeStatus::kCorrupt);
+      }
+      scratch[end - 1] = scratch[begin];
+      table.Add(previous, scratch[begin]);
+    } else {
+      return out.Finish(DecodeStatus::kCorrupt);
+    }
+
+    out.Append(scratch.data() + begin, end - begin);
+    previous = code;
+    have_previous = true;
+  }
+  return out.Finish(DecodeStatus::kOk);
+}
+
+DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {
+  out.clear();
+  base::MemoryInput input(in);
+  base::InputReader reader(input, 0, in.size());
+  return Unshrink(reader, size, [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+}
+
+}  // namespace zip
