@@ -1,9 +1,6 @@
 #include "archive/archive_formats.h"
 
-#include "archive/arc.h"
-#include "archive/arj.h"
-#include "archive/extractors.h"
-#include "archive/lzh_headers.h"
+#include "archive/format_readers.h"
 
 namespace cmd {
 namespace {
@@ -24,9 +21,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kZipEndings,
      .keeps_folders = false,
      .find_start = FindZipArchive,
-     .extractor = ExtractZip,
-     .lister = ListZipMembers,
-     .listing_style = ListingStyle::kPkunzip},
+     .open_reader = OpenZipReader,
+     .print_listing = PrintZipListing},
     {.name = "LZH",
      .extract = {"LHA", "x"},
      .list = {"LHA", "l"},
@@ -35,9 +31,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kLzhEndings,
      .keeps_folders = true,
      .find_start = FindLzhStart,
-     .extractor = ExtractLzh,
-     .lister = ListLzhMembers,
-     .listing_style = ListingStyle::kLha},
+     .open_reader = OpenLzhReader,
+     .print_listing = PrintLzhListing},
     {.name = "ARC",
      .extract = {"ARCE", ""},
      .list = {"ARC", "v"},
@@ -46,9 +41,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kArcEndings,
      .keeps_folders = false,
      .find_start = FindArcStart,
-     .extractor = ExtractArc,
-     .lister = ListArcMembers,
-     .listing_style = ListingStyle::kArc},
+     .open_reader = OpenArcReader,
+     .print_listing = PrintArcListing},
     {.name = "ARJ",
      .extract = {"ARJ", "x"},
      .list = {"ARJ", "l"},
@@ -57,9 +51,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kArjEndings,
      .keeps_folders = true,
      .find_start = FindArjArchive,
-     .extractor = ExtractArj,
-     .lister = ListArjMembers,
-     .listing_style = ListingStyle::kArj},
+     .open_reader = OpenArjReader,
+     .print_listing = PrintArjListing},
 };
 
 }  // namespace

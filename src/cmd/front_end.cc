@@ -217,7 +217,7 @@ int Extract(const Options& options, const std::string& heading, const volume::Vo
   if (volume != nullptr) {
     ExtractVolume(*volume, entries, run);
   } else {
-    format->extractor(*input, run);
+    ExtractArchive(*input, *format, run);
   }
   return run.Finish();
 }
@@ -269,7 +269,7 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     case 'l':
       PrintLine(out, heading);
       if (walked != nullptr) return ListVolume(*walked, entries, out);
-      return PrintListing(ListArchive(**input, *format), format->listing_style, out);
+      return PrintListing(ListArchive(**input, *format), out);
     case 't':
       PrintLine(out, heading);
       if (walked != nullptr) return TestVolume(*walked, entries, BaseName(options.file), out);
