@@ -17,21 +17,6 @@
 namespace cmd {
 namespace {
 
-std::string ZipMethod(const zip::ZipMember& m) {
-  switch (m.method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced" + std::to_string(m.method - 1);
-    case 6: return "Imploded";
-    case 8: {
-      // Bits 1 and 2 of the flags: how hard the packer tried.
-      static const char kLevel[] = {'N', 'X', 'F', 'S'};
-      return std::string("Deflat") + kLevel[(m.flags >> 1) & 3];
-    }
-    default: return "Unknown" + std::to_string(m.method);
-  }
-}
-
 class ZipReader final : public MemberReader {
  public:
   explicit ZipReader(base::ArchiveInput& input) {
@@ -61,7 +46,7 @@ class ZipReader final : public MemberReader {
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
     member.size = m.size;
     member.packed_size = m.packed_size;
-    member.method = ZipMethod(m);
+    member.method = zip::ZipMethodName(m);
     member.verb = zip::ZipMethodVerb(m.method);
     member.dos_date = m.dos_date;
     member.dos_time = m.dos_time;
@@ -97,7 +82,10 @@ std::string ZipRefusal(const zip::ZipMember& member) {
   if (member.is_folder()) {
     return member.packed_size != 0 || member.size != 0 ? "a folder entry that holds data" : "";
   }
-  if (member.encrypted()) return "encrypted";
+  // Encryption is named before any damage, as it always was; a method
+  // without a decoder after it.
+  std::string refusal = zip::ZipDecodeRefusal(member);
+  if (member.encrypted() || member.method == 99 || member.problem.empty()) return refusal;
   return member.problem;
 }
 
