@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "archive/archive_formats.h"
+#include "archive/extraction.h"
 
 namespace cmd {
 

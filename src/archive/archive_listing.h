@@ -5,7 +5,8 @@
 // not find.
 //
 // A damaged archive lists the members that could be read before the damage
-// and says why the rest could not. Nothing here writes anything.
+// and says why the rest could not. Only ExtractArchive and ExtractMembers
+// write anything.
 #ifndef DISKMENU_ARCHIVE_ARCHIVE_LISTING_H_
 #define DISKMENU_ARCHIVE_ARCHIVE_LISTING_H_
 
@@ -19,12 +20,12 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
-#include "archive/extraction.h"
 #include "archive/member_reader.h"
 
 namespace cmd {
 
 struct ArchiveFormat;
+class Extraction;
 
 // The members of one archive, in archive order.
 struct ArchiveListing {
