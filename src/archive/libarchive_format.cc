@@ -13,10 +13,48 @@
 #include "archive/libarchive_reader.h"
 #include "archive/member_name.h"
 #include "archive/safe_writer.h"
+#include "archive/zip/inflater.h"
 #include "base/cp437.h"
+#include "base/little_endian.h"
 
 namespace cmd {
 namespace {
+
+// The CRC-32 of each file header of a RAR archive of the format version 4
+// (RAR 2.x and 3.x), in order, where the header carries one for the whole
+// file (nullopt for a part of a file split across volumes): libarchive
+// does not check a stored member's CRC, so it is checked here. Empty when
+// the archive is of another version or its blocks cannot be walked.
+std::vector<std::optional<std::uint32_t>> Rar4FileCrcs(base::ArchiveInput& input) {
+  std::vector<std::optional<std::uint32_t>> crcs;
+  std::uint64_t at = 7;  // past the marker block
+  std::string block(32, '\0');
+  for (int guard = 0; guard < 1 << 20; ++guard) {
+    base::Result<std::size_t> got = input.ReadAt(at, block.data(), block.size());
+    if (!got.ok() || *got < 7) return crcs;
+    const auto type = static_cast<unsigned char>(block[2]);
+    const std::uint16_t flags = base::LoadLe16(block, 3);
+    const std::uint16_t header_size = base::LoadLe16(block, 5);
+    if (header_size < 7) return {};
+    std::uint64_t data_size = 0;
+    if (type == 0x74) {
+      if (*got < 32) return {};
+      data_size = base::LoadLe32(block, 7);
+      // Bits 0 and 1: continued from the last volume, or in the next one.
+      if ((flags & 3) != 0) {
+        crcs.push_back(std::nullopt);
+      } else {
+        crcs.push_back(base::LoadLe32(block, 16));
+      }
+    } else if ((flags & 0x8000) != 0) {
+      if (*got < 11) return {};
+      data_size = base::LoadLe32(block, 7);
+    }
+    if (type == 0x7B) return crcs;
+    at += header_size + data_size;
+  }
+  return {};
+}
 
 // libarchive walks an archive once, forward: the headers are read when the
 // reader opens, and the data by a second walk that goes on from member to
@@ -38,6 +76,13 @@ class LibarchiveMembers final : public MemberReader {
                  walk->damage()};
     } else if (members_.empty()) {
       status_ = {ReadStatus::kUnreadable, "no members"};
+    }
+    if (format == LibarchiveFormat::kRar) {
+      // Every member, a folder too, has a file header of its own: the CRCs
+      // line up with the members by order (when the counts differ, none
+      // is checked here).
+      std::vector<std::optional<std::uint32_t>> crcs = Rar4FileCrcs(input);
+      if (crcs.size() == members_.size()) file_crcs_ = std::move(crcs);
     }
   }
 
@@ -77,12 +122,28 @@ class LibarchiveMembers final : public MemberReader {
       ++next_;
     }
     const std::uint64_t limit = members_[index].size_known ? members_[index].size : UINT64_MAX;
-    return data_walk_->ReadData(sink, limit);
+    const std::optional<std::uint32_t> want =
+        index < file_crcs_.size() ? file_crcs_[index] : std::nullopt;
+    std::uint32_t crc = 0;
+    base::DecodeStatus status = data_walk_->ReadData(
+        [&](std::string_view piece) {
+          if (want) crc = zip::Crc32(crc, piece);
+          return sink(piece);
+        },
+        limit);
+    if (status.ok() && want && crc != *want) {
+      status = base::DecodeStatus(base::DecodeStatus::kCrcMismatch, "CRC error");
+    }
+    // libarchive gives nothing more after a failure: the next member is
+    // reached by a fresh walk.
+    if (!status.ok()) data_walk_.reset();
+    return status;
   }
 
  private:
   LibarchiveFormat format_;
   std::vector<LibarchiveMember> members_;
+  std::vector<std::optional<std::uint32_t>> file_crcs_;  // RAR: the headers' CRC-32 of each member
   mutable std::unique_ptr<LibarchiveReader> data_walk_;
   mutable std::size_t next_ = 0;  // the member the data walk reaches next
 };
