@@ -9,6 +9,12 @@ constexpr std::string_view kZipEndings[] = {".ZIP"};
 constexpr std::string_view kLzhEndings[] = {".LZH"};
 constexpr std::string_view kArcEndings[] = {".ARC"};
 constexpr std::string_view kArjEndings[] = {".ARJ"};
+constexpr std::string_view kZooEndings[] = {".ZOO"};
+constexpr std::string_view k7zEndings[] = {".7Z"};
+constexpr std::string_view kRarEndings[] = {".RAR"};
+constexpr std::string_view kCabEndings[] = {".CAB"};
+constexpr std::string_view kTarEndings[] = {".TAR", ".TAR.GZ", ".TGZ", ".TAR.BZ2", ".TBZ",
+                                            ".TAR.XZ", ".TXZ"};
 
 // The ZIP row comes first: its start is read from the directory at the end
 // of the file, so the rows after it only search the part in front of it.
@@ -53,6 +59,57 @@ constexpr ArchiveFormat kFormats[] = {
      .find_start = FindArjArchive,
      .open_reader = OpenArjReader,
      .print_listing = PrintArjListing},
+    {.name = "ZOO",
+     .extract = {"ZOO", "x"},
+     .list = {"ZOO", "l"},
+     .test = {"ZOO", "-test"},
+     .summary = "extract a ZOO archive, with its folders",
+     .extensions = kZooEndings,
+     .keeps_folders = true,
+     .find_start = FindZooStart,
+     .open_reader = OpenZooReader,
+     .print_listing = PrintZooListing},
+    // Today's repacks of old software, read through libarchive.
+    {.name = "7Z",
+     .extract = {"7Z", "x"},
+     .list = {"7Z", "l"},
+     .test = {"7Z", "t"},
+     .summary = "extract a 7z archive, with its folders",
+     .extensions = k7zEndings,
+     .keeps_folders = true,
+     .find_start = Find7zArchive,
+     .open_reader = Open7zReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "RAR",
+     .extract = {"UNRAR", "x"},
+     .list = {"UNRAR", "l"},
+     .test = {"UNRAR", "t"},
+     .summary = "extract a RAR archive, with its folders",
+     .extensions = kRarEndings,
+     .keeps_folders = true,
+     .find_start = FindRarArchive,
+     .open_reader = OpenRarReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "CAB",
+     .extract = {"EXTRACT", ""},
+     .list = {"EXTRACT", "/D"},
+     .test = {"EXTRACT", "/T"},
+     .summary = "extract a cabinet (CAB) file, with its folders",
+     .extensions = kCabEndings,
+     .keeps_folders = true,
+     .find_start = FindCabArchive,
+     .open_reader = OpenCabReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "TAR",
+     .extract = {"TAR", "x"},
+     .list = {"TAR", "t"},
+     .test = {"TAR", "--test"},
+     .summary = "extract a tar archive, plain or compressed",
+     .extensions = kTarEndings,
+     .keeps_folders = true,
+     .find_start = FindTarArchive,
+     .open_reader = OpenTarReader,
+     .print_listing = PrintLibarchiveListing},
 };
 
 }  // namespace

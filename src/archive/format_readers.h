@@ -17,6 +17,7 @@
 #include "archive/arc.h"
 #include "archive/arj.h"
 #include "archive/lzh_headers.h"
+#include "archive/zoo.h"
 #include "archive/member_reader.h"
 #include "archive/zip/zip_reader.h"
 
@@ -37,12 +38,27 @@ std::unique_ptr<MemberReader> OpenZipReader(base::ArchiveInput& input);
 std::unique_ptr<MemberReader> OpenLzhReader(base::ArchiveInput& input);
 std::unique_ptr<MemberReader> OpenArcReader(base::ArchiveInput& input);
 std::unique_ptr<MemberReader> OpenArjReader(base::ArchiveInput& input);
+std::unique_ptr<MemberReader> OpenZooReader(base::ArchiveInput& input);
+std::unique_ptr<MemberReader> Open7zReader(base::ArchiveInput& input);
+std::unique_ptr<MemberReader> OpenRarReader(base::ArchiveInput& input);
+std::unique_ptr<MemberReader> OpenCabReader(base::ArchiveInput& input);
+std::unique_ptr<MemberReader> OpenTarReader(base::ArchiveInput& input);
+
+// Where a 7z, RAR, CAB or tar archive starts: at 0 when the file opens with
+// its signature (a compressed tar: when a tar header comes out of it).
+std::optional<std::uint64_t> Find7zArchive(base::ArchiveInput& archive, std::uint64_t limit);
+std::optional<std::uint64_t> FindRarArchive(base::ArchiveInput& archive, std::uint64_t limit);
+std::optional<std::uint64_t> FindCabArchive(base::ArchiveInput& archive, std::uint64_t limit);
+std::optional<std::uint64_t> FindTarArchive(base::ArchiveInput& archive, std::uint64_t limit);
 
 // PKUNZIP -v, LHA l, ARC v and ARJ l.
 void PrintZipListing(const ArchiveListing& listing, std::ostream& out);
 void PrintLzhListing(const ArchiveListing& listing, std::ostream& out);
 void PrintArcListing(const ArchiveListing& listing, std::ostream& out);
 void PrintArjListing(const ArchiveListing& listing, std::ostream& out);
+// ZOO l, and the columns 7Z l, UNRAR l, EXTRACT /D and TAR t share.
+void PrintZooListing(const ArchiveListing& listing, std::ostream& out);
+void PrintLibarchiveListing(const ArchiveListing& listing, std::ostream& out);
 
 }  // namespace cmd
 

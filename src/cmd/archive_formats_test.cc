@@ -30,20 +30,29 @@ using test::RunLine;
 using test::TreeOf;
 using test::WriteFile;
 
-// How the test makes a small archive of each format with a Debian archiver:
-// one member, in a folder where the format stores folders.
+// How the test makes a small archive of each format with the archiver that
+// makes it (for ZOO and RAR, which no Debian tool writes, the test-only
+// writer): one member, in a folder where the format stores folders.
 struct Sample {
-  const char* tool;     // the program that must be installed
-  const char* command;  // makes SAMPLE.<ending> in the current folder
+  std::string tool;     // the program that must be installed
+  std::string command;  // makes SAMPLE.<ending> in the current folder
   const char* member;   // the member's stored path
-  int crc_bits;         // the check value its headers carry: CRC-16 or CRC-32
+  int crc_bits;         // the check value its headers carry: CRC-16, CRC-32, or 0 (none shown)
+  bool behind_stub;     // its self-extractors carry it behind a DOS program
 };
 
+const std::string kSampleArchive = DISKMENU_BINARY_DIR "/src/test_support/sample_archive";
+
 const std::map<std::string_view, Sample> kSamples = {
-    {"ZIP", {"zip", "zip -q SAMPLE.ZIP SUB/A.TXT", "SUB/A.TXT", 32}},
-    {"LZH", {"jlha", "jlha aq SAMPLE.LZH SUB/A.TXT", "SUB/A.TXT", 16}},
-    {"ARC", {"arc", "arc aq SAMPLE.ARC A.TXT", "A.TXT", 16}},
-    {"ARJ", {"arj", "arj a -y SAMPLE.ARJ SUB/A.TXT", "SUB/A.TXT", 32}},
+    {"ZIP", {"zip", "zip -q SAMPLE.ZIP SUB/A.TXT", "SUB/A.TXT", 32, true}},
+    {"LZH", {"jlha", "jlha aq SAMPLE.LZH SUB/A.TXT", "SUB/A.TXT", 16, true}},
+    {"ARC", {"arc", "arc aq SAMPLE.ARC A.TXT", "A.TXT", 16, true}},
+    {"ARJ", {"arj", "arj a -y SAMPLE.ARJ SUB/A.TXT", "SUB/A.TXT", 32, true}},
+    {"ZOO", {kSampleArchive, kSampleArchive + " zoo SAMPLE.ZOO SUB/A.TXT", "SUB/A.TXT", 16, false}},
+    {"7Z", {"7zz", "7zz a -bd -bso0 SAMPLE.7Z SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"RAR", {kSampleArchive, kSampleArchive + " rar SAMPLE.RAR SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"CAB", {"gcab", "gcab -c SAMPLE.CAB SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"TAR", {"tar", "tar cf SAMPLE.TAR SUB/A.TXT", "SUB/A.TXT", 0, false}},
 };
 
 const std::string kText = "A line to unpack.\r\nAnd another one, a little longer.\r\n";
@@ -117,9 +126,11 @@ TEST(ArchiveFormatsTest, EveryRowUnpacksItsOwnSample) {
     // self-extractor carries it.
     base::MemoryInput bare(*bytes);
     EXPECT_EQ(DetectArchive(bare), &format);
-    const std::string program = Stub() + *bytes;
-    base::MemoryInput behind_stub(program);
-    EXPECT_EQ(DetectArchive(behind_stub), &format);
+    if (sample->second.behind_stub) {
+      const std::string program = Stub() + *bytes;
+      base::MemoryInput behind_stub(program);
+      EXPECT_EQ(DetectArchive(behind_stub), &format);
+    }
 
     // Its extractor, with the folders kept or not as the row says.
     WriteFile(disks.disk + "/" + name, *bytes);
@@ -141,6 +152,7 @@ TEST(ArchiveFormatsTest, EveryRowUnpacksItsOwnSample) {
 using Seen = std::map<std::string, std::pair<std::uint64_t, std::uint32_t>>;
 
 std::uint32_t CheckValue(const std::string& bytes, int bits) {
+  if (bits == 0) return 0;
   if (bits == 16) return Crc16(0, bytes);
   return static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
@@ -160,7 +172,7 @@ TEST(ArchiveFormatsTest, EveryReadersWalkGivesTheMembersItsExtractionWrites) {
     WriteFile(src + "/" + sample->second.member, kText);
     WriteFile(src + "/B.TXT", kText + kText + "Third.\r\n");
     WriteFile(src + "/EMPTY.TXT", "");
-    ASSERT_TRUE(test::Shell(src, std::string(sample->second.command) + " B.TXT EMPTY.TXT"));
+    ASSERT_TRUE(test::Shell(src, sample->second.command + " B.TXT EMPTY.TXT"));
     const std::string name = "SAMPLE" + std::string(format.extensions[0]);
     const std::optional<std::string> bytes = ReadFile(src + "/" + name);
     ASSERT_TRUE(bytes.has_value());
