@@ -14,8 +14,6 @@
 namespace menu {
 namespace {
 
-std::string_view Description(std::string_view line);
-
 constexpr std::size_t kNameField = 10;
 constexpr std::size_t kCatalogueLook = 4096;  // bytes read for the first line
 // How deep, and over how many folders, a sub-folder is searched for disks
@@ -192,9 +190,7 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
     for (const volume::PartitionLine& partition : partitions) {
       if (partition.file != file.host) continue;
       disk->shown = volume::PartitionName(partition);
-      const std::string title = disk->first_line;
       disk->first_line = volume::PartitionSummary(partition);
-      if (!title.empty()) disk->first_line += " - " + std::string(Description(title));
     }
     disks.push_back(*disk);
   }
