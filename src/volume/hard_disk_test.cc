@@ -68,10 +68,11 @@ TEST_F(HardDiskTest, EveryFatPartitionPrimaryAndLogical) {
                                 "start=67584, size=200000, type=5\n"
                                 "start=69632, size=16384, type=1\n"
                                 "start=88064, size=90000, type=c\n"
-                                "start=180224, size=8192, type=83\n");
+                                "start=270336, size=8192, type=e\n");
   Format(disk, "-F 16 -n SYSTEM", 2048, 32768);
   Format(disk, "-F 12", 69632, 8192);
   Format(disk, "-F 32 -s 1 -n GAMES", 88064, 45000);
+  Format(disk, "-F 12 -n LAST", 270336, 4096);
   for (const std::string& with : {std::string(), std::string("vhd")}) {
     SCOPED_TRACE(with.empty() ? "raw" : "fixed VHD");
     std::string path = disk;
@@ -83,20 +84,24 @@ TEST_F(HardDiskTest, EveryFatPartitionPrimaryAndLogical) {
     int error = 0;
     std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(path), &error);
     ASSERT_NE(v, nullptr) << error;
-    EXPECT_EQ(Names(*v, ""), (std::vector<std::string>{"PART1.IMG", "PART5.IMG", "PART6.IMG"}));
+    EXPECT_EQ(Names(*v, ""),
+              (std::vector<std::string>{"PART1.IMG", "PART3.IMG", "PART5.IMG", "PART6.IMG"}));
     struct Line { std::string name, summary; };
     std::vector<Line> lines;
     for (const PartitionLine& line : DescribePartitions(*v)) {
       lines.push_back({PartitionName(line), PartitionSummary(line)});
     }
-    ASSERT_EQ(lines.size(), 3u);
+    // DOS lettered the logical drives before the second primary one.
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].name, "Partition 1 (C:)");
     EXPECT_EQ(lines[0].summary, "FAT16, 32 MB, label SYSTEM");
-    EXPECT_EQ(lines[1].name, "Partition 5 (D:)");
-    EXPECT_EQ(lines[1].summary, "FAT12, 8 MB");
-    EXPECT_EQ(lines[2].name, "Partition 6 (E:)");
-    EXPECT_EQ(lines[2].summary, "FAT32, 44 MB, label GAMES");
-    for (const char* part : {"PART1.IMG", "PART5.IMG", "PART6.IMG"}) {
+    EXPECT_EQ(lines[1].name, "Partition 3 (F:)");
+    EXPECT_EQ(lines[1].summary, "FAT12, 4 MB, label LAST");
+    EXPECT_EQ(lines[2].name, "Partition 5 (D:)");
+    EXPECT_EQ(lines[2].summary, "FAT12, 8 MB");
+    EXPECT_EQ(lines[3].name, "Partition 6 (E:)");
+    EXPECT_EQ(lines[3].summary, "FAT32, 44 MB, label GAMES");
+    for (const char* part : {"PART1.IMG", "PART3.IMG", "PART5.IMG", "PART6.IMG"}) {
       ExpectReadme(path + "/" + part);
     }
   }
@@ -161,6 +166,11 @@ TEST_F(HardDiskTest, Fat32ReadsItsTableAsChainsNeedIt) {
   const std::string bare = dir_ / "big.img";
   ASSERT_TRUE(RunQuietly("truncate -s 600M " + Quote(bare)));
   Format(bare, "-F 32 -s 1", 0, 600 * 1024);  // a FAT of about 4.7 MB
+  // A file past cluster 65535, where the entry's high cluster word counts.
+  WriteFile(dir_ / "FILLER.DAT", std::string(34 << 20, 'f'));
+  WriteFile(dir_ / "LATE.TXT", "late\r\n");
+  ASSERT_TRUE(RunQuietly("mcopy -i " + Quote(bare) + " " + Quote(dir_ / "FILLER.DAT") + " " +
+                         Quote(dir_ / "LATE.TXT") + " ::"));
   base::Result<std::shared_ptr<File>> host = OpenHostFile(bare);
   ASSERT_TRUE(host.ok());
   auto counting = std::make_shared<CountingFile>(*host);
@@ -171,6 +181,8 @@ TEST_F(HardDiskTest, Fat32ReadsItsTableAsChainsNeedIt) {
   ASSERT_EQ(ReadWhole(*v, "README.TXT", bytes), 0);
   EXPECT_EQ(bytes, kReadme);
   EXPECT_LT(counting->read(), 64u * 1024);
+  ASSERT_EQ(ReadWhole(*v, "LATE.TXT", bytes), 0);
+  EXPECT_EQ(bytes, "late\r\n");
 }
 
 }  // namespace
