@@ -109,6 +109,14 @@ TEST_F(CdFormsTest, EveryFormOpensAsTheIso) {
              {"t1.bin", std::string(300 * 2352, '\x22')},
              {"t2.bin", RawSectors(iso, mode1)}};
        }},
+      {"CUE of an audio track, then the data track after its pregap, in one file",
+       [&](const std::string& iso) {
+         // 200 sectors of audio, a pregap of 150 Mode 1 sectors, the data.
+         return std::vector<std::pair<std::string, std::string>>{
+             {"one.cue", Cue("one.bin", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                        "TRACK 02 MODE1/2352\nINDEX 00 00:02:50\nINDEX 01 00:04:50\n")},
+             {"one.bin", std::string(200 * 2352, '\x33') + RawSectors(iso, RawForm{1, 0, 150})}};
+       }},
       {"BIN without its CUE, Mode 1",
        [&](const std::string& iso) {
          return std::vector<std::pair<std::string, std::string>>{{"alone.bin", RawSectors(iso, mode1)}};
