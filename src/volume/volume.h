@@ -1,7 +1,7 @@
 // A volume: what a drive's root holds. Either a host folder, read and
 // written through fs_beneath.h, or a read-only volume inside one host file:
-// a FAT12/FAT16 floppy or hard-disk image, a ZIP of a whole disk, or an
-// ISO 9660 CD image. The DOS services and the command interpreter reach a
+// a FAT12/FAT16/FAT32 floppy or hard-disk image, a ZIP of a whole disk, or
+// an ISO 9660 CD image (as an ISO or in raw sectors). The DOS services and the command interpreter reach a
 // drive's files only through this interface, so every kind reads alike.
 //
 // Paths are lists of entry names joined by '/' below the volume's root
