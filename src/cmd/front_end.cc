@@ -249,7 +249,9 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   // A disk or CD image is read as a volume even when an archive is stored
   // in it; a ZIP is an archive, its folders kept, whatever it holds.
-  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeImage(*input);
+  std::string why;  // what a known file that is not read is
+  base::Result<std::unique_ptr<volume::Volume>> volume =
+      volume::OpenVolumeImage(*input, volume::HostFilePlace(options.file), &why);
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
   // A damaged archive (a ZIP cut short, without its directory) is still the
@@ -259,6 +261,10 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     format = FormatOfFileName(base::AsciiUpper(BaseName(options.file)));
   }
   if (format == nullptr && !volume.ok()) {
+    if (!why.empty()) {
+      err << "diskmenu-cmd: " << shown << ": " << base::PrintableText(why) << "\n";
+      return 1;
+    }
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
   }
