@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -103,6 +104,29 @@ inline std::vector<std::string> Names(const Volume& v, const std::string& relati
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Sets an environment variable for its lifetime; the old value comes back
+// however the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // A CD image built byte by byte, for trees no mastering program makes: a
 // primary descriptor at sector 16 (and a Joliet one at 17 when asked for),
