@@ -72,9 +72,9 @@ struct VolumeEntry {
 
 // Every entry below `relative`, folders before what they hold, each folder
 // in name order. Folders deeper than DOS paths go are left out. A folder
-// below the root that cannot be read is kept with its error and the walk
-// goes on, so one bad record costs only what it holds; the root's own
-// failure is the walk's.
+// below the root that cannot be read (damaged, or past the volume's count
+// of entries) is kept with its error and the walk goes on, so one bad
+// record costs only what it holds; the root's own failure is the walk's.
 base::Status WalkVolume(const volume::Volume& volume, const std::string& relative, int depth,
                         std::vector<VolumeEntry>& entries) {
   std::vector<host::DirEntry> listed;
@@ -88,8 +88,6 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
       entries.push_back({path, true});
       const std::size_t at = entries.size() - 1;
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
-        // A volume past its count of entries stops the walk.
-        if (status.error() == base::kTooManyEntries) return status;
         entries[at].error = status.error();
       }
     } else if (entry.kind == host::EntryKind::kFile) {
