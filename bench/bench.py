@@ -224,7 +224,9 @@ def extra_scripts(build_dir):
     member."""
     for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
                         ("arj_bench.py", "ARJ x against arj"),
-                        ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member")):
+                        ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member"),
+                        ("volume_bench.py", "volumes at scale: 2^32 paths, a 1 GB archive in a "
+                                            "zipped disk, 16,000 Joliet folders")):
         path = os.path.join(HERE, name)
         if not os.path.isfile(path):
             continue

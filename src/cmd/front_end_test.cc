@@ -10,6 +10,7 @@
 
 #include "test_support/cd_image_util.h"
 #include "test_support/cmd_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace cmd {
 namespace {
@@ -213,6 +214,36 @@ TEST_F(FrontEndTest, NamesThatClimbOutAreRefusedAndNothingLandsOutside) {
     EXPECT_EQ(lzh.status, 1) << lzh.out;
     EXPECT_EQ(TreeOf(temp_ / "lzh"), std::set<std::string>{"in"}) << lzh.out;
   }
+}
+
+// A CD whose Rock Ridge CL entry names a file's data as a folder: that one
+// entry fails with its reason, the files beside it list, test and unpack.
+TEST_F(FrontEndTest, OneBadFolderRecordCostsOnlyThatFolder) {
+  using volume::HandIso;
+  HandIso iso(24);
+  iso.Put(23, "good");
+  const std::string child_link = std::string("CL\x0C\x01", 4) + std::string("\x17\0\0\0\0\0\0\x17", 8);
+  iso.PutFolder(20, 20,
+                {{"DEEP", 22, 0, false, child_link}, {"GOOD.TXT;1", 23, 4, false, ""}},
+                HandIso::SharingProtocol());
+  iso.SetRoot(20, HandIso::kSector);
+  const std::string cd = temp_ / "BAD.ISO";
+  WriteFile(cd, iso.bytes());
+
+  Outcome listed = FrontEnd({"l", cd});
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_NE(listed.out.find("DEEP/ (the disk image is damaged)"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("4  GOOD.TXT"), std::string::npos) << listed.out;
+  Outcome tested = FrontEnd({"t", cd});
+  EXPECT_EQ(tested.status, 1) << tested.err;
+  EXPECT_NE(tested.out.find("DEEP/  the disk image is damaged"), std::string::npos) << tested.out;
+  EXPECT_NE(tested.out.find("GOOD.TXT  OK"), std::string::npos) << tested.out;
+  const std::string out = temp_ / "out";
+  Outcome unpacked = FrontEnd({"x", cd, "-d", out});
+  EXPECT_EQ(unpacked.status, 1) << unpacked.out << unpacked.err;
+  EXPECT_NE(unpacked.out.find("DEEP"), std::string::npos) << unpacked.out;
+  EXPECT_EQ(TreeOf(out), (std::set<std::string>{"GOOD.TXT"})) << unpacked.out;
+  EXPECT_EQ(ReadFile(out + "/GOOD.TXT"), "good");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // as UTF-8), so the DOS view of them is the names themselves. Failures are
 // DOS error numbers: 2 the last component is absent, 3 a folder on the way
 // is missing, 19 a write to a read-only volume, 30 data the volume's own
-// structures say cannot be read (a damaged image).
+// structures say cannot be read (a damaged image), 102 a folder of an image
+// past the count of entries a volume yields (kMaxVolumeEntries in
+// image_tree.h: "too many entries").
 #ifndef DISKMENU_VOLUME_VOLUME_H_
 #define DISKMENU_VOLUME_VOLUME_H_
 
