@@ -78,8 +78,9 @@ void RemovePendingFiles(void*) {
 
 std::atomic<unsigned> g_temp_counter{0};
 
-// Files at least this large start their writeback when they are finished.
-constexpr std::uint64_t kEarlyWriteback = 256 * 1024;
+// The disk starts writing a file's data every this many bytes as it is
+// written, so that a large member is mostly on the disk when it ends.
+constexpr std::uint64_t kWritebackRange = 4 << 20;
 
 // This process's id in the temporary names, asked for once.
 long ProcessId() {
@@ -134,6 +135,7 @@ base::Status PendingFile::Write(std::string_view data) {
   const int err = WriteFully(fd_, data.data(), data.size());
   if (err != 0) return base::Status::Error(DosError(err));
   written_ += data.size();
+  if (written_ - writeback_from_ >= kWritebackRange) StartWriteback();
   return base::Status();
 }
 
@@ -141,12 +143,12 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || finished_) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
-  // The caller flushes later: the disk starts writing the data of a large
-  // file now, while the next member is decoded, so that the flush finds it
-  // on its way. A small file's data waits for the flush: a writeback
-  // started for each of thousands of small members costs more than it
-  // saves.
-  if (!flush && written_ >= kEarlyWriteback) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // The caller flushes later: the disk starts writing the rest of the data
+  // now, while the next member is decoded, so that the flush finds it on
+  // its way. Small files too: their blocks are then given out together,
+  // and the flushes of a batch wait for one commit of the file system's
+  // journal instead of one each.
+  if (!flush) StartWriteback();
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
@@ -155,13 +157,22 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
     futimens(fd_, times);  // a time that cannot be set leaves the file good
   }
   finished_ = true;
-  // An unnamed file lives only while it is open: it is closed once named.
-  if (placement_ != Placement::kUnnamed) {
+  // A file the caller flushes stays open for that (an unnamed one also
+  // because it lives only while it is open): it is closed once named.
+  if (flush && placement_ != Placement::kUnnamed) {
     if (close(fd_) != 0 && result == 0) result = DosError(errno);
     fd_ = -1;
   }
   if (result != 0) Discard();
   return base::Status::FromNumber(result);
+}
+
+void PendingFile::StartWriteback() {
+  if (written_ == writeback_from_) return;
+  // Only a start: a failure shows in the flush that follows.
+  sync_file_range(fd_, static_cast<off_t>(writeback_from_),
+                  static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+  writeback_from_ = written_;
 }
 
 int PendingFile::LinkUnnamed(const char* name) const {
@@ -229,7 +240,7 @@ base::Status PendingFile::Place(bool replace, bool flush_folder) {
     return base::Status::Error(DosError(err));
   }
   // The data was flushed before the file was named (Finish, or the
-  // caller's flush of the file system), so closing reports nothing more.
+  // caller's flush of the file), so closing reports nothing more.
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (flush_folder) fsync(dir_fd);  // the new name itself reaches the disk

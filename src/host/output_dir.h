@@ -6,7 +6,8 @@
 // complete: it is written as an unnamed file of its target folder (or,
 // where the file system has no unnamed files, under a hidden temporary
 // name beside its target) and given its name by Place (or Commit), without
-// replacing anything unless asked to.
+// replacing anything unless asked to. The disk starts writing a file's data
+// every few megabytes as it is written, not only when it is flushed.
 //
 // Failures are DOS error numbers (host/errors.h): 39 disk full, 5 access
 // denied (also a link or other non-directory on the way), 3 path not found.
@@ -56,11 +57,13 @@ class PendingFile {
   // Appends bytes; fails with the DOS error of the write (every write is
   // checked).
   base::Status Write(std::string_view data);
-  // Flushes the data to the disk (unless flush is false: then the caller
-  // flushes the file system, syncfs, before the file is placed), sets the
-  // modification time (Unix seconds; none when negative) and closes the
-  // file (an unnamed one stays open until it is placed: closing it would
-  // delete it). Fails with a DOS error number; the file is then gone.
+  // Flushes the data to the disk, sets the modification time (Unix
+  // seconds; none when negative) and closes the file (an unnamed one stays
+  // open until it is placed: closing it would delete it). With flush
+  // false the disk only starts writing the data, the file stays open until
+  // it is placed, and the caller flushes it (fdatasync of data_fd(),
+  // host/batch_flush.h) before it places it. Fails with a DOS error
+  // number; the file is then gone.
   base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
   // file had the name is replaced in one step; without, the name is taken
@@ -72,6 +75,9 @@ class PendingFile {
   base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
   int folder_fd() const { return folder_->get(); }
+  // The file itself, for the caller's flush after Finish(mtime, false)
+  // (valid until it is placed or discarded).
+  int data_fd() const { return fd_; }
   // Finish, then Place replacing; fails as they do.
   base::Status Commit(std::int64_t mtime);
   // Removes the pending file; the target name is untouched.
@@ -82,6 +88,8 @@ class PendingFile {
   Placement placement() const { return placement_; }
 
  private:
+  // Has the disk start writing what was written since the last start.
+  void StartWriteback();
   // An unnamed file: gives it the name `name` in its folder; 0 or errno.
   int LinkUnnamed(const char* name) const;
   // An unnamed file being placed over an existing file: gives it a hidden
@@ -95,6 +103,7 @@ class PendingFile {
   void* slot_;  // the exit path's record of temp_name_, if any
   Placement placement_;
   std::uint64_t written_ = 0;  // bytes written so far
+  std::uint64_t writeback_from_ = 0;  // where the data not yet being written starts
   bool finished_ = false;
   bool done_ = false;
 };
