@@ -88,9 +88,6 @@ long ProcessId() {
   return pid;
 }
 
-// The placement a test forced: -1 for none, else a Placement.
-std::atomic<int> g_forced{-1};
-
 // A name the file system cannot hold is told apart from a missing path,
 // which is all DOS would say: the member fails with its own reason and the
 // run goes on.
@@ -124,9 +121,11 @@ bool CanNameUnnamedFiles() {
 }  // namespace
 
 PendingFile::PendingFile(std::shared_ptr<const UniqueFd> folder, int fd, std::string temp_name,
-                         std::string name, void* slot, Placement placement)
+                         std::string name, void* slot, Placement placement,
+                         bool name_through_proc)
     : folder_(std::move(folder)), fd_(fd), temp_name_(std::move(temp_name)),
-      name_(std::move(name)), slot_(slot), placement_(placement) {}
+      name_(std::move(name)), slot_(slot), placement_(placement),
+      name_through_proc_(name_through_proc) {}
 
 PendingFile::~PendingFile() { Discard(); }
 
@@ -177,7 +176,7 @@ void PendingFile::StartWriteback() {
 
 int PendingFile::LinkUnnamed(const char* name) const {
   const int dir_fd = folder_->get();
-  if (!g_empty_path_refused.load()) {
+  if (!name_through_proc_ && !g_empty_path_refused.load()) {
     if (linkat(fd_, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
     // ENOENT: the kernel does not allow it to this process.
     if (errno != ENOENT) return errno;
@@ -307,12 +306,12 @@ void RemoveOrphanedTemporaries(int dir_fd) {
 }  // namespace
 
 base::Result<std::unique_ptr<OutputDirectory>> OutputDirectory::Open(
-    const std::string& root, std::string_view relative) {
+    const std::string& root, std::string_view relative, OutputOptions options) {
   base::Result<int> opened = OpenDirectoryBeneath(root, relative);
   if (!opened.ok()) return opened.status();
   const int fd = *opened;
   RemoveOrphanedTemporaries(fd);
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, options));
 }
 
 OutputDirectory::~OutputDirectory() = default;
@@ -419,15 +418,16 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
   // a folder below it gets one of its own per file.
   const std::shared_ptr<const UniqueFd> folder =
       dir_fd == root_fd() ? root_ : std::make_shared<const UniqueFd>(dir_fd);
-  const int forced = g_forced.load();
-  const bool unnamed = forced < 0 ? !unnamed_refused_ && CanNameUnnamedFiles()
-                                  : forced == static_cast<int>(Placement::kUnnamed);
+  const std::optional<Placement> forced = options_.placement;
+  const bool unnamed = !forced ? !unnamed_refused_ && CanNameUnnamedFiles()
+                               : *forced == Placement::kUnnamed;
   if (unnamed) {
     // No name, so nothing for a signal to leave behind or for anyone to
     // see half written; the name comes when it is placed.
     const int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      return std::make_unique<PendingFile>(folder, fd, "", name, nullptr, Placement::kUnnamed);
+      return std::make_unique<PendingFile>(folder, fd, "", name, nullptr, Placement::kUnnamed,
+                                           options_.name_through_proc);
     }
     // A file system (or kernel) without unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -435,8 +435,7 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
     }
     unnamed_refused_ = true;
   }
-  const Placement placement = forced == static_cast<int>(Placement::kLink) ? Placement::kLink
-                                                                           : Placement::kRename;
+  const Placement placement = forced == Placement::kLink ? Placement::kLink : Placement::kRename;
   for (int attempt = 0; attempt < 100; ++attempt) {
     PendingSlot* slot = PublishTemporary(dir_fd);
     const int fd = openat(dir_fd, slot->name,
@@ -450,11 +449,6 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
   return base::Status::Error(base::kAccessDenied);
 }
 
-void ForcePlacement(std::optional<Placement> placement) {
-  g_forced = placement ? static_cast<int>(*placement) : -1;
-}
-
-void NameThroughProc(bool on) { g_empty_path_refused = on; }
 void RemovePendingFileOnSignals() {
   static bool registered = false;
   if (!registered) {
