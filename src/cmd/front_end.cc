@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
@@ -67,6 +68,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
 struct VolumeEntry {
   std::string path;  // '/' between names, as the volume names them (UTF-8)
   bool folder = false;
+  std::int64_t mtime = -1;  // when it was last changed, as the volume keeps it
 };
 
 // Every entry below `relative`, folders before what they hold, each folder
@@ -79,14 +81,16 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
             [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
   for (const host::DirEntry& entry : listed) {
     const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const base::Result<std::int64_t> modified = volume.ModifiedTime(path);
+    const std::int64_t mtime = modified.ok() ? *modified : -1;
     if (entry.kind == host::EntryKind::kDirectory) {
       if (depth >= 32) continue;
-      entries.push_back({path, true});
+      entries.push_back({path, true, mtime});
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
         return status;
       }
     } else if (entry.kind == host::EntryKind::kFile) {
-      entries.push_back({path, false});
+      entries.push_back({path, false, mtime});
     }
   }
   return {};
@@ -108,33 +112,45 @@ int ReadVolumeFile(const volume::Volume& volume, const std::string& path,
   return 0;
 }
 
+// A figure right-aligned in the listing's size column.
+std::string SizeColumn(const std::string& figure) {
+  return std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure;
+}
+
+// The listing's date column: "1994-03-09 10:30" in local time, blanks
+// when the volume keeps no date.
+std::string DateColumn(std::int64_t mtime) {
+  std::string text = base::LocalDateTimeText(mtime);
+  text.resize(16, ' ');
+  return text;
+}
+
 int ListVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
                std::ostream& out) {
-  PrintLine(out, "      Size  Name");
-  PrintLine(out, "----------  ----");
+  PrintLine(out, "      Size  Date              Name");
+  PrintLine(out, "----------  ----------------  ----");
   std::uint64_t total = 0, files = 0;
   int status = 0;
   for (const VolumeEntry& entry : entries) {
     if (entry.folder) {
-      PrintLine(out, "            " + entry.path + "/");
+      PrintLine(out, SizeColumn("") + "  " + DateColumn(entry.mtime) + "  " + entry.path + "/");
       continue;
     }
     base::Result<std::unique_ptr<volume::File>> file = volume.Open(entry.path);
     if (!file.ok()) {
-      PrintLine(out, "         ?  " + entry.path + " (" + base::DosErrorText(file.error()) + ")");
+      PrintLine(out, SizeColumn("?") + "  " + DateColumn(entry.mtime) + "  " + entry.path + " (" +
+                         base::DosErrorText(file.error()) + ")");
       status = 1;
       continue;
     }
     const std::uint64_t size = (*file)->size();
-    std::string figure = std::to_string(size);
-    PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+    PrintLine(out, SizeColumn(std::to_string(size)) + "  " + DateColumn(entry.mtime) + "  " +
                        entry.path);
     total += size;
     ++files;
   }
-  PrintLine(out, "----------  ----");
-  const std::string figure = std::to_string(total);
-  PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+  PrintLine(out, "----------  ----------------  ----");
+  PrintLine(out, SizeColumn(std::to_string(total)) + "  " + std::string(16, ' ') + "  " +
                      std::to_string(files) + " file(s)");
   return status;
 }
@@ -170,7 +186,7 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
       return !write_failed;
     });
     if (write_failed) continue;  // reported by the run
-    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
+    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", entry.mtime);
   }
 }
 
