@@ -364,7 +364,6 @@ class DiskFolderFaultTest(FaultTest):
         s.send("Enter")
         s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
         s.type("a")
-        s.send("Enter")
         screen = s.wait_text(VIEW_PROMPT)
         self.assertNotIn("LEAK.TXT", screen.text())
         s.type("LEAK.TXT")
@@ -525,7 +524,6 @@ class DestinationFaultTest(FaultTest):
         if overwrite:
             s.wait_text(f"{overwrite} exists. Overwrite (y/n/a)?")
             s.type("y")
-            s.send("Enter")
 
     def check_install(self, wrap, cases):
         for name, line, answer, overwrite, messages, old in cases:
