@@ -22,9 +22,10 @@ const char kFrontEndUsage[] =
     "  diskmenu-cmd l FILE                   list\n"
     "  diskmenu-cmd t FILE                   test, writing nothing\n"
     "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ), disk image, zipped\n"
-    "disk or CD image. An existing file is asked about on a terminal and kept\n"
-    "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
-    "when any member failed or was refused, 2 for bad usage.\n";
+    "disk or CD image. An existing file is asked about: one key on a terminal (y, n,\n"
+    "a; Esc stops), a line from a pipe, kept at its end; -o replaces it, -n never\n"
+    "does. Exit status: 0 when all went well, 1 when any member failed or was\n"
+    "refused, 2 for bad usage.\n";
 
 namespace {
 
