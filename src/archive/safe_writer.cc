@@ -90,7 +90,7 @@ char AnswerOf(const std::string& typed) {
 }  // namespace
 
 bool SafeWriter::AskOverwrite(const std::string& shown) {
-  if (existing_ == Existing::kKeep || stopped_) return false;
+  if (existing_ == Existing::kKeep) return false;
   const std::string question = base::PrintableText(shown) + " exists. Overwrite (y/n/a)? ";
   out_ << question << std::flush;
   // A line that answers nothing is asked about again, a few times; a key
