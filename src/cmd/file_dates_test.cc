@@ -99,9 +99,9 @@ TEST_P(FileDatesTest, TheFrontEndKeepsAndShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVolumeKind, FileDatesTest, ::testing::ValuesIn(volume::kDatedCases),
-                         [](const ::testing::TestParamInfo<DatedCase>& info) {
+                         [](const ::testing::TestParamInfo<DatedCase>& param) {
                            std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
+                           for (const char* p = param.param.name; *p; ++p) {
                              if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                            }
                            return name;
