@@ -87,6 +87,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     case SafeWriter::Start::kSkipped:
       Line("  Kept: " + current_.shown + " (not replaced)");
       ++kept_;
+      stopped_ = writer_.stopped();  // the user stopped the run at the question
       return false;
     case SafeWriter::Start::kRefused:
       Line("  Skipped: " + current_.shown + " (" + reason + ")");

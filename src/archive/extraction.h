@@ -57,6 +57,8 @@ class Extraction {
   void set_archive_name(std::string name) { archive_name_ = std::move(name); }
   const std::string& archive_name() const { return archive_name_; }
 
+  // The run has ended early: the destination failed, the archive could not
+  // be read, or the user stopped it at the overwrite question.
   bool stopped() const { return stopped_; }
   int written() const { return written_; }
   int failed() const { return failed_; }

@@ -107,8 +107,9 @@ bool IsTheSource(const CopyPlace& place, const Found& source) {
 }
 
 // The source's bytes written into the file started for the copy, which is
-// then finished (closed, not yet named).
-base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file) {
+// then finished (closed, not yet named) with the source's modification
+// time, as DOS COPY kept a file's date and time (-1: none known).
+base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::PendingFile& file) {
   base::InputReader reader(data, 0, data.size());
   while (reader.remaining() > 0) {
     std::string_view piece = reader.Peek();
@@ -119,14 +120,15 @@ base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file) {
     if (base::Status written = file.Write(piece); !written.ok()) return written;
     reader.Consume(piece.size());
   }
-  return file.Finish(-1);
+  return file.Finish(mtime);
 }
 
 // The copy made in `dir` through the safe writer, which asks before a file
 // of the name is replaced. The exit status: 0 also when the user kept the
 // file there.
 int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& source,
-             base::ArchiveInput& data, std::ostream& out, AnswerSource& answers) {
+             base::ArchiveInput& data, std::int64_t mtime, std::ostream& out,
+             AnswerSource& answers) {
   SafeWriter writer(dir, out, answers);
   MemberName member;
   member.file = dos::Cp437ToHostName(name);
@@ -143,7 +145,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
       break;
   }
   const std::string cannot = "Cannot copy " + base::Cp437ToUtf8(source.typed) + ": ";
-  int error = WriteCopy(data, *target.file).error();
+  int error = WriteCopy(data, mtime, *target.file).error();
   if (error != 0) {
     writer.Abandon(target);
     return NothingCopied(out, cannot + base::DosErrorText(error));
@@ -182,7 +184,10 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     return NothingCopied(out, "Cannot write to the destination: " + base::DosErrorText(dir.error()));
   }
   if (IsTheSource(*place, source)) return NothingCopied(out, "File cannot be copied onto itself");
-  return CopyInto(**dir, place->name, source, *data, out, answers);
+  // A source whose date cannot be read is still copied, dated now.
+  const base::Result<std::int64_t> mtime =
+      drives.Volume(source.where.drive)->ModifiedTime(source.where.relative);
+  return CopyInto(**dir, place->name, source, *data, mtime.ok() ? *mtime : -1, out, answers);
 }
 
 bool SameWord(std::string_view typed, std::string_view word) {

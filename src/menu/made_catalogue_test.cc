@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "test_support/archivers.h"
+#include "test_support/files.h"
 #include "test_support/temp_tree.h"
 
 namespace menu {
@@ -52,13 +53,17 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
   tree_.File("disk/HELLO.COM", std::string(1234, '\x90'));
   tree_.File("disk/SUB/INNER.ZIP", "x");
   tree_.File("disk/EMPTY/.hidden", "");
+  // Noon UTC of 1994-03-09: that date in every zone of up to 11 hours.
+  for (const char* dated : {"BARE.ZIP", "DESCRIPT.ION", "FILES.BBS", "HELLO.COM"}) {
+    ASSERT_TRUE(test_support::SetModificationTime(tree_ / (std::string("disk/") + dated), 763214400));
+  }
   std::vector<std::string> lines = Made("disk");
   ASSERT_FALSE(lines.empty());
   std::vector<std::string> expected = {
       " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, DESCRIPT.ION, FILE_ID.DIZ,"
       " the ZIP comment, DESC.SDI)",
       "SUB\\",
-      "BARE.ZIP     [0-9]+ bytes  20[0-9][0-9]-[01][0-9]-[0-3][0-9]",  // size and date
+      "BARE.ZIP     [0-9]+ bytes  1994-03-09",  // size and date
       "BROKEN.ZIP   (damaged archive)",
       "CHESS.LZH    Utility pack 2.0",
       "             line two",
@@ -66,10 +71,10 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
       "               line three",
       "CTRL.ZIP     Caf\x82 \x1b[2J\x01 ok",
       "             second",
-      "DESCRIPT.ION 28 bytes",
-      "FILES.BBS    40 bytes",
+      "DESCRIPT.ION 28 bytes  1994-03-09",
+      "FILES.BBS    40 bytes  1994-03-09",
       "GAME.ZIP     A space game",
-      "HELLO.COM    1234 bytes",
+      "HELLO.COM    1234 bytes  1994-03-09",
       "NOTE.ZIP     A zip comment",
       "README.TXT   Read me first",
       "TOOLS.ARC    Tools in ARC",

@@ -55,6 +55,14 @@ class Volume {
                             std::vector<host::DirEntry>& entries) const = 0;
   // What lies at the path; fails with 2 when it is absent.
   virtual base::Result<host::EntryKind> Stat(std::string_view relative) const = 0;
+  // When the file or folder at the path was last changed, in Unix seconds,
+  // as the volume keeps it: a host file's modification time; a FAT entry's
+  // or a zipped disk member's DOS date and time, taken as this machine's
+  // local time (base/dos_time.h), or a member's extended timestamp; a CD
+  // entry's Rock Ridge modification time, else its record's date with its
+  // offset from UTC. -1 when the volume keeps none for it (the root of an
+  // image). Fails as Stat does.
+  virtual base::Result<std::int64_t> ModifiedTime(std::string_view relative) const = 0;
   // Opens a file for reading. Fails with 2 when absent or not a file, 5 for
   // a folder, 30 when damaged.
   virtual base::Result<std::unique_ptr<File>> Open(std::string_view relative) const = 0;

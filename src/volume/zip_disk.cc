@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "base/cp437.h"
 #include "host/spill_file.h"
@@ -195,6 +196,7 @@ class ZipDisk final : public ImageTree {
         const zip::ZipMember& m = members_[static_cast<std::size_t>(node.member)];
         entry.size = m.size;
         entry.hidden = (m.external_attributes & 0x06) != 0 && (m.version_made_by >> 8) == 0;
+        entry.mtime = m.unix_mtime ? *m.unix_mtime : base::UnixTimeFromDos(m.dos_date, m.dos_time);
       }
       entries.push_back(std::move(entry));
     }

@@ -248,6 +248,29 @@ class InstallTest(common.E2ETest):
                              os.path.realpath(os.path.join(self.c, "GAMES")))
         self.assertTrue(s.stty_unchanged())
 
+    def test_the_overwrite_question_takes_one_key(self):
+        # README.DOC is there already. "y" answers at once, and the keys
+        # typed right after it are the viewer's: its question gets
+        # README.DOC and Enter, and pages the new file.
+        os.makedirs(os.path.join(self.c, "GAMES"))
+        with open(os.path.join(self.c, "GAMES", "README.DOC"), "wb") as f:
+            f.write(b"the old README")
+        s = self.menu()
+        self.choose(s, 1, "C:\\GAMES")
+        s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+        s.type("yREADME.DOC")
+        s.send("Enter")
+        page = s.wait_text(PAUSE)
+        self.assertRow(page, 1, "README line 1")
+        with open(os.path.join(self.c, "GAMES", "README.DOC"), "rb") as f:
+            self.assertEqual(f.read(), self.readme)
+        s.send("Enter", "Enter")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.type("e")
+        self.assertEqual(s.exit_status(), 0)
+
     def test_a_group_is_asked_for_once(self):
         s = self.menu()
         self.choose(s, 3, "C:\\ADV")

@@ -203,7 +203,6 @@ class ShellTest(common.E2ETest):
                         and "Stopped" not in sc.text(), what="the question again")
         self.assertNotIn("T", process_states(self.s, "diskmenu-cmd"))
         self.s.type("n")
-        self.s.send("Enter")
         self.s.wait_text(VIEW_PROMPT)
         with open(os.path.join(self.c, "G", "README.DOC")) as f:
             self.assertEqual(f.read(), "old")
