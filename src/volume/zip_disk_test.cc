@@ -115,7 +115,7 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
 // A disk zipped on Linux holds its names in UTF-8: they are read as such,
 // as PKUNZIP reads them, never as CP437 bytes.
 TEST_F(ZipDiskTest, NamesZippedOnUnixAreReadAsUtf8) {
-  WriteFile(dir_ / "disk/-dirlist", "\x81BER.TXT  about\r\n");
+  WriteFile(dir_ / "disk/-dirlist", "\x81" "BER.TXT  about\r\n");
   WriteFile(dir_ / "disk/\u00fcber.txt", "about");
   int error = 0;
   std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Zip("disk", ".", "")), &error);
