@@ -99,9 +99,9 @@ TEST_F(MadeCatalogueTest, LongDescriptionsAndLongNames) {
   std::string diz;
   for (int i = 1; i <= 12; ++i) diz += "line " + std::to_string(i) + "\r\n";
   tree_.File("src/FILE_ID.DIZ", diz);
-  Make(tree_, "src", "zip -q ../disk/LONG.ZIP FILE_ID.DIZ");
   tree_.File("disk/spacegame.zip", "listed by its long name");
   tree_.File("disk/FILES.BBS", "SpaceGame.zip  A space game\r\n");
+  Make(tree_, "src", "zip -q ../disk/LONG.ZIP FILE_ID.DIZ");
   std::vector<std::string> expected = {
       " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, FILE_ID.DIZ)",
       "FILES.BBS    29 bytes",
