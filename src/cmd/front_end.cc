@@ -15,15 +15,22 @@
 
 namespace cmd {
 
-const char kFrontEndUsage[] =
-    "With host paths, at a shell prompt:\n"
-    "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
-    "  diskmenu-cmd l FILE                   list\n"
-    "  diskmenu-cmd t FILE                   test, writing nothing\n"
-    "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ), disk image, zipped\n"
-    "disk or CD image. An existing file is asked about on a terminal and kept\n"
-    "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
-    "when any member failed or was refused, 2 for bad usage.\n";
+std::string FrontEndUsage() {
+  std::string formats;
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    formats += (formats.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return "With host paths, at a shell prompt:\n"
+         "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
+         "  diskmenu-cmd l FILE                   list\n"
+         "  diskmenu-cmd t FILE                   test, writing nothing\n"
+         "FILE is any archive or self-extractor (" + formats + "), disk image, zipped\n"
+         "disk or CD image. An existing file is asked about on a terminal and kept\n"
+         "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
+         "when any member failed or was refused, 2 for bad usage.\n"
+         "  diskmenu-cmd --commands               the DOS command words, one a line\n"
+         "                                        (for shell completion)\n";
+}
 
 namespace {
 
