@@ -25,8 +25,59 @@ struct Node {
   std::vector<std::size_t> children;
 };
 
-// A packed member read forward, whatever its method (Stream: InflatedMember
-// or ExpandedMember): the decoder goes on from where the last read left
+// A member of a later method (Deflate64, BZip2, LZMA), decoded from its
+// start into a window: those decoders do not go on from where they
+// stopped, so a read outside the window decodes again from the start.
+class DecodedFile final : public File {
+ public:
+  DecodedFile(std::shared_ptr<File> archive, zip::ZipMember member)
+      : archive_(std::move(archive)), member_(std::move(member)) {}
+  std::uint64_t size() const override { return member_.size; }
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    if (offset >= member_.size) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, member_.size - offset));
+    if (offset < start_ || offset + n > start_ + window_.size()) {
+      if (base::Status filled = Fill(offset, std::max(n, kWindow)); !filled.ok()) return filled;
+    }
+    std::memcpy(buffer, window_.data() + (offset - start_), n);
+    return n;
+  }
+
+ private:
+  // Decodes from the member's start, keeping [offset, offset + length).
+  base::Status Fill(std::uint64_t offset, std::size_t length) {
+    window_.clear();
+    start_ = offset;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, member_.size - offset));
+    std::uint64_t at = 0;
+    bool full = false;
+    base::DecodeStatus decoded =
+        zip::DecodeZipMember(*archive_, member_, [&](std::string_view piece) {
+          std::uint64_t end = at + piece.size();
+          if (end > offset && at < offset + length) {
+            std::size_t from = static_cast<std::size_t>(offset > at ? offset - at : 0);
+            std::size_t take = std::min(piece.size() - from, length - window_.size());
+            window_.append(piece.data() + from, take);
+          }
+          at = end;
+          full = window_.size() == length && offset + length < member_.size;
+          return !full;  // the rest is decoded again when it is asked for
+        });
+    if (!full && (!decoded.ok() || window_.size() != length)) {
+      window_.clear();
+      return base::Status::Error(kReadFault);
+    }
+    return {};
+  }
+
+  std::shared_ptr<File> archive_;
+  zip::ZipMember member_;
+  std::uint64_t start_ = 0;
+  std::string window_;
+};
+
+// A deflated, shrunk, reduced or imploded member read forward (Stream:
+// InflatedMember or ExpandedMember): the decoder goes on from where the last read left
 // it, and only a read before the bytes still held starts it again from the
 // member's start. The most recent 1 MB or more (at least the last read) is
 // held, so reads a little way back cost nothing, and reading a member from
@@ -137,7 +188,10 @@ class ZipDisk final : public ImageTree {
     if (m.method == 8) {
       return std::unique_ptr<File>(std::make_unique<ForwardFile<zip::InflatedMember>>(archive_, m));
     }
-    return std::unique_ptr<File>(std::make_unique<ForwardFile<zip::ExpandedMember>>(archive_, m));
+    if (m.method >= 1 && m.method <= 6) {
+      return std::unique_ptr<File>(std::make_unique<ForwardFile<zip::ExpandedMember>>(archive_, m));
+    }
+    return std::unique_ptr<File>(std::make_unique<DecodedFile>(archive_, m));
   }
 
  private:

@@ -21,17 +21,18 @@
 
 namespace zip {
 
-class WindowOutput {
+// kWindowBytes: the bytes held between hand-overs; a power of two, at least
+// twice the furthest a match may reach back.
+template <std::size_t kWindowBytes>
+class BasicWindowOutput {
  public:
-  // Bytes held between hand-overs; a power of two, at least twice the
-  // furthest a match may reach back.
-  static constexpr std::size_t kWindow = 64 * 1024;
+  static constexpr std::size_t kWindow = kWindowBytes;
   static constexpr std::uint64_t kMaxDistance = kWindow / 2;
 
-  WindowOutput(std::uint64_t size, const base::DecodeSink& sink)
+  BasicWindowOutput(std::uint64_t size, const base::DecodeSink& sink)
       : window_(new char[kWindow]), size_(size), sink_(sink) {}
-  WindowOutput(const WindowOutput&) = delete;
-  WindowOutput& operator=(const WindowOutput&) = delete;
+  BasicWindowOutput(const BasicWindowOutput&) = delete;
+  BasicWindowOutput& operator=(const BasicWindowOutput&) = delete;
 
   // True once the declared size has been produced, or the sink refused.
   bool done() const { return handed_ + pos_ >= size_; }
@@ -41,6 +42,9 @@ class WindowOutput {
   void set_pausing(bool pausing) { pausing_ = pausing; }
   bool paused() const { return paused_; }
   void Resume() { paused_ = false; }
+
+  // Bytes produced so far (handed over or still held).
+  std::uint64_t produced() const { return handed_ + pos_; }
 
   // One byte; only while !done().
   void Put(unsigned char byte) {
@@ -123,6 +127,10 @@ class WindowOutput {
   bool pausing_ = false;
   bool paused_ = false;
 };
+
+// The window of shrink, reduce and implode, whose matches reach back at
+// most 32 KB.
+using WindowOutput = BasicWindowOutput<64 * 1024>;
 
 // A shrink, reduce or implode decoder whose state lives from one call to
 // the next. Made to pause, each Resume decodes until one more window has
