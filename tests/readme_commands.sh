@@ -1,6 +1,7 @@
 #!/bin/sh
-# The README's commands in a fresh copy of the source, one after another in
-# every order: the install line (a build/ of the Makefiles generator without
+# The README's commands in a fresh copy of the source, one after another,
+# in the README's order and backwards (so each build folder is there before
+# each other one is configured): the install line (a build/ of the Makefiles generator without
 # tests), scripts/try and scripts/test (each with a build folder of its
 # own). Kept cheap: every step configures only (the install line without
 # its build and install, the scripts with DISKMENU_CONFIGURE_ONLY=1); what
@@ -14,7 +15,7 @@ mkdir -p "$work"
 # The install line as the README gives it, up to its first "&&".
 install=$(grep -m1 '^cmake -S \. -B build ' "$source_dir/README.md" | sed 's/ &&.*//')
 [ -n "$install" ] || { echo "no install line in README.md"; exit 1; }
-for order in "install try test" "test try install" "try install test"; do
+for order in "install try test" "test try install"; do
   clone=$work/clone
   rm -rf "$clone"
   mkdir -p "$clone"
