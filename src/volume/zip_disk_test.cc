@@ -287,6 +287,11 @@ TEST(ZipDiskTreeTest, OldMethodsReadForwardDecodeOnce) {
       ASSERT_TRUE(opened.ok());
       File& file = **opened;
       const std::uint64_t before = counting->read();
+      // The first bytes cost a window's worth of decoding, not the member's.
+      std::string first(100, '\0');
+      ASSERT_TRUE(file.ReadAt(0, first.data(), first.size()).ok());
+      EXPECT_EQ(first, big.substr(0, 100));
+      EXPECT_LT(counting->read() - before, 256 * 1024);
       ::testing::AssertionResult forward = ReadsForward(file, big, 40000);
       if (bad_crc) {
         EXPECT_FALSE(forward);
