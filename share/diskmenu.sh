@@ -39,7 +39,9 @@ dos() {
 
 # Completion of diskmenu (its options, then folders and disk images),
 # diskmenu-cmd (/C and the DOS commands, or the verbs x, l and t with a
-# file and x's -d, -o and -n) and dos, in bash and in zsh.
+# file and x's -d, -o and -n) and dos, in bash and in zsh. The DOS command
+# words are diskmenu-cmd's own (diskmenu-cmd --commands), asked for when
+# they are completed.
 _diskmenu_images() {
   # Folders, and files whose names end as a disk's, a zipped disk's or a
   # CD image's do (any case).
@@ -86,7 +88,8 @@ if [ -n "${BASH_VERSION-}" ]; then
       l | t) COMPREPLY=($(compgen -f -- "$cur")) ;;
       /[cC])
         if [ "$COMP_CWORD" -eq 2 ]; then
-          COMPREPLY=($(compgen -W $'PKUNZIP\nLHA\nARCE\nARC\nARJ\nCOPY\nDOSBOX' -- "$cur"))
+          # The command words as this diskmenu-cmd knows them.
+          COMPREPLY=($(compgen -W "$(command diskmenu-cmd --commands 2>/dev/null)" -- "$cur"))
         else
           COMPREPLY=($(compgen -f -- "$cur"))
         fi ;;
@@ -119,7 +122,7 @@ elif [ -n "${ZSH_VERSION-}" ]; then
       l | t) _files ;;
       /[cC])
         if (( CURRENT == 3 )); then
-          _values 'DOS command' PKUNZIP LHA ARCE ARC ARJ COPY DOSBOX
+          _values 'DOS command' ${(f)"$(command diskmenu-cmd --commands 2>/dev/null)"}
         else
           _files
         fi ;;

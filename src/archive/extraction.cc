@@ -231,7 +231,7 @@ int Extraction::Finish() {
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
   FlushOutput();
-  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
+  return (failed_ > 0 || fatal_) ? 1 : 0;
 }
 
 }  // namespace cmd

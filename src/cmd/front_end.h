@@ -29,8 +29,9 @@ namespace cmd {
 // Whether the first argument names one of the front end's verbs.
 bool IsFrontEndVerb(std::string_view word);
 
-// The usage lines of the front end, for --help.
-extern const char kFrontEndUsage[];
+// The usage lines of the front end, for --help; the formats named are the
+// format table's.
+std::string FrontEndUsage();
 
 // Runs the front end on `args` (the verb first). Output lines to `out`,
 // complaints about the command line to `err`; `answers` for the question

@@ -21,6 +21,10 @@
 namespace cmd {
 namespace {
 
+// The interpreter's own commands, beside the archive formats'.
+constexpr std::string_view kCopyWord = "COPY";
+constexpr std::string_view kDosboxWord = "DOSBOX";
+
 
 
 int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
@@ -245,6 +249,21 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
 
 }  // namespace
 
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  auto add = [&names](std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    for (const CommandWords* words : {&format.extract, &format.list, &format.test}) {
+      add(words->program);
+    }
+  }
+  add(kCopyWord);
+  add(kDosboxWord);
+  return names;
+}
+
 Command ParseCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -266,10 +285,10 @@ Command ParseCommandLine(std::string_view line) {
     command.message = text;
     return command;
   };
-  if (name == "COPY") {
+  if (name == kCopyWord) {
     if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
     command.kind = CommandKind::kCopy;
-  } else if (name == "DOSBOX") {
+  } else if (name == kDosboxWord) {
     if (!args.empty()) return usage("Usage: DOSBOX (a DOS program is run by its name)");
     command.kind = CommandKind::kDosbox;
   } else {

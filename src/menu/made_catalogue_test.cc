@@ -97,6 +97,26 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
   }
 }
 
+// A FILE_ID.DIZ holds ten lines at most: the lines after the tenth are
+// not shown. A board list may name a file by its long host name, which the
+// catalogue shows under its DOS name.
+TEST_F(MadeCatalogueTest, LongDescriptionsAndLongNames) {
+  std::string diz;
+  for (int i = 1; i <= 12; ++i) diz += "line " + std::to_string(i) + "\r\n";
+  tree_.File("src/FILE_ID.DIZ", diz);
+  tree_.File("disk/spacegame.zip", "listed by its long name");
+  tree_.File("disk/FILES.BBS", "SpaceGame.zip  A space game\r\n");
+  Make(tree_, "src", "zip -q ../disk/LONG.ZIP FILE_ID.DIZ");
+  std::vector<std::string> expected = {
+      " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, FILE_ID.DIZ)",
+      "FILES.BBS    29 bytes",
+      "LONG.ZIP     line 1",
+  };
+  for (int i = 2; i <= 10; ++i) expected.push_back("             line " + std::to_string(i));
+  expected.push_back("SPACEG~1.ZIP A space game");
+  EXPECT_EQ(Made("disk"), expected);
+}
+
 TEST_F(MadeCatalogueTest, OnlyADiskWithSomethingToInstall) {
   tree_.File("texts/README.TXT", "hello");
   tree_.File("texts/SUB/GAME.ZIP", "below the root only");

@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 import common
+import harness
 from common import (CLOSING, DISKMENU, DISKMENU_CMD, HINT1_START, QUESTION, VIEW_PROMPT,
                     write_catalogue)
 
@@ -617,7 +618,7 @@ class InterpreterKilledTest(FaultTest):
         os.write(master, b"y\n")  # the answer to "Overwrite (y/n/a)?"
         p = subprocess.Popen([DISKMENU_CMD, "/C", "PKUNZIP A:BIG.ZIP"], cwd=dest,
                              env=env, stdin=slave, stdout=slave, stderr=slave,
-                             start_new_session=True)
+                             start_new_session=True, preexec_fn=harness.default_signals)
         os.close(slave)
         self.addCleanup(os.close, master)
         deadline = time.time() + 30

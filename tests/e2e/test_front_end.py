@@ -6,6 +6,7 @@ diskmenu's disks, in an interactive bash, zsh and fish."""
 
 import os
 import shutil
+import subprocess
 import zipfile
 
 import common
@@ -114,6 +115,13 @@ class FrontEndTerminalTest(common.E2ETest):
                 # After -d only folders: the one there is completed in full.
                 screen = self.complete(s, "diskmenu-cmd x GAME.ZIP -d ", shell)
                 self.assertIn("-d outdir/", screen.text(), f"{shell}:\n{screen}")
+                # The DOS command words are diskmenu-cmd's own.
+                words = subprocess.run([common.DISKMENU_CMD, "--commands"], check=True,
+                                       capture_output=True, text=True).stdout.split()
+                self.assertIn("PKUNZIP", words)
+                screen = self.complete(s, "diskmenu-cmd /C ", shell)
+                for word in words:
+                    self.assertRegex(screen.text(), rf"(^|\s){word}(\s|$)", f"{shell}:\n{screen}")
                 screen = self.complete(s, "diskmenu ", shell)
                 self.assertIn("DISK1.IMG", screen.text(), f"{shell}:\n{screen}")
                 self.assertNotIn("notes.txt", screen.text(), f"{shell}:\n{screen}")
