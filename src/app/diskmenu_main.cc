@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   }
   options.command_tail = disk.command_tail;
   dos::Drives drives =
-      dos::Drives::FromEnvironment(disk.environment, disk.start_directory);
+      dos::Drives::FromEnvironment(disk.environment, disk.start_directory, disk.disk_letter);
 
   std::string error;
   std::unique_ptr<console::TtyTerminal> tty =

@@ -88,7 +88,8 @@ class DosboxTest : public ::testing::Test {
     return quoted + "'";
   }
   std::string WithFake() const {
-    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true";
+    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true "
+           "dosbox_sdl_output=opengl Dosbox_Cpu_Core=dynamic";
   }
   std::string Conf() const { return ReadFile(record_ + "/conf").value_or(""); }
 
@@ -146,7 +147,9 @@ TEST_F(DosboxTest, AtAShellPromptTheProgramRunsWhereTheUserIs) {
   EXPECT_EQ(args.substr(0, 6), "-conf\n") << args;
   // Neither a dosbox.conf where the user is nor DOSBOX_* settings reach it.
   EXPECT_NE(ReadFile(record_ + "/cwd").value_or(""), home_ + "/dos/HELLO\n");
-  EXPECT_EQ(ReadFile(record_ + "/env").value_or("").find("DOSBOX_"), std::string::npos);
+  std::string env = ReadFile(record_ + "/env").value_or("");
+  for (char& c : env) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(env.find("DOSBOX_"), std::string::npos) << env;
 }
 
 TEST_F(DosboxTest, ABatchFileIsCalledSoThatDosboxEndsAfterIt) {
@@ -257,8 +260,8 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
     ASSERT_TRUE(test::Shell(temp_ / "zsrc", "zip -q '" + (temp_ / "DISK.ZIP") + "' README.TXT"));
     environment += " DISKMENU_DRIVE_B='" + (temp_ / "DISK.ZIP") + "'";
   }
-  // A ZIP of one floppy image opens as that image, but DOSBox could only
-  // be given the ZIP.
+  // A ZIP of one floppy image opens as that image: DOSBox gets a copy of
+  // the image, as it gets a copy of the zipped disk's files.
   const bool zipped_image = zipped && test::HaveTool("mformat");
   if (zipped_image) {
     ASSERT_TRUE(test::Shell(temp_ / "zsrc", "mformat -C -f 720 -i GAME.IMG :: && zip -q '" +
@@ -280,28 +283,25 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   EXPECT_NE(output.find("Drive Z: is left out: DOSBox keeps Z: for its own programs.\n"),
             std::string::npos)
       << output;
-  if (zipped) {
-    EXPECT_NE(output.find("Drive B: is left out: DOSBox cannot mount a zipped disk.\n"),
-              std::string::npos)
-        << output;
-  }
-  if (zipped_image) {
-    EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
-                          "which DOSBox cannot mount.\n"),
-              std::string::npos)
-        << output;
-  }
   if (hard_disk) {
     EXPECT_NE(output.find("Drive G: is left out: DOSBox mounts disk images of up to 2.88 MB "
                           "only, as floppies.\n"),
               std::string::npos)
         << output;
   }
+  EXPECT_EQ(output.find("Drive B:"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Drive F:"), std::string::npos) << output;
   const std::string conf = Conf();
-  EXPECT_EQ(DriveMounts(conf),
-            (std::vector<std::string>{"mount C \"" + home_ + "/dos\"",
-                                      "mount E \"" + inner + "\""}))
-      << conf;
+  // The scratch folder's path, as the marker's drive Y: has it.
+  std::vector<std::string> marker = LinesWith(conf, "mount Y ");
+  ASSERT_EQ(marker.size(), 1u) << conf;
+  const std::string scratch = marker[0].substr(9, marker[0].size() - 10);
+  std::vector<std::string> expected;
+  if (zipped) expected.push_back("mount B \"" + scratch + "/DRIVEB\"");
+  expected.push_back("mount C \"" + home_ + "/dos\"");
+  expected.push_back("mount E \"" + inner + "\"");
+  if (zipped_image) expected.push_back("imgmount F \"" + scratch + "/DRIVEF.IMG\" -t floppy");
+  EXPECT_EQ(DriveMounts(conf), expected) << conf;
 }
 
 TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {

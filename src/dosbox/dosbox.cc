@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/environment.h"
 #include "base/path.h"
 #include "archive/archive_report.h"
@@ -81,32 +82,114 @@ struct Mounts {
   std::string mounted;               // the letters mounted
 };
 
-// How drive `letter` is mounted: its line, or why it is left out.
+// How drive `letter` is mounted: its line, or why it is left out; and a
+// line to show when it is mounted otherwise than the user may think.
 struct DriveMount {
   std::string line;
   std::string left_out;
+  std::string note = {};
 };
 
-// The floppy image at host path `path` mounted as `letter` from a copy, so
-// that nothing DOSBox does changes the image; `not_fat` says why it is left
-// out when it is no FAT image read from a host file.
+// The bytes of `file` written to the new host file `to`: 0, or an errno.
+int CopyOut(volume::File& file, const std::string& to) {
+  std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+  base::Result<std::size_t> got = file.ReadAt(0, bytes.data(), bytes.size());
+  if (!got.ok() || *got != bytes.size()) return EIO;
+  return host::WriteNewFile(to, bytes);
+}
+
+// The floppy image that the volume path `path` holds (a host file, an
+// image inside a ZIP or a CD image) mounted as `letter` from a copy in the
+// scratch folder, so that nothing DOSBox does changes the image; `not_fat`
+// says why it is left out when it holds no FAT image.
 DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
                        host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
-  base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(path);
-  // DOSBox is given host image files only, never the file that holds one.
+  base::Result<std::shared_ptr<volume::File>> image = volume::OpenVolumeBytes(path);
   if (!image.ok() || !volume::OpenFatImage(*image).ok()) return leave_out(std::string(not_fat));
   if ((*image)->size() > kLargestFloppy) {
     return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
   }
   const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
-  if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(path, copy); error != 0) {
+  if (int error = copy.empty() ? ENOMEM : CopyOut(**image, copy); error != 0) {
     return leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
   }
   if (std::string problem = MountPathProblem(copy); !problem.empty()) {
     return leave_out("the path of its copy " + problem);
   }
   return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
+}
+
+// The most entries a disk copied for DOSBox holds (a floppy's root holds
+// 224; its folders a few hundred more).
+constexpr int kMostCopiedEntries = 2048;
+
+// Copies the folder `relative` of `volume` into the host folder `to` while
+// the whole copy stays within `bytes_left` bytes and `entries_left`
+// entries: 0, EFBIG when it does not, or the errno of a failure.
+int CopyTree(const volume::Volume& volume, const std::string& relative, const std::string& to,
+             long long& bytes_left, int& entries_left) {
+  std::vector<host::DirEntry> entries;
+  if (!volume.List(relative, entries).ok()) return EIO;
+  if (!host::MakeDirectories(to).ok()) return errno != 0 ? errno : EIO;
+  for (const host::DirEntry& entry : entries) {
+    if (--entries_left < 0) return EFBIG;
+    // A name that is no single host name is not copied.
+    if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+        entry.name.find('/') != std::string::npos) {
+      continue;
+    }
+    const std::string inner = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const std::string target = to + "/" + entry.name;
+    if (entry.kind == host::EntryKind::kDirectory) {
+      if (int error = CopyTree(volume, inner, target, bytes_left, entries_left); error != 0) {
+        return error;
+      }
+      continue;
+    }
+    if (entry.kind != host::EntryKind::kFile) continue;
+    base::Result<std::unique_ptr<volume::File>> file = volume.Open(inner);
+    if (!file.ok()) return EIO;
+    bytes_left -= static_cast<long long>((*file)->size());
+    if (bytes_left < 0) return EFBIG;
+    if (int error = CopyOut(**file, target); error != 0) return error;
+  }
+  return 0;
+}
+
+// A disk that is a folder, or a zipped disk, mounted as `letter` from a
+// copy in the scratch folder when it holds no more than a floppy does, so
+// that nothing DOSBox does changes it. A host folder too large to copy is
+// mounted as a CD drive, which DOSBox keeps read-only, and a line says so;
+// a larger zipped disk is left out.
+DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Volume& volume,
+                         host::ScratchFolder& scratch) {
+  auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
+  const std::string copy = scratch.File("DRIVE" + std::string(1, letter));
+  if (copy.empty()) return leave_out("no copy of it could be made");
+  long long bytes_left = kLargestFloppy;
+  int entries_left = kMostCopiedEntries;
+  const int error = CopyTree(volume, "", copy, bytes_left, entries_left);
+  if (error == 0) {
+    if (std::string problem = MountPathProblem(copy); !problem.empty()) {
+      return leave_out("the path of its copy " + problem);
+    }
+    return {MountLine("mount", letter, {copy}, ""), ""};
+  }
+  if (volume.kind() != volume::VolumeKind::kFolder) {
+    return leave_out(error == EFBIG ? "DOSBox cannot mount a zipped disk larger than a floppy "
+                                      "(2.88 MB)"
+                                    : std::string("it could not be copied (") +
+                                          std::strerror(error) + ")");
+  }
+  const std::string drive = std::string(1, letter) + ":";
+  return {MountLine("mount", letter, {root}, "-t cdrom"), "",
+          "Drive " + drive + " is mounted read-only, as a CD drive: " +
+              (error == EFBIG ? std::string("its folder holds more than a floppy disk (2.88 MB), "
+                                            "too much to copy")
+                              : std::string("its folder could not be copied (") +
+                                    std::strerror(error) + ")") +
+              "."};
 }
 
 DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& scratch) {
@@ -124,15 +207,18 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
         return leave_out("it holds a link that leads outside the drive (" +
                          base::Cp437ToUtf8(*link) + ")");
       }
+      // A: is the disk: what runs in DOSBox writes a copy of it.
+      if (letter == 'A') return DiskCopyMount(letter, root, *volume, scratch);
       return {MountLine("mount", letter, {root}, ""), ""};
     case volume::VolumeKind::kCdImage:
+      if (!volume::OpenHostFile(root).ok()) {
+        return leave_out("its CD image lies inside another image, which DOSBox cannot mount");
+      }
       return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
     case volume::VolumeKind::kDiskImage:
-      return FloppyMount(letter, root,
-                         "its image lies inside a ZIP or CD image, which DOSBox cannot mount",
-                         scratch);
+      return FloppyMount(letter, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
-      return leave_out("DOSBox cannot mount a zipped disk");
+      return DiskCopyMount(letter, root, *volume, scratch);
   }
   return {};
 }
@@ -205,6 +291,7 @@ Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFo
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
     DriveMount mount = MountOf(letter, drives, scratch);
+    if (!mount.note.empty()) plan.notes.push_back(mount.note);
     if (!mount.left_out.empty()) {
       plan.notes.push_back("Drive " + std::string(1, letter) + ": is left out: " +
                            mount.left_out + ".");
@@ -486,10 +573,13 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   for (const std::string& note : mounts.notes) PrintLine(out, note);
   std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
   if (!autoexec) return 1;
-  // DOSBox takes settings from DOSBOX_* variables too: those are left out.
+  // DOSBox takes settings from DOSBOX_* variables too, in any case of the
+  // name (it reads them without regard to case): those are left out.
   std::vector<std::string> child_environment;
   for (const std::string& entry : environment) {
-    if (entry.compare(0, 7, "DOSBOX_") != 0) child_environment.push_back(entry);
+    if (!base::EqualsIgnoringAsciiCase(std::string_view(entry).substr(0, 7), "DOSBOX_")) {
+      child_environment.push_back(entry);
+    }
   }
   std::vector<std::string> configurations =
       Configurations(dosbox, program, child_environment, *autoexec, scratch, out);

@@ -78,6 +78,12 @@ base::Result<std::unique_ptr<Volume>> OpenVolumeFile(const std::string& path);
 // The same for bytes already open as a file (tests, the fuzz target).
 base::Result<std::unique_ptr<Volume>> OpenVolumeImage(std::shared_ptr<File> image);
 
+// The bytes of the disk image that OpenVolumeFile(path) reads a disk image
+// from: the host file, a file inside volume files on the way, or the one
+// image a ZIP holds. The file itself for any other volume file; fails as
+// OpenVolumeFile does when the path leads to no file.
+base::Result<std::shared_ptr<File>> OpenVolumeBytes(const std::string& path);
+
 // Whether a name ends as a disk image's does: .IMG, .IMA, .DSK or .VFD,
 // without regard to case.
 bool IsDiskImageName(std::string_view name);
