@@ -640,5 +640,65 @@ TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
   }
 }
 
+// A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each
+// empty, each where DOS lets it), then ends: a program on a disk trying
+// to write the disk and the drive after it.
+const std::string kWriteAround = std::string(
+    "\xB4\x3C\x31\xC9\xBA\x27\x01\xCD\x21\x72\x06\x89\xC3\xB4\x3E\xCD\x21"  // A:\X.TXT
+    "\xB4\x3C\x31\xC9\xBA\x30\x01\xCD\x21\x72\x06\x89\xC3\xB4\x3E\xCD\x21"  // B:\PWNED.TXT
+    "\xB8\x00\x4C\xCD\x21"
+    "A:\\X.TXT\0B:\\PWNED.TXT\0",
+    61);
+
+// The table the menu hands to a command it runs for a disk opened by its
+// path (an image in ~/Downloads, a floppy-sized folder, a larger one):
+// the disk on A:, C: the destination, the command started where the
+// launcher starts it. What the program writes lands in no folder of the
+// user's and changes no byte of the disk.
+TEST_F(DosboxTest, ARealDosboxWritesNeitherTheDiskNorTheFolderAroundIt) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string downloads = temp_ / "downloads";
+  const std::string dos = temp_ / "dos";
+  std::filesystem::create_directories(dos);
+  WriteFile(downloads + "/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/small/DISK01/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/large/DISK01/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/large/DISK01/DATA.BIN", std::string(3 << 20, 'd'));
+  ASSERT_TRUE(test::Shell(downloads, "mformat -C -f 1440 -i GAME.IMG :: && mcopy -i GAME.IMG "
+                                     "PWN.COM ::PWN.COM && rm PWN.COM"));
+  struct Case {
+    const char* name;
+    std::string disk;   // drive A:
+    std::string where;  // where the command starts
+    std::string note;   // a line the run shows
+  };
+  const Case cases[] = {
+      {"an image", downloads + "/GAME.IMG", downloads, ""},
+      {"a floppy-sized folder", downloads + "/small/DISK01", downloads + "/small/DISK01", ""},
+      {"a folder larger than a floppy", downloads + "/large/DISK01", downloads + "/large/DISK01",
+       "Drive A: is mounted read-only, as a CD drive: its folder holds more than a floppy disk "
+       "(2.88 MB), too much to copy.\n"},
+  };
+  for (const Case& c : cases) {
+    const auto before = test::TreeOf(downloads);
+    const std::string image = ReadFile(downloads + "/GAME.IMG").value_or("");
+    std::string output;
+    EXPECT_EQ(Run(c.where,
+                  "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                  "DISKMENU_DRIVE_A='" + c.disk + "' DISKMENU_DIR_A='\\' DISKMENU_DRIVE_C='" +
+                      dos + "' DISKMENU_DIR_C='\\' DISKMENU_CURRENT=A",
+                  "/C A:\\\\PWN", &output),
+              0)
+        << c.name << output;
+    EXPECT_EQ(output, c.note) << c.name;
+    EXPECT_EQ(test::TreeOf(downloads), before) << c.name;
+    EXPECT_EQ(ReadFile(downloads + "/GAME.IMG").value_or(""), image) << c.name;
+    EXPECT_TRUE(test::TreeOf(dos).empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cmd
