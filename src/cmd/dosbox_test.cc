@@ -312,14 +312,18 @@ TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
     std::string make;     // the shell command that makes `file` in temp_
     std::string type;     // imgmount's -t
     bool copy;            // mounted from a copy, not the file itself
+    std::string letter;   // DOSBox's letter for the drive A:
+    std::string note;     // what the run says
   };
   std::string content = temp_ / "content";
   WriteFile(content + "/README.TXT", "on the image\n");
   const Case cases[] = {
       {"floppy image", "mformat", "DISK1.IMG", "mformat -C -f 1440 -i DISK1.IMG ::", "floppy",
-       true},
+       true, "A", ""},
+      // The CD goes where CD programs look for it.
       {"CD image", "xorriso", "CD.ISO",
-       "xorriso -as mkisofs -quiet -o CD.ISO '" + content + "'", "iso", false},
+       "xorriso -as mkisofs -quiet -o CD.ISO '" + content + "'", "iso", false, "D",
+       "The CD of drive A: is drive D: in DOSBox.\n"},
   };
   for (const Case& c : cases) {
     if (!test::HaveTool(c.tool)) {
@@ -333,7 +337,8 @@ TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
                   "/C HELLO", &output),
               0)
         << c.name << output;
-    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount A ");
+    EXPECT_EQ(output, c.note) << c.name;
+    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount " + c.letter + " ");
     ASSERT_EQ(mounts.size(), 1u) << c.name << Conf();
     EXPECT_EQ(mounts[0].find("\"" + image + "\"") == std::string::npos, c.copy)
         << c.name << mounts[0];
@@ -638,6 +643,27 @@ TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
       EXPECT_TRUE(made.empty()) << c.name;
     }
   }
+}
+
+// A CD image as the disk: DOSBox has it on D:, where a program on it finds
+// its own files, and runs the program from there.
+TEST_F(DosboxTest, ARealDosboxRunsACdsProgramWithItsCdOnD) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  const std::string out = temp_ / "out";
+  std::filesystem::create_directories(out);
+  WriteFile(temp_ / "cd/RUN.BAT", "copy D:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  std::string output;
+  EXPECT_EQ(Run(out,
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "DISKMENU_DRIVE_A='" + (temp_ / "CD.ISO") + "' DISKMENU_DRIVE_C='" + out + "'",
+                "/C A:\\\\RUN", &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n");
+  EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
 }
 
 // A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each

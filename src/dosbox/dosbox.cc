@@ -79,7 +79,13 @@ std::string MountLine(std::string_view command, char letter, const std::vector<s
 struct Mounts {
   std::string lines;                 // the mount commands
   std::vector<std::string> notes;    // one per drive left out
-  std::string mounted;               // the letters mounted
+  std::string mounted;               // the letters mounted, as DOSBox has them
+  // A drive DOSBox has under another letter (the disk's CD on D:): the
+  // table's letter, and DOSBox's.
+  char moved_from = 0;
+  char moved_to = 0;
+  // The letter DOSBox has the table's drive `letter` under.
+  char In(char letter) const { return letter == moved_from && letter != 0 ? moved_to : letter; }
 };
 
 // How drive `letter` is mounted: its line, or why it is left out; and a
@@ -192,7 +198,14 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
               "."};
 }
 
-DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& scratch) {
+// Whether a host path ends in ".cue", in any case: the sheet of a CD
+// image in raw sectors, which DOSBox reads with its tracks.
+bool IsCueSheet(std::string_view path) {
+  return path.size() > 4 && base::EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".cue");
+}
+
+// How the table's drive `letter` is mounted, as DOSBox's drive `as`.
+DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
   if (letter == 'Z') return leave_out("DOSBox keeps Z: for its own programs");
   const std::string root = drives.Root(letter);
@@ -208,17 +221,18 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
                          base::Cp437ToUtf8(*link) + ")");
       }
       // A: is the disk: what runs in DOSBox writes a copy of it.
-      if (letter == 'A') return DiskCopyMount(letter, root, *volume, scratch);
-      return {MountLine("mount", letter, {root}, ""), ""};
+      if (letter == 'A') return DiskCopyMount(as, root, *volume, scratch);
+      return {MountLine("mount", as, {root}, ""), ""};
     case volume::VolumeKind::kCdImage:
       if (!volume::OpenHostFile(root).ok()) {
         return leave_out("its CD image lies inside another image, which DOSBox cannot mount");
       }
-      return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
+      // A CD drive, which DOSBox keeps read-only.
+      return {MountLine("imgmount", as, {root}, IsCueSheet(root) ? "-t cdrom" : "-t iso"), ""};
     case volume::VolumeKind::kDiskImage:
-      return FloppyMount(letter, root, "it is no disk image DOSBox can mount", scratch);
+      return FloppyMount(as, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
-      return DiskCopyMount(letter, root, *volume, scratch);
+      return DiskCopyMount(as, root, *volume, scratch);
   }
   return {};
 }
@@ -286,11 +300,34 @@ void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& s
   plan.notes.push_back(line + "; DOSBox 0.74 cannot swap floppy images on one drive.");
 }
 
+// When the disk is a CD image (on A:, or B:), the CD goes to D: in DOSBox,
+// where CD programs look for their CD (or to the first letter after it
+// that no drive has), and a line says so.
+void MoveTheCd(const dos::Drives& drives, Mounts& plan) {
+  char letter = 'A';
+  auto is_cd = [&](char drive) {
+    const volume::Volume* volume = drives.Volume(drive);
+    return volume != nullptr && volume->kind() == volume::VolumeKind::kCdImage;
+  };
+  if (!is_cd(letter) && !is_cd(++letter)) return;
+  const char spare = SpareLetter(drives);
+  for (char to = 'D'; to < 'Z'; ++to) {
+    if (drives.Exists(to) || to == spare) continue;
+    plan.moved_from = letter;
+    plan.moved_to = to;
+    plan.notes.push_back("The CD of drive " + std::string(1, letter) + ": is drive " +
+                         std::string(1, to) + ": in DOSBox.");
+    return;
+  }
+}
+
 Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFolder& scratch) {
   Mounts plan;
+  MoveTheCd(drives, plan);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
-    DriveMount mount = MountOf(letter, drives, scratch);
+    const char as = plan.In(letter);
+    DriveMount mount = MountOf(letter, as, drives, scratch);
     if (!mount.note.empty()) plan.notes.push_back(mount.note);
     if (!mount.left_out.empty()) {
       plan.notes.push_back("Drive " + std::string(1, letter) + ": is left out: " +
@@ -298,7 +335,7 @@ Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFo
     }
     if (mount.line.empty()) continue;
     plan.lines += mount.line;
-    plan.mounted += letter;
+    plan.mounted += as;
   }
   if (program_drive != 0) MountDiskSet(program_drive, drives, scratch, plan);
   return plan;
@@ -373,11 +410,13 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
                                       const std::string& scratch_problem, std::ostream& out) {
   const std::string shown = base::Cp437ToUtf8(program.shown);
   const char letter = program.where.drive;
-  const std::string drive = std::string(1, letter) + ":";
-  if (mounts.mounted.find(letter) == std::string::npos) {
-    PrintLine(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
+  if (mounts.mounted.find(mounts.In(letter)) == std::string::npos) {
+    PrintLine(out, shown + " cannot be run in DOSBox: drive " + std::string(1, letter) +
+                       ": is left out.");
     return std::nullopt;
   }
+  // The drive as DOSBox has it.
+  const std::string drive = std::string(1, mounts.In(letter)) + ":";
   const volume::Volume* volume = drives.Volume(letter);
   if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
@@ -420,7 +459,7 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
 std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
                          const Mounts& mounts, std::ostream& out) {
   const char current = drives.current();
-  if (mounts.mounted.find(current) == std::string::npos) {
+  if (mounts.mounted.find(mounts.In(current)) == std::string::npos) {
     if (program.where.drive != 0) {
       PrintLine(out, "DOSBox starts on drive " + std::string(1, program.where.drive) +
                    ": because drive " + std::string(1, current) + ": is left out.");
@@ -437,7 +476,7 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
       directory = "\\";
     }
   }
-  return BatchLine({{std::string(1, current) + ":"}}).value_or("") +
+  return BatchLine({{std::string(1, mounts.In(current)) + ":"}}).value_or("") +
          BatchLine({{"cd"}, {directory}}).value_or("cd \\\n");
 }
 
