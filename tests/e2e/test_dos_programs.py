@@ -112,6 +112,42 @@ class DosProgramsTest(common.E2ETest):
         with open(os.path.join(hello, "OUT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"--")
 
+    def test_dos_with_its_cd_finds_the_cd_on_d(self):
+        """A program installed from a CD, run later with "dos --cd IMAGE",
+        finds its CD on D: (bash, zsh and fish, where installed)."""
+        if shutil.which("dosbox") is None:
+            self.skipTest("dosbox is not installed (Debian package dosbox)")
+        if shutil.which("xorriso") is None:
+            self.skipTest("xorriso is not installed")
+        home = self.folder("home")
+        game = self.folder("home", "dos", "GAME")
+        with open(os.path.join(game, "GO.BAT"), "wb") as f:
+            f.write(b"copy D:\\DATA.TXT C:\\GAME\\OUT.TXT\r\n")
+        with open(os.path.join(self.folder("cd"), "DATA.TXT"), "wb") as f:
+            f.write(b"from the CD")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-o",
+                        os.path.join(game, "GAME.ISO"), os.path.join(self.tmp, "cd")],
+                       check=True, capture_output=True)
+        path = shlex.quote(os.path.dirname(common.DISKMENU_CMD))
+        shells = [("bash", ["--norc", "-c"], f". {shlex.quote(common.SOURCE)}/share/diskmenu.sh"
+                   f" && PATH={path}:$PATH && dos --cd GAME.ISO GO")]
+        if shutil.which("zsh"):
+            shells.append(("zsh", ["-f", "-c"], shells[0][2]))
+        if shutil.which("fish"):
+            shells.append(("fish", ["--no-config", "-c"],
+                           f"source {shlex.quote(common.SOURCE)}/share/dos.fish; "
+                           f"set PATH {path} $PATH; dos --cd GAME.ISO GO"))
+        for shell, options, script in shells:
+            with self.subTest(shell):
+                out = os.path.join(game, "OUT.TXT")
+                if os.path.exists(out):
+                    os.remove(out)
+                env = dict(HEADLESS, HOME=home, DISKMENU_DRIVE_C="")
+                s = self.start(game, options + [script], env=env, program=shutil.which(shell))
+                self.assertEqual(s.exit_status(timeout=60), 0)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"from the CD")
+
     def test_a_program_from_a_disk_writes_no_folder_of_the_users(self):
         """The disk opened by its path, or chosen in a chooser, is A:; the
         folder the menu started in and the collection's folder are no
