@@ -45,7 +45,8 @@ class DosboxTest : public ::testing::Test {
     WriteFile(fake_ + "/dosbox",
               "#!/bin/sh\n"
               "if [ \"$1\" = -version ]; then\n"
-              "  echo 'DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.'; exit 0\n"
+              "  echo \"${FAKE_VERSION:-DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.}\""
+              "; exit 0\n"
               "fi\n"
               "printf '%s\\n' \"$@\" >\"$RECORD/args\"\n"
               "pwd >\"$RECORD/cwd\"\n"
@@ -643,6 +644,88 @@ TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
       EXPECT_TRUE(made.empty()) << c.name;
     }
   }
+}
+
+// DISKMENU_DOSBOX names the emulator; what it is comes from its -version
+// answer: DOSBox 0.74 gets each disk of a set on a letter of its own, the
+// forks that swap floppy images get the set on one drive, and each reads
+// the user's settings from the file it keeps them in.
+TEST_F(DosboxTest, TheEmulatorNamedIsRunAsWhatItSaysItIs) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  std::filesystem::create_directories(disks);
+  ASSERT_TRUE(test::Shell(disks, "for n in 1 2 3; do mformat -C -f 1440 -i DISK$n.IMG ::; done"
+                                 " && mcopy -i DISK1.IMG '" + std::string(temp_ / "HELLO.COM") +
+                                     "' ::HELLO.COM"));
+  const std::string other = temp_ / "other";
+  std::filesystem::create_directories(other);
+  for (const char* name : {"dosbox-staging", "dosbox-x"}) {
+    std::filesystem::copy_file(fake_ + "/dosbox", other + "/" + name);
+  }
+  // Each emulator's own settings file, and one it must not read.
+  WriteFile(home_ + "/.dosbox/dosbox-0.74-3.conf", "[cpu]\ncycles=74\n");
+  WriteFile(home_ + "/.config/dosbox/dosbox-staging.conf", "[cpu]\ncycles=81\n");
+  WriteFile(home_ + "/.config/dosbox-x/dosbox-x-0.83.25.conf", "[cpu]\ncycles=83\n");
+  WriteFile(home_ + "/.config/dosbox-x/dosbox-x-2023.10.06.conf", "[cpu]\ncycles=2023\n");
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string settings;  // the user's settings given first
+    std::vector<std::string> mounts;  // of the set's drives; SCRATCH for its folder
+    std::string line;      // what the run says of the set
+  };
+  const std::string one = "imgmount A \"SCRATCH/DRIVEA.IMG\" \"SCRATCH/SET1.IMG\" "
+                          "\"SCRATCH/SET2.IMG\" -t floppy";
+  const Case cases[] = {
+      {"DOSBox 0.74 on PATH", "", "[cpu]\ncycles=74\n",
+       {"imgmount A \"SCRATCH/DRIVEA.IMG\" -t floppy", "imgmount B \"SCRATCH/DRIVEB.IMG\" -t floppy",
+        "imgmount D \"SCRATCH/DRIVED.IMG\" -t floppy"},
+       "Disk set DISK (3 disks): disk 1 on A:, disk 2 on B:, disk 3 on D:; DOSBox 0.74 cannot "
+       "swap floppy images on one drive.\n"},
+      {"dosbox-staging", "DISKMENU_DOSBOX='" + other + "/dosbox-staging' "
+                         "FAKE_VERSION='dosbox-staging, version 0.81.0'",
+       "[cpu]\ncycles=81\n", {one},
+       "Disk set DISK (3 disks): 3 on A:, disk 1 first; Ctrl-F4 swaps to the next disk.\n"},
+      {"DOSBox-X", "DISKMENU_DOSBOX='" + other + "/dosbox-x' "
+                   "FAKE_VERSION='DOSBox-X version 2023.10.06 SDL2'",
+       "[cpu]\ncycles=2023\n", {one},
+       "Disk set DISK (3 disks): 3 on A:, disk 1 first; Ctrl-F4 swaps to the next disk.\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(record_);
+    std::filesystem::create_directories(record_);
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                  WithFake() + " DISKMENU_DRIVE_A='" + disks + "/DISK1.IMG' " + c.environment,
+                  "/C A:\\\\HELLO", &output),
+              0)
+        << c.name << output;
+    EXPECT_EQ(output, c.line) << c.name;
+    EXPECT_EQ(ReadFile(record_ + "/conf1"), c.settings) << c.name;
+    const std::string conf = Conf();
+    std::vector<std::string> marker = LinesWith(conf, "mount Y ");
+    ASSERT_EQ(marker.size(), 1u) << conf;
+    const std::string scratch = marker[0].substr(9, marker[0].size() - 10);
+    std::vector<std::string> expected;
+    for (std::string mount : c.mounts) {
+      for (std::size_t at; (at = mount.find("SCRATCH")) != std::string::npos;) {
+        mount.replace(at, 7, scratch);
+      }
+      expected.push_back(mount);
+    }
+    std::vector<std::string> mounts = LinesWith(conf, "imgmount ");
+    EXPECT_EQ(mounts, expected) << c.name;
+  }
+  // A name that is no program says so.
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DOSBOX=/nonexistent/dosbox",
+                "/C HELLO", &output),
+            1);
+  EXPECT_EQ(output, "DISKMENU_DOSBOX names no program that can be run (/nonexistent/dosbox); "
+                    "give the path of the emulator.\n");
 }
 
 // A CD image as the disk: DOSBox has it on D:, where a program on it finds

@@ -105,18 +105,18 @@ int CopyOut(volume::File& file, const std::string& to) {
 }
 
 // The floppy image that the volume path `path` holds (a host file, an
-// image inside a ZIP or a CD image) mounted as `letter` from a copy in the
-// scratch folder, so that nothing DOSBox does changes the image; `not_fat`
-// says why it is left out when it holds no FAT image.
-DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
-                       host::ScratchFolder& scratch) {
+// image inside a ZIP or a CD image) copied to the scratch folder as `name`,
+// the copy's line mounting it as `letter`; `not_fat` says why it is left
+// out when it holds no FAT image. The copy's path is in the line.
+DriveMount FloppyCopy(const std::string& name, char letter, const std::string& path,
+                      std::string_view not_fat, host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
   base::Result<std::shared_ptr<volume::File>> image = volume::OpenVolumeBytes(path);
   if (!image.ok() || !volume::OpenFatImage(*image).ok()) return leave_out(std::string(not_fat));
   if ((*image)->size() > kLargestFloppy) {
     return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
   }
-  const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
+  const std::string copy = scratch.File(name);
   if (int error = copy.empty() ? ENOMEM : CopyOut(**image, copy); error != 0) {
     return leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
   }
@@ -124,6 +124,15 @@ DriveMount FloppyMount(char letter, const std::string& path, std::string_view no
     return leave_out("the path of its copy " + problem);
   }
   return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
+}
+
+// The floppy image that the volume path `path` holds (a host file, an
+// image inside a ZIP or a CD image) mounted as `letter` from a copy in the
+// scratch folder, so that nothing DOSBox does changes the image; `not_fat`
+// says why it is left out when it holds no FAT image.
+DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
+                       host::ScratchFolder& scratch) {
+  return FloppyCopy("DRIVE" + std::string(1, letter) + ".IMG", letter, path, not_fat, scratch);
 }
 
 // The most entries a disk copied for DOSBox holds (a floppy's root holds
@@ -255,8 +264,43 @@ std::string_view FileName(std::string_view path) { return path.substr(path.rfind
 // images on one drive, so each disk gets its own letter; one that cannot
 // be carried is left out and named, as any drive is. Adds a line that says
 // where each disk is.
-void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& scratch,
-                  Mounts& plan) {
+// For an emulator that swaps floppy images on one drive: the whole set on
+// the program's drive `letter`, its own disk first, the others after it in
+// their order, and a line that says which key swaps them. False, with the
+// plan unchanged, when the set's line cannot be made.
+bool MountSetOnOneDrive(char letter, const std::vector<std::string>& set,
+                        const volume::DiskNumber& own, host::ScratchFolder& scratch,
+                        Mounts& plan) {
+  const std::string own_copy = scratch.path() + "/DRIVE" + std::string(1, letter) + ".IMG";
+  const std::string own_line = MountLine("imgmount", letter, {own_copy}, "-t floppy");
+  const std::size_t at = plan.lines.find(own_line);
+  if (own_line.empty() || at == std::string::npos) return false;
+  std::vector<std::string> copies = {own_copy};
+  std::vector<std::string> left_out;
+  for (std::size_t i = 1; i < set.size(); ++i) {
+    const unsigned number = volume::DiskNumberOf(FileName(set[i]))->number;
+    DriveMount copy = FloppyCopy("SET" + std::to_string(i) + ".IMG", letter, set[i],
+                                 "it is no disk image DOSBox can mount", scratch);
+    if (copy.line.empty()) {
+      left_out.push_back("Disk " + std::to_string(number) + " of " + own.shown +
+                         " is left out: " + copy.left_out + ".");
+      continue;
+    }
+    copies.push_back(scratch.path() + "/SET" + std::to_string(i) + ".IMG");
+  }
+  const std::string line = MountLine("imgmount", letter, copies, "-t floppy");
+  if (line.empty()) return false;
+  plan.lines.replace(at, own_line.size(), line);
+  for (std::string& note : left_out) plan.notes.push_back(std::move(note));
+  plan.notes.push_back("Disk set " + own.shown + " (" + std::to_string(set.size()) +
+                       " disks): " + std::to_string(copies.size()) + " on " +
+                       std::string(1, letter) + ":, disk " + std::to_string(own.number) +
+                       " first; Ctrl-F4 swaps to the next disk.");
+  return true;
+}
+
+void MountDiskSet(char letter, const dos::Drives& drives, const DosboxIdentity& identity,
+                  host::ScratchFolder& scratch, Mounts& plan) {
   // A CD image may be named as a disk image is: its set is no floppies.
   const volume::Volume* volume = drives.Volume(letter);
   if (volume == nullptr || volume->kind() != volume::VolumeKind::kDiskImage ||
@@ -266,6 +310,7 @@ void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& s
   const std::vector<std::string> set = volume::DiskSetOf(drives.Root(letter));
   std::optional<volume::DiskNumber> own = volume::DiskNumberOf(FileName(set.front()));
   if (set.size() < 2 || !own) return;
+  if (identity.swaps_floppies() && MountSetOnOneDrive(letter, set, *own, scratch, plan)) return;
   // Where each disk is, by its number.
   std::vector<std::pair<unsigned, std::string>> places = {
       {own->number, "on " + std::string(1, letter) + ":"}};
@@ -321,7 +366,8 @@ void MoveTheCd(const dos::Drives& drives, Mounts& plan) {
   }
 }
 
-Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFolder& scratch) {
+Mounts PlanMounts(const dos::Drives& drives, char program_drive, const DosboxIdentity& identity,
+                  host::ScratchFolder& scratch) {
   Mounts plan;
   MoveTheCd(drives, plan);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -337,7 +383,7 @@ Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFo
     plan.lines += mount.line;
     plan.mounted += as;
   }
-  if (program_drive != 0) MountDiskSet(program_drive, drives, scratch, plan);
+  if (program_drive != 0) MountDiskSet(program_drive, drives, identity, scratch, plan);
   return plan;
 }
 
@@ -375,8 +421,22 @@ std::string CheckDosbox(const DosProgram& program, const std::vector<std::string
                         std::ostream& out) {
   const bool prompt = program.where.drive == 0;
   const std::string shown = base::Cp437ToUtf8(program.shown);
-  const std::string dosbox =
-      host::FindExecutable("dosbox", base::EnvironmentValue(environment, "PATH").value_or(""));
+  // DISKMENU_DOSBOX names another emulator: a path, or a name on PATH.
+  const std::string named = base::EnvironmentValue(environment, "DISKMENU_DOSBOX").value_or("");
+  const std::string path = base::EnvironmentValue(environment, "PATH").value_or("");
+  std::string dosbox;
+  if (named.empty()) {
+    dosbox = host::FindExecutable("dosbox", path);
+  } else if (named.find('/') == std::string::npos) {
+    dosbox = host::FindExecutable(named, path);
+  } else if (named[0] == '/' && host::IsExecutableFile(named)) {
+    dosbox = named;
+  }
+  if (dosbox.empty() && !named.empty()) {
+    PrintLine(out, "DISKMENU_DOSBOX names no program that can be run (" +
+                       base::PrintableText(named) + "); give the path of the emulator.");
+    return "";
+  }
   if (dosbox.empty()) {
     PrintLine(out, prompt ? "DOSBox is not installed; install DOSBox (the dosbox package) to run DOS "
                       "programs here."
@@ -531,14 +591,14 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
 // UserSettingsFiles), then diskmenu-cmd's own last, so that nothing before
 // it changes a mount. Never a file of the disk. Empty after a line when
 // diskmenu-cmd's own cannot be written.
-std::vector<std::string> Configurations(const std::string& dosbox, const DosProgram& program,
+std::vector<std::string> Configurations(const DosboxIdentity& identity, const DosProgram& program,
                                         const std::vector<std::string>& environment,
                                         const std::string& autoexec,
                                         host::ScratchFolder& scratch, std::ostream& out) {
   const std::string name =
       program.where.drive == 0 ? "" : program.shown.substr(0, program.shown.rfind('.'));
   std::vector<std::string> files =
-      UserSettingsFiles(dosbox, base::Cp437ToUtf8(name), environment, scratch);
+      UserSettingsFiles(identity, base::Cp437ToUtf8(name), environment, scratch);
   const std::string conf = scratch.File("dosbox.conf");
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
   if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
@@ -608,10 +668,6 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     PrintLine(out, "DOSBox cannot be started: no temporary folder could be made.");
     return 1;
   }
-  Mounts mounts = PlanMounts(drives, program.where.drive, scratch);
-  for (const std::string& note : mounts.notes) PrintLine(out, note);
-  std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
-  if (!autoexec) return 1;
   // DOSBox takes settings from DOSBOX_* variables too, in any case of the
   // name (it reads them without regard to case): those are left out.
   std::vector<std::string> child_environment;
@@ -620,8 +676,13 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
       child_environment.push_back(entry);
     }
   }
+  const DosboxIdentity identity = IdentifyDosbox(dosbox, child_environment, scratch);
+  Mounts mounts = PlanMounts(drives, program.where.drive, identity, scratch);
+  for (const std::string& note : mounts.notes) PrintLine(out, note);
+  std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
+  if (!autoexec) return 1;
   std::vector<std::string> configurations =
-      Configurations(dosbox, program, child_environment, *autoexec, scratch, out);
+      Configurations(identity, program, child_environment, *autoexec, scratch, out);
   if (configurations.empty()) return 1;
   if (int status = Launch(dosbox, configurations, child_environment, scratch, out); status != 0) {
     return status;

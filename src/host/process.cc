@@ -21,14 +21,17 @@
 
 namespace host {
 
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 std::string FindExecutable(std::string_view name, std::string_view search_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
   for (const std::string& folder : base::SplitPath(search_path, ":")) {
     if (folder[0] != '/') continue;
     std::string candidate = folder + "/" + std::string(name);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (IsExecutableFile(candidate)) {
       return candidate;
     }
   }

@@ -14,6 +14,9 @@
 
 namespace host {
 
+// Whether `path` is a regular file this process may run.
+bool IsExecutableFile(const std::string& path);
+
 // The absolute path of the first executable regular file `name` in the
 // ':'-separated folders of `search_path` (empty entries and relative
 // folders are passed over); "" when there is none.
