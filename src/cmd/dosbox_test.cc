@@ -166,13 +166,20 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
     std::string environment;
     int status;
   };
+  // A folder disk on A:, which DOSBox gets a copy of: a folder in the
+  // temporary folder, removed with all it holds.
+  WriteFile(temp_ / "disk/SUB/DEEP/FILE.TXT", "on the disk");
+  const std::string disk = " DISKMENU_DRIVE_A='" + (temp_ / "disk") + "'";
   const Case cases[] = {
       {"DOSBox ends", "", 0},
       {"diskmenu-cmd is ended by SIGTERM while DOSBox runs", " FAKE_KILL=1", 128 + 15},
+      {"DOSBox ends, a disk copied", disk, 0},
+      {"diskmenu-cmd is ended by SIGTERM, a disk copied", disk + " FAKE_KILL=1", 128 + 15},
   };
   std::string tmp = temp_ / "tmp";
   std::filesystem::create_directories(tmp);
   for (const Case& c : cases) {
+    std::filesystem::remove(record_ + "/ended");
     std::string output;
     std::string out = temp_ / "out.txt";
     std::string line = "cd '" + home_ + "/dos/HELLO' && env -i HOME='" + home_ + "' RECORD='" +
@@ -188,7 +195,7 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
     EXPECT_FALSE(Conf().empty()) << c.name;  // the stand-in ran
     // Ended with diskmenu-cmd, not left running on its own (the stand-in
     // notes it in its own time: wait for it a little).
-    const bool killed = !c.environment.empty();
+    const bool killed = c.environment.find("FAKE_KILL") != std::string::npos;
     for (int i = 0; killed && i < 200 && !ReadFile(record_ + "/ended"); ++i) usleep(10000);
     EXPECT_EQ(ReadFile(record_ + "/ended").has_value(), killed) << c.name;
     EXPECT_TRUE(test::TreeOf(tmp).empty()) << c.name;
@@ -646,6 +653,22 @@ TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
   }
 }
 
+// A folder disk of more entries than a floppy holds, though small, is not
+// copied but mounted read-only.
+TEST_F(DosboxTest, AFolderDiskOfTooManyEntriesIsMountedReadOnly) {
+  const std::string disk = temp_ / "disk";
+  for (int i = 0; i < 2100; ++i) WriteFile(disk + "/F" + std::to_string(i) + ".TXT", "");
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + disk + "'", "/C HELLO",
+                &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "Drive A: is mounted read-only, as a CD drive: its folder holds more than a "
+                    "floppy disk does (2.88 MB), too much to copy.\n");
+  EXPECT_EQ(LinesWith(Conf(), "mount A "), std::vector<std::string>{"mount A \"" + disk +
+                                                                   "\" -t cdrom"});
+}
+
 // DISKMENU_DOSBOX names the emulator; what it is comes from its -version
 // answer: DOSBox 0.74 gets each disk of a set on a letter of its own, the
 // forks that swap floppy images get the set on one drive, and each reads
@@ -789,7 +812,7 @@ TEST_F(DosboxTest, ARealDosboxWritesNeitherTheDiskNorTheFolderAroundIt) {
       {"a floppy-sized folder", downloads + "/small/DISK01", downloads + "/small/DISK01", ""},
       {"a folder larger than a floppy", downloads + "/large/DISK01", downloads + "/large/DISK01",
        "Drive A: is mounted read-only, as a CD drive: its folder holds more than a floppy disk "
-       "(2.88 MB), too much to copy.\n"},
+       "does (2.88 MB), too much to copy.\n"},
   };
   for (const Case& c : cases) {
     const auto before = test::TreeOf(downloads);

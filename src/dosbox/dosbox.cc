@@ -200,8 +200,8 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
   const std::string drive = std::string(1, letter) + ":";
   return {MountLine("mount", letter, {root}, "-t cdrom"), "",
           "Drive " + drive + " is mounted read-only, as a CD drive: " +
-              (error == EFBIG ? std::string("its folder holds more than a floppy disk (2.88 MB), "
-                                            "too much to copy")
+              (error == EFBIG ? std::string("its folder holds more than a floppy disk does "
+                                            "(2.88 MB), too much to copy")
                               : std::string("its folder could not be copied (") +
                                     std::strerror(error) + ")") +
               "."};
