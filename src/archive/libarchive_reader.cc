@@ -151,6 +151,10 @@ std::string Words(struct archive* handle, const char* fallback) {
   // One line, without libarchive's own trailing full stop.
   std::replace(words.begin(), words.end(), '\n', ' ');
   while (!words.empty() && (words.back() == '.' || words.back() == ' ')) words.pop_back();
+  // Our reasons are lower case ("failed to decode PPMd"), unless a name leads.
+  if (words.size() > 1 && words[0] >= 'A' && words[0] <= 'Z' && words[1] >= 'a' && words[1] <= 'z') {
+    words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  }
   return words;
 }
 

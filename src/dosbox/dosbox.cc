@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/environment.h"
+#include "base/error_code.h"
 #include "base/path.h"
 #include "archive/archive_report.h"
 #include "dosbox/dosbox_conf.h"
@@ -96,11 +97,13 @@ struct DriveMount {
   std::string note = {};
 };
 
-// The bytes of `file` written to the new host file `to`: 0, or an errno.
-int CopyOut(volume::File& file, const std::string& to) {
+// The bytes of `file` written to the new host file `to`; fails with the
+// DOS error of the read or the write.
+base::Status CopyOut(volume::File& file, const std::string& to) {
   std::string bytes(static_cast<std::size_t>(file.size()), '\0');
   base::Result<std::size_t> got = file.ReadAt(0, bytes.data(), bytes.size());
-  if (!got.ok() || *got != bytes.size()) return EIO;
+  if (!got.ok()) return got.status();
+  if (*got != bytes.size()) return base::Status::Error(base::kReadFault);
   return host::WriteNewFile(to, bytes);
 }
 
@@ -117,8 +120,10 @@ DriveMount FloppyCopy(const std::string& name, char letter, const std::string& p
     return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
   }
   const std::string copy = scratch.File(name);
-  if (int error = copy.empty() ? ENOMEM : CopyOut(**image, copy); error != 0) {
-    return leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
+  if (const base::Status copied =
+          copy.empty() ? base::Status::Error(base::kNotEnoughMemory) : CopyOut(**image, copy);
+      !copied.ok()) {
+    return leave_out("its image could not be copied (" + base::DosErrorText(copied.error()) + ")");
   }
   if (std::string problem = MountPathProblem(copy); !problem.empty()) {
     return leave_out("the path of its copy " + problem);
@@ -141,14 +146,20 @@ constexpr int kMostCopiedEntries = 2048;
 
 // Copies the folder `relative` of `volume` into the host folder `to` while
 // the whole copy stays within `bytes_left` bytes and `entries_left`
-// entries: 0, EFBIG when it does not, or the errno of a failure.
-int CopyTree(const volume::Volume& volume, const std::string& relative, const std::string& to,
-             long long& bytes_left, int& entries_left) {
+// entries. Fails with the DOS error of a read or a write, or sets
+// `too_large` and fails when the copy would pass a bound.
+base::Status CopyTree(const volume::Volume& volume, const std::string& relative,
+                      const std::string& to, long long& bytes_left, int& entries_left,
+                      bool& too_large) {
   std::vector<host::DirEntry> entries;
-  if (!volume.List(relative, entries).ok()) return EIO;
-  if (!host::MakeDirectories(to).ok()) return errno != 0 ? errno : EIO;
+  if (base::Status listed = volume.List(relative, entries); !listed.ok()) return listed;
+  if (base::Status made = host::MakeDirectories(to); !made.ok()) return made;
+  const base::Status bound = base::Status::Error(base::kNotEnoughMemory);
   for (const host::DirEntry& entry : entries) {
-    if (--entries_left < 0) return EFBIG;
+    if (--entries_left < 0) {
+      too_large = true;
+      return bound;
+    }
     // A name that is no single host name is not copied.
     if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
         entry.name.find('/') != std::string::npos) {
@@ -157,19 +168,21 @@ int CopyTree(const volume::Volume& volume, const std::string& relative, const st
     const std::string inner = relative.empty() ? entry.name : relative + "/" + entry.name;
     const std::string target = to + "/" + entry.name;
     if (entry.kind == host::EntryKind::kDirectory) {
-      if (int error = CopyTree(volume, inner, target, bytes_left, entries_left); error != 0) {
-        return error;
-      }
+      base::Status copied = CopyTree(volume, inner, target, bytes_left, entries_left, too_large);
+      if (!copied.ok()) return copied;
       continue;
     }
     if (entry.kind != host::EntryKind::kFile) continue;
     base::Result<std::unique_ptr<volume::File>> file = volume.Open(inner);
-    if (!file.ok()) return EIO;
+    if (!file.ok()) return file.status();
     bytes_left -= static_cast<long long>((*file)->size());
-    if (bytes_left < 0) return EFBIG;
-    if (int error = CopyOut(**file, target); error != 0) return error;
+    if (bytes_left < 0) {
+      too_large = true;
+      return bound;
+    }
+    if (base::Status copied = CopyOut(**file, target); !copied.ok()) return copied;
   }
-  return 0;
+  return base::Status();
 }
 
 // A disk that is a folder, or a zipped disk, mounted as `letter` from a
@@ -184,26 +197,27 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
   if (copy.empty()) return leave_out("no copy of it could be made");
   long long bytes_left = kLargestFloppy;
   int entries_left = kMostCopiedEntries;
-  const int error = CopyTree(volume, "", copy, bytes_left, entries_left);
-  if (error == 0) {
+  bool too_large = false;
+  const base::Status copied = CopyTree(volume, "", copy, bytes_left, entries_left, too_large);
+  if (copied.ok()) {
     if (std::string problem = MountPathProblem(copy); !problem.empty()) {
       return leave_out("the path of its copy " + problem);
     }
     return {MountLine("mount", letter, {copy}, ""), ""};
   }
   if (volume.kind() != volume::VolumeKind::kFolder) {
-    return leave_out(error == EFBIG ? "DOSBox cannot mount a zipped disk larger than a floppy "
-                                      "(2.88 MB)"
-                                    : std::string("it could not be copied (") +
-                                          std::strerror(error) + ")");
+    return leave_out(too_large ? "DOSBox cannot mount a zipped disk larger than a floppy "
+                                 "(2.88 MB)"
+                               : "it could not be copied (" + base::DosErrorText(copied.error()) +
+                                     ")");
   }
   const std::string drive = std::string(1, letter) + ":";
   return {MountLine("mount", letter, {root}, "-t cdrom"), "",
           "Drive " + drive + " is mounted read-only, as a CD drive: " +
-              (error == EFBIG ? std::string("its folder holds more than a floppy disk does "
-                                            "(2.88 MB), too much to copy")
-                              : std::string("its folder could not be copied (") +
-                                    std::strerror(error) + ")") +
+              (too_large ? std::string("its folder holds more than a floppy disk does "
+                                       "(2.88 MB), too much to copy")
+                         : "its folder could not be copied (" +
+                               base::DosErrorText(copied.error()) + ")") +
               "."};
 }
 
@@ -548,7 +562,7 @@ std::string ScratchLines(host::ScratchFolder& scratch, const std::string& waitin
   if ((waiting.empty() && check.empty()) || letter == 0) return "";
   const std::string s(1, letter);
   std::string lines = MountLine("mount", letter, {scratch.path()}, "");
-  if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
+  if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)).ok()) {
     lines += BatchLine({{s + ":\\KEYS.COM"}}).value_or("");
   }
   return lines + check + BatchLine({{"mount -u"}, {s}}).value_or("");
@@ -601,9 +615,10 @@ std::vector<std::string> Configurations(const DosboxIdentity& identity, const Do
       UserSettingsFiles(identity, base::Cp437ToUtf8(name), environment, scratch);
   const std::string conf = scratch.File("dosbox.conf");
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
-  if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
-      error != 0) {
-    PrintLine(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
+  if (const base::Status written = conf.empty() ? base::Status::Error(base::kNotEnoughMemory)
+                                                : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
+      !written.ok()) {
+    PrintLine(out, "DOSBox cannot be started: " + base::DosErrorText(written.error()) + ".");
     return {};
   }
   files.push_back(conf);
@@ -622,8 +637,8 @@ int Launch(const std::string& dosbox, const std::vector<std::string>& configurat
   }
   const std::string log = scratch.File("dosbox.log");
   host::ProcessEnd end = host::RunProcess(argv, environment, scratch.path(), log);
-  if (end.start_error != 0) {
-    PrintLine(out, std::string("DOSBox could not be started: ") + std::strerror(end.start_error) + ".");
+  if (!end.start.ok()) {
+    PrintLine(out, "DOSBox could not be started: " + base::DosErrorText(end.start.error()) + ".");
     return 1;
   }
   if (end.signal != 0) {

@@ -80,7 +80,7 @@ std::string UserSettings(const std::string& path, std::string_view name,
   if (!text) return "";
   const std::string copy = scratch.File(name);
   const std::string folder = path.substr(0, path.rfind('/'));
-  if (copy.empty() || host::WriteNewFile(copy, WithoutAutoexec(*text, folder)) != 0) return "";
+  if (copy.empty() || !host::WriteNewFile(copy, WithoutAutoexec(*text, folder)).ok()) return "";
   return copy;
 }
 
@@ -169,7 +169,7 @@ DosboxIdentity IdentifyDosbox(const std::string& dosbox, const std::vector<std::
   const std::string log = scratch.File("version.txt");
   if (log.empty()) return {};
   host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
-  if (end.start_error != 0 || end.signal != 0 || end.exit_code != 0) return {};
+  if (!end.start.ok() || end.signal != 0 || end.exit_code != 0) return {};
   return IdentityOf(host::ReadShortFile(log, 4096).value_or(""));
 }
 
