@@ -28,8 +28,22 @@ diskmenu() {
 
 # dos: runs a DOS program in DOSBox with the drives diskmenu uses, starting
 # in the DOS folder of the folder you are in: "dos HELLO" in ~/dos/HELLO runs
-# C:\HELLO\HELLO.COM. "dos" alone starts DOSBox at its prompt.
+# C:\HELLO\HELLO.COM. "dos" alone starts DOSBox at its prompt. "dos --cd
+# GAME.ISO SETUP" has the CD image (or .cue sheet) on D: for a program
+# installed from it (as DISKMENU_DRIVE_D=GAME.ISO does).
 dos() {
+  if [ "${1-}" = --cd ]; then
+    if [ $# -lt 2 ] || [ ! -f "$2" ]; then
+      printf '%s\n' "dos: --cd needs a CD image or .cue file" >&2
+      return 2
+    fi
+    local cd_image=$2
+    shift 2
+    case $cd_image in /*) ;; *) cd_image=$PWD/$cd_image ;; esac
+    if [ $# -eq 0 ]; then set -- DOSBOX; fi
+    DISKMENU_DRIVE_D=$cd_image command diskmenu-cmd /C "$@"
+    return
+  fi
   if [ $# -eq 0 ]; then
     command diskmenu-cmd /C DOSBOX
   else

@@ -127,6 +127,12 @@ bool IsCdImageName(std::string_view name);
 // SUB. Empty for any other file.
 std::vector<std::string> SheetCompanions(File& sheet, const std::string& name);
 
+// The bytes of the disk image that OpenVolumeFile(path) reads a disk image
+// from: the host file, a file inside volume files on the way, or the one
+// image a ZIP holds. The file itself for any other volume file; fails as
+// OpenVolumeFile does when the path leads to no file.
+base::Result<std::shared_ptr<File>> OpenVolumeBytes(const std::string& path);
+
 // Whether a name ends as a disk image's does: .IMG, .IMA, .DSK or .VFD,
 // without regard to case.
 bool IsDiskImageName(std::string_view name);

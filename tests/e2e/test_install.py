@@ -186,11 +186,13 @@ class InstallTest(common.E2ETest):
             s.send("Enter")
             notice = reason if answer is None else \
                 f"Cannot use {answer} as the destination. {reason}"
-            # A notice longer than a row runs on into the next one; the
-            # question asked again (the answer gone from row 2) shows the
-            # answer was taken, not the notice of the one before.
+            # A notice longer than a row goes on in the next one, cut at a
+            # blank between words; the question asked again (the answer gone
+            # from row 2) shows the answer was taken, not the notice of the
+            # one before.
             screen = s.wait_for(
-                lambda sc: (sc.row(3) + sc.row(4)).rstrip() == notice
+                lambda sc: (sc.row(3).rstrip() + ("" if len(sc.row(3).rstrip()) == 80
+                                                   else " ") + sc.row(4)).rstrip() == notice
                 and sc.row(2).rstrip() == QUESTION.rstrip(),
                 what=notice)
             self.assertEqual(os.listdir(self.c), [], answer)
