@@ -247,6 +247,23 @@ base::Result<int> OpenReadOnly(const std::string& root, std::string_view relativ
   return fd.release();
 }
 
+base::Result<int> OpenFileStrictly(const std::string& root, std::string_view relative) {
+  Root r;
+  r.fd.reset(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (r.fd.get() < 0) return base::Status::Error(base::kPathNotFound);
+  // O_NONBLOCK keeps a FIFO from blocking the open; only a regular file is
+  // kept, and reads of one ignore the flag.
+  base::Result<int> opened =
+      OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), O_RDONLY | O_NONBLOCK);
+  if (!opened.ok()) return opened.status();  // a link on the way: 3, as a missing path
+  UniqueFd fd(*opened);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return HostError(errno);
+  if (S_ISDIR(st.st_mode)) return base::Status::Error(base::kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return base::Status::Error(base::kFileNotFound);
+  return fd.release();
+}
+
 base::Result<int> OpenDirectoryBeneath(const std::string& root, std::string_view relative) {
   const base::Status missing = base::Status::Error(base::kPathNotFound);
   Root r;

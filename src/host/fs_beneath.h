@@ -50,6 +50,15 @@ base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view re
 // directory.
 base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative);
 
+// Opens a regular file read-only along `relative` as it stands, refusing
+// every link on the way (OpenStrictlyBeneath), with no walk that reads and
+// checks links first: a handful of system calls where OpenReadOnly makes
+// one per component, for reading many small files whose paths came from a
+// listing (a chooser's catalogues). A descriptor (close-on-exec) that the
+// caller closes; fails with 2 when absent or not a regular file, 3 for a
+// link anywhere on the way, 5 for a directory.
+base::Result<int> OpenFileStrictly(const std::string& root, std::string_view relative);
+
 // Opens a directory below root for working in it by descriptor (writing
 // into it, or a child's working folder): links that stay inside the root
 // are followed, then the directory itself is opened refusing any link, so a

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_code.h"
 #include "gtest/gtest.h"
 #include "test_support/scoped_temp_dir.h"
 
@@ -262,6 +263,51 @@ TEST_F(FsBeneathTest, TheStrictOpenNeverFollowsALinkNorClimbsOut) {
       base::Result<int> fd = OpenStrictlyBeneath(root_, c.path, O_RDONLY);
       if (c.contents == nullptr) {
         EXPECT_FALSE(fd.ok());
+        if (fd.ok()) close(*fd);
+        continue;
+      }
+      ASSERT_TRUE(fd.ok()) << fd.error();
+      EXPECT_EQ(ReadAll(*fd), c.contents);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// The direct open of a file by a path from a listing: the file itself, and
+// nothing through a link (inside the root or not), a folder or a FIFO.
+TEST_F(FsBeneathTest, TheDirectFileOpenTakesOnlyAFileItself) {
+  struct Case {
+    const char* path;
+    const char* contents;  // nullptr: fails with `error` (0: any)
+    int error;
+  };
+  const Case cases[] = {
+      {"GAMES/readme.txt", "readme", 0},
+      {"top.txt", "top", 0},
+      {"in_rel", nullptr, base::kPathNotFound},
+      {"in_dir/readme.txt", nullptr, base::kPathNotFound},
+      {"out_rel", nullptr, base::kPathNotFound},
+      {"GAMES/back/secret.txt", nullptr, base::kPathNotFound},
+      {"../outside/secret.txt", nullptr, 0},
+      {"GAMES", nullptr, base::kAccessDenied},
+      {"fifo", nullptr, base::kFileNotFound},
+      {"absent.txt", nullptr, base::kFileNotFound},
+  };
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (walk ? " (openat walk)" : " (openat2)"));
+      base::Result<int> fd = OpenFileStrictly(root_, c.path);
+      if (c.contents == nullptr) {
+        EXPECT_FALSE(fd.ok());
+        if (c.error != 0) {
+          EXPECT_EQ(fd.error(), c.error);
+        }
         if (fd.ok()) close(*fd);
         continue;
       }

@@ -30,6 +30,11 @@ class HostFolder final : public Volume {
     if (!fd.ok()) return fd.status();
     return Adopt(*fd);
   }
+  base::Result<std::unique_ptr<File>> OpenListed(std::string_view relative) const override {
+    base::Result<int> fd = host::OpenFileStrictly(root_, relative);
+    if (!fd.ok()) return fd.status();
+    return Adopt(*fd);
+  }
   base::Status MakeDirectory(std::string_view relative) const override {
     return host::MakeDirectoryBeneath(root_, relative);
   }
