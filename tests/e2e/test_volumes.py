@@ -128,10 +128,10 @@ class VolumeTest(common.E2ETest):
             common.write_catalogue(self.folder("cd", "DISKS", name),
                                    ["", "   ", first, "GAME.ZIP  a game"])
         s = self.start(collection)
-        s.wait_text("DISK01    First disk")
+        s.wait_text("DISKS\\DISK01  First disk")
         screen = s.screen()
-        self.assertRow(screen, 1, "DISK01    First disk")
-        self.assertRow(screen, 2, "DISK02    Second disk")
+        self.assertRow(screen, 1, "DISKS\\DISK01  First disk")
+        self.assertRow(screen, 2, "DISKS\\DISK02  Second disk")
         # The chooser's own hint lines: Enter opens, Esc leaves.
         self.assertRow(screen, 24, " Use the cursor keys to view all of the disks."
                        + " " * 10 + "(the diskmenu program)")
@@ -142,7 +142,7 @@ class VolumeTest(common.E2ETest):
         s.wait_text("Second disk")
         self.assertRow(s.screen(), 3, "Second disk")
         s.send("Escape")
-        s.wait_text("DISK01    First disk")
+        s.wait_text("DISKS\\DISK01  First disk")
         self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
         s.send("Escape")
         self.assertEqual(s.exit_status(), 0)
@@ -153,13 +153,51 @@ class VolumeTest(common.E2ETest):
                 subprocess.run(command + ["-o", iso, collection], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 s = self.start(self.tmp, args=[iso])
-                s.wait_text("DISK02    Second disk")
+                s.wait_text("DISK02  Second disk")
                 s.send("Down", "Enter")
                 s.wait_text("GAME.ZIP  a game")
                 s.send("Escape")
-                s.wait_text("DISK01    First disk")
+                s.wait_text("DISK01  First disk")
                 s.send("Escape")
                 self.assertEqual(s.exit_status(), 0)
+    def test_chooser_rows_read_cleanly_at_80_and_120_columns(self):
+        # Disks of one name in two folders, descriptions longer than a row.
+        collection = self.folder("nested")
+        long_arcade = "Arcade games: " + "a shoot-them-up, " * 8 + "and one more to try"
+        long_puzzle = "Puzzles of every kind, " * 6 + "try"
+        common.write_catalogue(self.folder("nested", "Arcade", "Disk 1"), [long_arcade])
+        common.write_catalogue(self.folder("nested", "Puzzle", "Disk 1"), [long_puzzle])
+        common.write_catalogue(self.folder("nested", "Puzzle", "Disk 2"), ["Short one"])
+        rows = [("Arcade\\Disk 1  " + long_arcade)[:80],
+                ("Puzzle\\Disk 1  " + long_puzzle)[:80],
+                "Puzzle\\Disk 2  Short one"]
+        for width, height in ((80, 25), (120, 40)):
+            with self.subTest(f"{width} x {height}"):
+                s = self.start(collection, width=width, height=height)
+                s.wait_text("Short one")
+                screen = s.screen()
+                for row, text in enumerate(rows, start=1):
+                    self.assertEqual(screen.row(row).rstrip(), text.rstrip(), screen)
+                # Nothing runs on below the last disk, nor right of column 80,
+                # nor below the menu's 25 rows.
+                for row in range(4, 24):
+                    self.assertEqual(screen.row(row).strip(), "", (row, screen))
+                for row in range(1, 26):
+                    self.assertEqual(screen.row(row)[80:].strip(), "", (row, screen))
+                for row in range(26, height + 1):
+                    self.assertEqual(screen.row(row).strip(), "", (row, screen))
+                # Page Down and back draw the same clean page.
+                s.send("PageDown", "PageUp")
+                s.wait_text("Short one")
+                self.assertEqual(s.screen().row(4).strip(), "")
+                s.send("Down", "Enter")
+                s.wait_text("Puzzles of every kind")
+                s.send("Escape")
+                s.wait_text("Short one")
+                self.assertEqual(s.screen().row(2).rstrip(), rows[1].rstrip())
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
+
     def test_images_and_zipped_images_in_nested_collections(self):
         # A CD laid out as \GAMES\ARCADE holding a set of TOSEC-named ZIPs,
         # each with one image and a text beside it, and a bare image.
