@@ -69,7 +69,8 @@ def pty_session_reads(menu, env, cwd, folder):
     `folder` is shown (it is left with Esc at once)."""
     log = os.path.join(cwd, "strace-menu.log")
     session = pty_session.PtySession(
-        ["strace", "-f", "-c", "-o", log, "-e", "trace=read,pread64", menu, folder], env, cwd)
+        [shutil.which("strace"), "-f", "-c", "-o", log, "-e", "trace=read,pread64", menu, folder],
+        env, cwd)
     try:
         session.read(0.3, until=lambda s: s.text(2).startswith("PROG0000.ZIP"), timeout=120)
     finally:

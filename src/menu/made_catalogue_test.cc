@@ -105,5 +105,24 @@ TEST_F(MadeCatalogueTest, OnlyADiskWithSomethingToInstall) {
   }
 }
 
+// A ZIP of many members is described from the first members of its
+// directory: a DIZ among them is found and read, one past them is not
+// looked for (the size and date stand); and a table's worth of lines is
+// the most made, the files after them not read at all.
+TEST_F(MadeCatalogueTest, ALargeZipIsReadOnlyInPartAndTheTableBoundsTheLines) {
+  tree_.File("src/FILE_ID.DIZ", "Early DIZ\r\n");
+  for (int i = 0; i < 1500; ++i) tree_.File("src/many/F" + std::to_string(10000 + i) + ".TXT", "x");
+  for (int i = 0; i < 5; ++i) tree_.File("disk/PROG" + std::to_string(i) + ".EXE", "MZ");
+  Make(tree_, "src", "zip -q -0 -r ../disk/EARLY.ZIP FILE_ID.DIZ many");
+  Make(tree_, "src", "zip -q -0 -r ../disk/LATE.ZIP many FILE_ID.DIZ");
+  std::unique_ptr<volume::Volume> v = volume::OpenHostFolder(tree_ / "disk");
+  std::vector<std::string> lines = MakeCatalogue(*v, "", "DISK07", 4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "EARLY.ZIP    Early DIZ");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(LATE\.ZIP     \d+ bytes  \d{4}-\d\d-\d\d)")))
+      << lines[2];
+  EXPECT_EQ(lines[3], "PROG0.EXE    2 bytes");
+}
+
 }  // namespace
 }  // namespace menu

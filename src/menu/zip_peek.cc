@@ -10,10 +10,9 @@ namespace menu {
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kEndSize = 22, kCentralSize = 46, kLocalSize = 30, kLocatorSize = 20;
+constexpr std::size_t kEndSize = 22, kCentralSize = 46, kLocalSize = 30;
 // The end record and the longest comment: the most a tail read takes.
 constexpr std::size_t kTailBytes = kEndSize + 0xFFFF;
 constexpr std::uint16_t kUtf8Flag = 1 << 11;
@@ -74,9 +73,8 @@ bool ParseMembers(std::string_view bytes, std::int64_t shift, ZipPeek& peek) {
     m.size = base::LoadLe32(bytes, at + 24);
     m.external_attributes = base::LoadLe32(bytes, at + 38);
     const std::uint32_t local = base::LoadLe32(bytes, at + 42);
-    // Sizes and offsets kept in a ZIP64 field: read the full way.
-    if (m.packed_size == 0xFFFFFFFF || m.size == 0xFFFFFFFF || local == 0xFFFFFFFF) return false;
-    if (static_cast<std::int64_t>(local) + shift < 0) return false;
+    // (An offset the stub's length takes below 0 wraps past the file's end:
+    // the member then cannot be read.)
     m.local_offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(local) + shift);
     m.name = std::string(bytes.substr(at + kCentralSize, name_length));
     m.utf8_name = ((m.flags & kUtf8Flag) != 0 || m.made_on_unix()) && base::IsValidUtf8(m.name);
@@ -100,14 +98,13 @@ std::optional<ZipPeek> PeekZip(std::shared_ptr<base::ArchiveInput> file) {
   peek.entries = base::LoadLe16(record, 10);
   const std::uint64_t cd_size = base::LoadLe32(record, 12);
   const std::uint64_t cd_offset = base::LoadLe32(record, 16);
-  const bool zip64 = (*end >= kLocatorSize &&
-                      base::LoadLe32(tail, *end - kLocatorSize) == kZip64LocatorSignature) ||
-                     peek.entries == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF;
   const std::uint64_t record_at = size - tail_size + *end;
-  if (zip64 || base::LoadLe16(record, 4) != 0 || base::LoadLe16(record, 6) != 0 ||
-      cd_size > record_at) {
-    return std::nullopt;
-  }
+  // A ZIP64 archive keeps its own records between the directory and this
+  // one, so its directory does not end here and its first entry does not
+  // read: no peek, as for a split archive.
+  // (A directory larger than what lies before the record starts "before
+  // the file": its read fails.)
+  if (base::LoadLe16(record, 4) != 0 || base::LoadLe16(record, 6) != 0) return std::nullopt;
   peek.comment = std::string(std::string_view(tail).substr(*end + kEndSize,
                                                            base::LoadLe16(record, 20)));
   // Where the directory is against where the record says: the length of a
