@@ -65,20 +65,7 @@ ListedMember Named(std::string cp437) {
   return member;
 }
 
-std::string ZipMethod(const zip::ZipMember& m) {
-  switch (m.method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced" + std::to_string(m.method - 1);
-    case 6: return "Imploded";
-    case 8: {
-      // Bits 1 and 2 of the flags: how hard the packer tried.
-      static const char kLevel[] = {'N', 'X', 'F', 'S'};
-      return std::string("Deflat") + kLevel[(m.flags >> 1) & 3];
-    }
-    default: return "Unknown" + std::to_string(m.method);
-  }
-}
+std::string ZipMethod(const zip::ZipMember& m) { return zip::ZipMethodName(m); }
 
 std::string ArcMethod(int method) {
   switch (method) {

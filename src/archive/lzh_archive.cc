@@ -8,10 +8,12 @@
 #include <ctime>
 #include <memory>
 
+#include "base/error_code.h"
 #include "base/little_endian.h"
 #include "archive/crc16.h"
 #include "archive/extractors.h"
 #include "archive/lzh_headers.h"
+#include "archive/lzss_huffman.h"
 #include "archive/member_name.h"
 #include "archive/safe_writer.h"
 #include "base/cp437.h"
@@ -246,10 +248,50 @@ LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
   return list;
 }
 
+namespace {
+
+// -lh4- to -lh7-, by our own decoder: the packed data lies between the
+// header our walk read and the next one, and its CRC-16 is taken once, as
+// the bytes go to the sink.
+base::DecodeStatus DecodeStatic(base::ArchiveInput& archive, const LzhMember& member,
+                                const LzssHuffmanFormat& format, const base::DecodeSink& sink) {
+  using base::DecodeStatus;
+  const std::optional<LzhHeaderSpan> span = ReadLzhHeaderAt(archive, member.offset);
+  if (!span) return {DecodeStatus::kCorrupt, "its header cannot be read"};
+  const std::uint64_t data = span->offset + span->header_size;
+  base::InputReader packed(archive, data, span->next - data);
+  std::uint16_t crc = 0;
+  const DecodeStatus status =
+      DecodeLzssHuffman(format, packed, member.size, [&](std::string_view piece) {
+        crc = Crc16(crc, piece);
+        return sink(piece);
+      });
+  if (packed.error() != 0 && packed.error() != base::kEndOfData) {
+    return {DecodeStatus::kReadError,
+            "the archive cannot be read: " + base::DosErrorText(packed.error())};
+  }
+  switch (status.code()) {
+    case DecodeStatus::kOk:
+      return crc == member.crc ? DecodeStatus::kOk
+                               : DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+    case DecodeStatus::kStopped:
+      return {DecodeStatus::kStopped, "write failed"};
+    case DecodeStatus::kTruncated:
+      return {DecodeStatus::kTruncated, "data is truncated"};
+    default:
+      return {status.code(), "data is corrupt"};
+  }
+}
+
+}  // namespace
+
 base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers& list,
                                    const LzhMember& member, const base::DecodeSink& sink) {
   using base::DecodeStatus;
   if (!member.link_target.empty()) return {DecodeStatus::kUnsupported, LinkRefusal(member)};
+  if (std::optional<LzssHuffmanFormat> format = LzhStaticFormat(member.method)) {
+    return DecodeStatic(archive, member, *format, sink);
+  }
   Reader reader(archive, member.offset, list.stop);
   if (reader.get() == nullptr) return {DecodeStatus::kNoMemory, "not enough memory"};
   LHAFileHeader* header = lha_reader_next_file(reader.get());

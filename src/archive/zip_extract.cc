@@ -21,7 +21,10 @@ std::string ZipRefusal(const zip::ZipMember& member) {
   if (member.is_folder()) {
     return member.packed_size != 0 || member.size != 0 ? "a folder entry that holds data" : "";
   }
-  if (member.encrypted()) return "encrypted";
+  // Encryption is named before any damage, as it always was; a method
+  // without a decoder after it.
+  std::string refusal = zip::ZipDecodeRefusal(member);
+  if (member.encrypted() || member.method == 99 || member.problem.empty()) return refusal;
   return member.problem;
 }
 

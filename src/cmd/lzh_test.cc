@@ -4,6 +4,7 @@
 
 #include "test_support/cmd_test_util.h"
 #include "archive/crc16.h"
+#include "base/little_endian.h"
 #include "cmd/interpreter.h"
 
 namespace cmd {
@@ -22,6 +23,15 @@ TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the manual\n";
   const std::string hello = "hello\n";
+  // A pseudo-random block sent twice: the second copy is a match as far
+  // back as the block is long, near the edge of -lh7-'s 64 KB window.
+  std::string block;
+  std::uint32_t x = 7;
+  for (int i = 0; i < 60 * 1024; ++i) {
+    x = x * 1103515245 + 12345;
+    block += static_cast<char>(x >> 24);
+  }
+  const std::string far = block + block;
   struct Case {
     const char* option;
     const char* method;
@@ -32,16 +42,57 @@ TEST(LzhTest, ArchivesMadeByJlhaInEveryMethod) {
     std::string src = disks.temp / "src";
     WriteFile(src + "/MANUAL.TXT", text);
     WriteFile(src + "/DATA/SUB/HELLO.TXT", hello);
+    WriteFile(src + "/FAR.BIN", far);
     ASSERT_TRUE(test::Shell(src, std::string("jlha a") + c.option + " '" + disks.disk +
-                                     "/GAME.LZH' MANUAL.TXT DATA/SUB/HELLO.TXT"));
+                                     "/GAME.LZH' MANUAL.TXT DATA/SUB/HELLO.TXT FAR.BIN"));
     std::string image = *ReadFile(disks.disk + "/GAME.LZH");
     ASSERT_NE(image.find(c.method), std::string::npos) << c.method << " not used";
     std::string output;
     EXPECT_EQ(RunLine(disks, "LHA x A:GAME.LZH", &output), 0) << c.method << output;
     EXPECT_EQ(ReadFile(disks.dest + "/MANUAL.TXT"), text) << c.method;
+    EXPECT_TRUE(ReadFile(disks.dest + "/FAR.BIN") == far) << c.method;
     // LHA x recreates the folders, inside the destination.
     EXPECT_EQ(ReadFile(disks.dest + "/DATA/SUB/HELLO.TXT"), hello) << c.method << output;
   }
+}
+
+// -lh4- (a 4 KB window) sends its codes as -lh5- does; no Debian archiver
+// writes it, so a -lh5- member whose matches all lie within 4 KB is renamed
+// -lh4- (the level 1 header's checksum made anew) and must unpack the same.
+TEST(LzhTest, Lh4IsTheFiveFormatWithAFourKilobyteWindow) {
+  if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "line " + std::to_string(i * 7919 % 100) + " of the notes\n";
+  ASSERT_LT(text.size(), 4096u);
+  Disks disks;
+  const std::string src = disks.temp / "src";
+  WriteFile(src + "/NOTES.TXT", text);
+  ASSERT_TRUE(test::Shell(src, "jlha ao5 '" + disks.disk + "/OLD.LZH' NOTES.TXT"));
+  std::string image = *ReadFile(disks.disk + "/OLD.LZH");
+  const std::size_t method = image.find("-lh5-");
+  ASSERT_EQ(method, 2u);
+  ASSERT_EQ(image[20], 2) << "a level 2 header";
+  image[5] = '4';
+  // The header's CRC-16 (extended header 0) is taken over the whole header
+  // with the field itself zero.
+  const std::size_t header_size = base::LoadLe16(image, 0);
+  std::size_t crc_at = 0;
+  std::size_t at = 26, size = base::LoadLe16(image, 24);
+  while (size != 0 && at + size <= header_size) {
+    if (image[at] == 0) crc_at = at + 1;
+    const std::size_t next = base::LoadLe16(image, at + size - 2);
+    at += size;
+    size = next;
+  }
+  ASSERT_NE(crc_at, 0u);
+  image[crc_at] = image[crc_at + 1] = 0;
+  const std::uint16_t crc = Crc16(0, std::string_view(image).substr(0, header_size));
+  image[crc_at] = static_cast<char>(crc & 0xFF);
+  image[crc_at + 1] = static_cast<char>(crc >> 8);
+  WriteFile(disks.disk + "/OLD.LZH", image);
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "LHA x A:OLD.LZH", &output), 0) << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/NOTES.TXT"), text) << output;
 }
 
 // A -lh1- member whose stored name ends in a folder separator: a file entry

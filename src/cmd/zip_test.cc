@@ -177,7 +177,7 @@ TEST_F(ZipTest, HostileMembersWriteNothingOutside) {
   past.size = 100;
   past.crc = Crc(kText2.substr(0, 100));
   Raw unknown = Stored("NEW.TXT", kText1);
-  unknown.method = 14;
+  unknown.method = 77;
   struct Case {
     const char* name;
     std::vector<Raw> members;
@@ -208,7 +208,7 @@ TEST_F(ZipTest, HostileMembersWriteNothingOutside) {
       {"truncated data", {cut}, false, "Failed: CUT.TXT (data is truncated; not kept)"},
       {"inflates past its size", {past}, false,
        "Failed: PAST.TXT (inflates past its declared size; not kept)"},
-      {"unknown method", {unknown}, false, "Failed: NEW.TXT (unsupported method 14; not kept)"},
+      {"unknown method", {unknown}, false, "Skipped: NEW.TXT (unsupported method 77)"},
   };
   for (const Case& c : cases) {
     Disks disks;
@@ -506,6 +506,82 @@ TEST_F(ZipTest, NamesReadByWhoMadeTheArchive) {
     std::string output;
     EXPECT_EQ(RunLine(disks, "PKUNZIP A:NAMES.ZIP", &output), 0) << c.name << "\n" << output;
     EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{c.host_name}) << c.name << "\n" << output;
+  }
+}
+
+
+// Bytes that the later methods' long reach shows: a pseudo-random block of
+// 48 KB (no packer finds matches in it) sent twice, so the second copy is
+// a match 48 KB back (past deflate's 32 KB window), then a long run of
+// zeros (Deflate64's 16-bit match lengths).
+std::string FarRepeats() {
+  std::string block;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 48 * 1024; ++i) {
+    x = x * 1103515245 + 12345;
+    block += static_cast<char>(x >> 24);
+  }
+  return block + block + std::string(300000, '\0') + "end\r\n";
+}
+
+// Archives made by 7-Zip with the methods that came after the DOS
+// archivers: each unpacks to the bytes it was made of, names its method in
+// the listing, and a copy with one byte of its packed data changed fails
+// with a reason and keeps nothing. PPMd has no decoder and is refused by
+// name.
+TEST_F(ZipTest, LaterMethodsUnpackAndNameThemselves) {
+  if (!test::HaveTool("7zz")) GTEST_SKIP() << "7zz is not installed";
+  struct Case {
+    const char* method;  // 7-Zip's -mm= word
+    const char* listed;  // the listing's name for it
+    bool decodes;
+  };
+  const Case cases[] = {{"Deflate64", "Deflate64", true},
+                        {"BZip2", "BZip2", true},
+                        {"LZMA", "LZMA", true},
+                        {"PPMd", "PPMd", false}};
+  const std::string far = FarRepeats();
+  for (const Case& c : cases) {
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    WriteFile(src + "/README.TXT", kText1);
+    WriteFile(src + "/FAR.BIN", far);
+    ASSERT_TRUE(test::Shell(src, std::string("7zz a -tzip -mm=") + c.method + " '" + disks.disk +
+                                     "/LATER.ZIP' README.TXT FAR.BIN"))
+        << c.method;
+    std::string listing;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP -v A:LATER.ZIP", &listing), 0) << c.method << listing;
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << c.method << listing;
+    std::string output;
+    const int status = RunLine(disks, "PKUNZIP A:LATER.ZIP", &output);
+    if (c.decodes) {
+      EXPECT_EQ(status, 0) << c.method << output;
+      EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), kText1) << c.method;
+      EXPECT_TRUE(ReadFile(disks.dest + "/FAR.BIN") == far) << c.method;
+    } else {
+      EXPECT_NE(status, 0) << c.method << output;
+      EXPECT_NE(output.find(std::string("Skipped: FAR.BIN (") + c.method +
+                            " compression, not supported)"),
+                std::string::npos)
+          << c.method << output;
+      EXPECT_EQ(TreeOf(disks.dest), std::set<std::string>{"README.TXT"}) << c.method << output;
+      continue;
+    }
+    // One byte of FAR.BIN's packed data changed, well inside it.
+    std::string image = ReadFile(disks.disk + "/LATER.ZIP").value_or("");
+    const std::size_t at = image.find("FAR.BIN") + 7 + 4000;
+    ASSERT_LT(at, image.size());
+    image[at] = static_cast<char>(image[at] ^ 0x55);
+    Disks damaged;
+    WriteFile(damaged.disk + "/LATER.ZIP", image);
+    EXPECT_NE(RunLine(damaged, "PKUNZIP A:LATER.ZIP", &output), 0) << c.method << output;
+    EXPECT_NE(output.find("Failed: FAR.BIN ("), std::string::npos) << c.method << output;
+    EXPECT_FALSE(TreeOf(damaged.dest).count("FAR.BIN")) << c.method << output;
+    // Cut short inside FAR.BIN's data.
+    Disks cut;
+    WriteFile(cut.disk + "/LATER.ZIP", image.substr(0, at));
+    EXPECT_NE(RunLine(cut, "PKUNZIP A:LATER.ZIP", &output), 0) << c.method << output;
+    EXPECT_FALSE(TreeOf(cut.dest).count("FAR.BIN")) << c.method << output;
   }
 }
 

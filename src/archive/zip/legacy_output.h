@@ -17,20 +17,24 @@
 
 namespace zip {
 
-class WindowOutput {
+// kWindowBytes: the bytes held between hand-overs; a power of two, at least
+// twice the furthest a match may reach back.
+template <std::size_t kWindowBytes>
+class BasicWindowOutput {
  public:
-  // Bytes held between hand-overs; a power of two, at least twice the
-  // furthest a match may reach back.
-  static constexpr std::size_t kWindow = 64 * 1024;
+  static constexpr std::size_t kWindow = kWindowBytes;
   static constexpr std::uint64_t kMaxDistance = kWindow / 2;
 
-  WindowOutput(std::uint64_t size, const base::DecodeSink& sink)
+  BasicWindowOutput(std::uint64_t size, const base::DecodeSink& sink)
       : window_(new char[kWindow]), size_(size), sink_(sink) {}
-  WindowOutput(const WindowOutput&) = delete;
-  WindowOutput& operator=(const WindowOutput&) = delete;
+  BasicWindowOutput(const BasicWindowOutput&) = delete;
+  BasicWindowOutput& operator=(const BasicWindowOutput&) = delete;
 
   // True once the declared size has been produced, or the sink refused.
   bool done() const { return handed_ + pos_ >= size_; }
+
+  // Bytes produced so far (handed over or still held).
+  std::uint64_t produced() const { return handed_ + pos_; }
 
   // One byte; only while !done().
   void Put(unsigned char byte) {
@@ -110,6 +114,10 @@ class WindowOutput {
   const base::DecodeSink& sink_;
   bool stopped_ = false;
 };
+
+// The window of shrink, reduce and implode, whose matches reach back at
+// most 32 KB.
+using WindowOutput = BasicWindowOutput<64 * 1024>;
 
 }  // namespace zip
 

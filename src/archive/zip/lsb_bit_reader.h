@@ -45,6 +45,10 @@ class LsbBitReader {
     held_ -= count;
   }
 
+  // Passes over what is left of a byte partly read, so that the next field
+  // starts on a byte boundary.
+  void AlignToByte() { Skip(held_ % 8); }
+
  private:
   // Tops up the bits held; false when fewer than `count` are to be had.
   bool Fill(int count) {

@@ -10,7 +10,9 @@
 #include "base/utf8.h"
 #include "base/cp437.h"
 #include "archive/zip/explode.h"
+#include "archive/zip/inflate64.h"
 #include "archive/zip/inflater.h"
+#include "archive/zip/later_methods.h"
 #include "archive/zip/unreduce.h"
 #include "archive/zip/unshrink.h"
 
@@ -520,8 +522,69 @@ std::string_view ZipMethodVerb(std::uint16_t method) {
     case 1: return "Unshrinking";
     case 2: case 3: case 4: case 5: return "Expanding";
     case 6: return "Exploding";
-    case 8: return "Inflating";
+    case 8: case 9: return "Inflating";
     default: return "Extracting";
+  }
+}
+
+namespace {
+
+// Methods that came after the DOS archivers and have no decoder here.
+std::string_view UndecodedMethodName(std::uint16_t method) {
+  switch (method) {
+    case 7: return "Tokenized";
+    case 10: return "DCL Imploded";
+    case 18: return "TERSE";
+    case 19: return "LZ77";
+    case 93: return "Zstandard";
+    case 94: return "MP3";
+    case 95: return "XZ";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case 99: return "AES";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string ZipMethodName(const ZipMember& m) {
+  switch (m.method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: case 3: case 4: case 5: return "Reduced" + std::to_string(m.method - 1);
+    case 6: return "Imploded";
+    case 8: {
+      // Bits 1 and 2 of the flags: how hard the packer tried.
+      static const char kLevel[] = {'N', 'X', 'F', 'S'};
+      return std::string("Deflat") + kLevel[(m.flags >> 1) & 3];
+    }
+    case 9: return "Deflate64";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    default: {
+      const std::string_view name = UndecodedMethodName(m.method);
+      return name.empty() ? "Unknown" + std::to_string(m.method) : std::string(name);
+    }
+  }
+}
+
+std::string ZipDecodeRefusal(const ZipMember& member) {
+  // AES is method 99 with the real method in an extra field; strong
+  // encryption is flag bit 6 on top of bit 0.
+  if (member.method == 99) return "encrypted with AES";
+  if (member.encrypted()) {
+    return (member.flags & 0x40) != 0 ? "encrypted with strong encryption" : "encrypted";
+  }
+  switch (member.method) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 14:
+      return "";
+    default: {
+      const std::string_view name = UndecodedMethodName(member.method);
+      if (name.empty()) return "unsupported method " + std::to_string(member.method);
+      return std::string(name) + " compression, not supported";
+    }
   }
 }
 
@@ -529,7 +592,9 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
                              const std::function<bool(std::string_view)>& sink,
                              std::size_t read_buffer) {
   if (!member.problem.empty()) return DecodeStatus(DecodeStatus::kCorrupt, member.problem);
-  if (member.encrypted()) return DecodeStatus(DecodeStatus::kUnsupported, "encrypted");
+  if (std::string refusal = ZipDecodeRefusal(member); !refusal.empty()) {
+    return DecodeStatus(DecodeStatus::kUnsupported, std::move(refusal));
+  }
   if (member.method == 8) {
     // The stream checks the size and the CRC-32 itself.
     InflatedMember stream(archive, member, read_buffer);
@@ -559,7 +624,7 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
       crc = zip::Crc32(crc, piece);
       if (!sink(piece)) status = DecodeStatus(DecodeStatus::kStopped, "write failed");
     }
-  } else if (member.method <= 6) {
+  } else {
     // The CRC is taken as the output goes to the sink, a window at a time.
     const DecodeSink checked = [&](std::string_view piece) {
       crc = zip::Crc32(crc, piece);
@@ -569,13 +634,16 @@ DecodeStatus DecodeZipMember(base::ArchiveInput& archive, const ZipMember& membe
       status = Unshrink(in, member.size, checked);
     } else if (member.method <= 5) {
       status = Unreduce(in, member.method - 1, member.size, checked);
-    } else {
+    } else if (member.method == 6) {
       status = Explode(in, member.flags, member.size, checked);
+    } else if (member.method == 9) {
+      status = Inflate64(in, member.size, checked);
+    } else if (member.method == 12) {
+      status = Bunzip2(in, member.size, checked);
+    } else {
+      status = UnpackLzma(in, member.size, checked);
     }
     status = Worded(std::move(status), in);
-  } else {
-    return DecodeStatus(DecodeStatus::kUnsupported,
-                        "unsupported method " + std::to_string(member.method));
   }
   if (status.ok() && crc != member.crc) {
     return DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");

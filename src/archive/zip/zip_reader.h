@@ -3,7 +3,8 @@
 // corrected when a self-extractor stub was put in front of the archive
 // (whether or not its offsets were adjusted for the stub), and the member
 // decoders of the old DOS archivers: stored, shrunk, reduced (factors 1-4),
-// imploded and deflated. Every member's CRC-32 is checked.
+// imploded and deflated, and of the methods that came after them:
+// Deflate64, bzip2 and LZMA. Every member's CRC-32 is checked.
 //
 // Members whose local header and data overlap another member's (a known
 // decompression-bomb trick), whose data lies outside the archive, or whose
@@ -91,6 +92,18 @@ std::optional<std::uint64_t> FindZipStart(base::ArchiveInput& archive);
 
 // The word for what decoding the member's method does ("Inflating").
 std::string_view ZipMethodVerb(std::uint16_t method);
+
+// The member's method as listings name it: "Stored", "Shrunk", "Reduced1"
+// to "Reduced4", "Imploded", "DeflatN" (the letter for how hard the packer
+// tried: N, X, F, S), "Deflate64", "BZip2", "LZMA", "PPMd", "AES" ...;
+// "Unknown" and the number for a method without a name.
+std::string ZipMethodName(const ZipMember& member);
+
+// Why the member's data cannot be decoded, known from its header alone:
+// "encrypted", "encrypted with AES" or "encrypted with strong encryption",
+// or a method without a decoder ("PPMd compression, not supported",
+// "unsupported method 77"); "" when it can be decoded.
+std::string ZipDecodeRefusal(const ZipMember& member);
 
 // Decodes one member and hands its data to `sink` in pieces (sink returns
 // false to stop: a write failed, kStopped). ok() when the member decoded to
