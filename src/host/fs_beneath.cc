@@ -228,6 +228,40 @@ base::Status ListDirectory(const std::string& root, std::string_view relative,
   return base::Status();
 }
 
+base::Status ListDirectoryStrictly(const std::string& root, std::string_view relative,
+                                   std::vector<DirEntry>& entries) {
+  entries.clear();
+  const base::Status missing = base::Status::Error(base::kPathNotFound);
+  Root r;
+  r.fd.reset(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (r.fd.get() < 0) return missing;
+  base::Result<int> opened =
+      OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return missing;
+  DIR* dir = fdopendir(*opened);
+  if (dir == nullptr) {
+    base::Status failure = HostError(errno);
+    close(*opened);
+    return failure;
+  }
+  base::Status status;
+  while (dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      status = base::Status::Error(base::kAccessDenied);
+      entries.clear();
+      break;
+    }
+    const EntryKind kind = d->d_type == DT_REG   ? EntryKind::kFile
+                           : d->d_type == DT_DIR ? EntryKind::kDirectory
+                                                 : EntryKind::kOther;
+    entries.push_back(DirEntry{name, kind, name[0] == '.'});
+  }
+  closedir(dir);
+  return status;
+}
+
 base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative) {
   Root r;
   if (base::Status s = OpenRoot(root, r); !s.ok()) return s;

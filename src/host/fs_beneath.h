@@ -42,6 +42,15 @@ struct DirEntry {
 base::Status ListDirectory(const std::string& root, std::string_view relative,
                            std::vector<DirEntry>& entries);
 
+// The same for a directory whose path came from a listing, in a handful of
+// system calls: opened along `relative` as it stands, refusing every link
+// on the way (OpenStrictlyBeneath). Fails with 3 when it is absent or a link
+// lies on the way, and with 5 (nothing listed) when an entry is a link or
+// of a kind the directory does not tell: ListDirectory then gives what
+// those lead to.
+base::Status ListDirectoryStrictly(const std::string& root, std::string_view relative,
+                                   std::vector<DirEntry>& entries);
+
 // What lies at the path; fails with 2 when it is absent.
 base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative);
 

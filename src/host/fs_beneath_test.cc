@@ -319,3 +319,47 @@ TEST_F(FsBeneathTest, TheDirectFileOpenTakesOnlyAFileItself) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// The quick listing takes a folder without links as it stands, and leaves
+// any link (on the way or among the entries) to the full listing.
+TEST_F(FsBeneathTest, TheQuickListingLeavesLinksToTheFullOne) {
+  fs::create_directories(root_ + "/PLAIN/DIR");
+  Write(root_ + "/PLAIN/FILE.TXT", "f");
+  Write(root_ + "/PLAIN/.dot", "d");
+  ASSERT_EQ(mkfifo((root_ + "/PLAIN/fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* path;
+    int error;
+  };
+  const Case cases[] = {
+      {"PLAIN", 0},
+      {"GAMES", base::kAccessDenied},      // GAMES/back is a link
+      {"in_dir", base::kPathNotFound},     // a link on the way
+      {"absent", base::kPathNotFound},
+      {"top.txt", base::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(ListDirectoryStrictly(root_, c.path, entries).error(), c.error) << c.path;
+    if (c.error != 0) EXPECT_TRUE(entries.empty()) << c.path;
+  }
+  std::vector<DirEntry> quick, full;
+  ASSERT_TRUE(ListDirectoryStrictly(root_, "PLAIN", quick).ok());
+  ASSERT_TRUE(ListDirectory(root_, "PLAIN", full).ok());
+  auto key = [](const std::vector<DirEntry>& list) {
+    std::vector<std::string> out;
+    for (const DirEntry& e : list) {
+      out.push_back(e.name + ":" + std::to_string(static_cast<int>(e.kind)) + (e.hidden ? "h" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(key(quick), key(full));
+  EXPECT_EQ(key(quick), (std::vector<std::string>{".dot:0h", "DIR:1", "FILE.TXT:0", "fifo:2"}));
+}
+
+}  // namespace
+}  // namespace host

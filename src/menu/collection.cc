@@ -37,7 +37,7 @@ struct Listing {
 // The sub-folders, files and catalogue of a folder of a volume.
 bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
   std::vector<host::DirEntry> entries;
-  if (!v.List(relative, entries).ok()) return false;
+  if (!v.ListListed(relative, entries).ok()) return false;
   int best = 0;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
     if (entry.hidden) continue;
