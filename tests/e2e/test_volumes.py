@@ -198,6 +198,39 @@ class VolumeTest(common.E2ETest):
                 s.send("Escape")
                 self.assertEqual(s.exit_status(), 0)
 
+    def test_a_chooser_of_16000_disks_shows_them_all(self):
+        collection = self.folder("sixteen")
+        for i in range(1, 16001):
+            disk = os.path.join(collection, f"DISK{i:05d}")
+            os.mkdir(disk)
+            with open(os.path.join(disk, "-dirlist"), "wb") as f:
+                f.write(f"Disk {i} of the set\r\nGAME.ZIP  a game\r\n".encode())
+        s = self.start(collection)
+        s.wait_text("Disk 1 of the set")
+        screen = s.screen()
+        self.assertRow(screen, 1, "DISK00001  Disk 1 of the set")
+        self.assertRow(screen, 23, "DISK00023  Disk 23 of the set")
+        # Every disk has its line, the last one included; no count line.
+        s.send("End")
+        s.wait_text("Disk 16000 of the set")
+        screen = s.screen()
+        last = [r for r in range(1, 24) if "Disk 16000 of the set" in screen.row(r)][0]
+        self.assertRow(screen, last, "DISK16000  Disk 16000 of the set")
+        self.assertEqual(screen.cursor[0], last)
+        s.send("PageUp")
+        s.wait_text(f"Disk {16000 - last + 1 - 23 + 1} of the set")
+        s.send("Home", "PageDown", "PageDown")
+        s.wait_text("Disk 47 of the set")
+        self.assertRow(s.screen(), 1, "DISK00047  Disk 47 of the set")
+        s.send("Down", "Enter")
+        s.wait_text("GAME.ZIP  a game")
+        self.assertRow(s.screen(), 1, "Disk 48 of the set")
+        s.send("Escape")
+        s.wait_text("DISK00047  Disk 47 of the set")
+        self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+
     def test_images_and_zipped_images_in_nested_collections(self):
         # A CD laid out as \GAMES\ARCADE holding a set of TOSEC-named ZIPs,
         # each with one image and a text beside it, and a bare image.
