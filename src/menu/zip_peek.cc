@@ -115,6 +115,8 @@ std::optional<ZipPeek> PeekZip(std::shared_ptr<base::ArchiveInput> file) {
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(cd_size, kPeekDirectoryBytes));
   std::string directory;
   if (!base::ReadExact(*input, cd_start, wanted, directory).ok()) return std::nullopt;
+  peek.members.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(peek.entries, directory.size() / kCentralSize)));
   if (!ParseMembers(directory, shift, peek)) return std::nullopt;
   // The whole directory read: it holds what the record counts.
   if (wanted == cd_size && !peek.complete()) return std::nullopt;
