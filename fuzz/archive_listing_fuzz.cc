@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
     const cmd::ArchiveListing listing = cmd::ListArchive(input, format);
     std::ostringstream out;
-    cmd::PrintListing(listing, format.listing_style, out);
+    cmd::PrintListing(listing, out);
     bool all_whole = listing.damage.empty();
     bool bounded = false;  // a member stopped at the bound: its outcome is not known
     for (std::size_t i = 0; i < listing.members.size(); ++i) {

@@ -12,8 +12,10 @@
 #include <string_view>
 
 #include "base/archive_input.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
 #include "archive/extraction.h"
-#include "archive/extractors.h"
+#include "archive/format_readers.h"
 #include "archive/lzh_headers.h"
 #include "archive/safe_writer.h"
 #include "fuzz/fuzz_world.h"
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NoAnswers answers;
   cmd::SafeWriter writer(*dir, text, answers);
   cmd::Extraction run(writer, text, true);
-  cmd::ExtractLzh(archive, run);
+  cmd::ExtractMembers(archive, *cmd::OpenLzhReader(archive), run);
   run.Finish();
   const std::string output = text.str();
   if (output.find("The archive is damaged") != std::string::npos ||

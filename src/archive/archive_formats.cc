@@ -1,9 +1,6 @@
 #include "archive/archive_formats.h"
 
-#include "archive/arc.h"
-#include "archive/arj.h"
-#include "archive/extractors.h"
-#include "archive/lzh_headers.h"
+#include "archive/format_readers.h"
 
 namespace cmd {
 namespace {
@@ -12,6 +9,12 @@ constexpr std::string_view kZipEndings[] = {".ZIP"};
 constexpr std::string_view kLzhEndings[] = {".LZH"};
 constexpr std::string_view kArcEndings[] = {".ARC"};
 constexpr std::string_view kArjEndings[] = {".ARJ"};
+constexpr std::string_view kZooEndings[] = {".ZOO"};
+constexpr std::string_view k7zEndings[] = {".7Z"};
+constexpr std::string_view kRarEndings[] = {".RAR"};
+constexpr std::string_view kCabEndings[] = {".CAB"};
+constexpr std::string_view kTarEndings[] = {".TAR", ".TAR.GZ", ".TGZ", ".TAR.BZ2", ".TBZ",
+                                            ".TAR.XZ", ".TXZ"};
 
 // The ZIP row comes first: its start is read from the directory at the end
 // of the file, so the rows after it only search the part in front of it.
@@ -24,9 +27,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kZipEndings,
      .keeps_folders = false,
      .find_start = FindZipArchive,
-     .extractor = ExtractZip,
-     .lister = ListZipMembers,
-     .listing_style = ListingStyle::kPkunzip},
+     .open_reader = OpenZipReader,
+     .print_listing = PrintZipListing},
     {.name = "LZH",
      .extract = {"LHA", "x"},
      .list = {"LHA", "l"},
@@ -35,9 +37,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kLzhEndings,
      .keeps_folders = true,
      .find_start = FindLzhStart,
-     .extractor = ExtractLzh,
-     .lister = ListLzhMembers,
-     .listing_style = ListingStyle::kLha},
+     .open_reader = OpenLzhReader,
+     .print_listing = PrintLzhListing},
     {.name = "ARC",
      .extract = {"ARCE", ""},
      .list = {"ARC", "v"},
@@ -46,9 +47,8 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kArcEndings,
      .keeps_folders = false,
      .find_start = FindArcStart,
-     .extractor = ExtractArc,
-     .lister = ListArcMembers,
-     .listing_style = ListingStyle::kArc},
+     .open_reader = OpenArcReader,
+     .print_listing = PrintArcListing},
     {.name = "ARJ",
      .extract = {"ARJ", "x"},
      .list = {"ARJ", "l"},
@@ -57,9 +57,59 @@ constexpr ArchiveFormat kFormats[] = {
      .extensions = kArjEndings,
      .keeps_folders = true,
      .find_start = FindArjArchive,
-     .extractor = ExtractArj,
-     .lister = ListArjMembers,
-     .listing_style = ListingStyle::kArj},
+     .open_reader = OpenArjReader,
+     .print_listing = PrintArjListing},
+    {.name = "ZOO",
+     .extract = {"ZOO", "x"},
+     .list = {"ZOO", "l"},
+     .test = {"ZOO", "-test"},
+     .summary = "extract a ZOO archive, with its folders",
+     .extensions = kZooEndings,
+     .keeps_folders = true,
+     .find_start = FindZooStart,
+     .open_reader = OpenZooReader,
+     .print_listing = PrintZooListing},
+    // Today's repacks of old software, read through libarchive.
+    {.name = "7Z",
+     .extract = {"7Z", "x"},
+     .list = {"7Z", "l"},
+     .test = {"7Z", "t"},
+     .summary = "extract a 7z archive, with its folders",
+     .extensions = k7zEndings,
+     .keeps_folders = true,
+     .find_start = Find7zArchive,
+     .open_reader = Open7zReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "RAR",
+     .extract = {"UNRAR", "x"},
+     .list = {"UNRAR", "l"},
+     .test = {"UNRAR", "t"},
+     .summary = "extract a RAR archive, with its folders",
+     .extensions = kRarEndings,
+     .keeps_folders = true,
+     .find_start = FindRarArchive,
+     .open_reader = OpenRarReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "CAB",
+     .extract = {"EXTRACT", ""},
+     .list = {"EXTRACT", "/D"},
+     .test = {"EXTRACT", "/T"},
+     .summary = "extract a cabinet (CAB) file, with its folders",
+     .extensions = kCabEndings,
+     .keeps_folders = true,
+     .find_start = FindCabArchive,
+     .open_reader = OpenCabReader,
+     .print_listing = PrintLibarchiveListing},
+    {.name = "TAR",
+     .extract = {"TAR", "x"},
+     .list = {"TAR", "t"},
+     .test = {"TAR", "--test"},
+     .summary = "extract a tar archive, plain or compressed",
+     .extensions = kTarEndings,
+     .keeps_folders = true,
+     .find_start = FindTarArchive,
+     .open_reader = OpenTarReader,
+     .print_listing = PrintLibarchiveListing},
 };
 
 }  // namespace

@@ -1,22 +1,23 @@
 // The archive formats the command interpreter unpacks, one row each: the
 // words that name its commands, the file endings it goes by, whether its
 // member folders are kept, where its archive starts (behind a
-// self-extractor's stub too) and its extractor. The command parser, the
-// dispatcher, the usage text and the menu's choice of command by file
-// ending all read this table, so a format is one row here and its own
-// files (reader, extractor).
+// self-extractor's stub too), its reader and the listing printer of its DOS
+// program. The command parser, the dispatcher, the usage text and the
+// menu's choice of command by file ending all read this table, and the one
+// extractor, lister and tester walk the row's reader, so a format is one
+// row here and its own files (reader, decoders, listing columns).
 #ifndef DISKMENU_ARCHIVE_ARCHIVE_FORMATS_H_
 #define DISKMENU_ARCHIVE_ARCHIVE_FORMATS_H_
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/archive_input.h"
-#include "archive/archive_listing.h"
-#include "archive/extraction.h"
+#include "archive/member_reader.h"
 
 namespace cmd {
 
@@ -33,14 +34,11 @@ struct CommandWords {
 using StartFinder = std::optional<std::uint64_t> (*)(base::ArchiveInput& archive,
                                                      std::uint64_t limit);
 
-// Unpacks every member of the archive through the run it is given.
-using Extractor = void (*)(base::ArchiveInput& archive, Extraction& run);
+struct ArchiveListing;
 
-// Lists the archive's members (archive/archive_listing.h).
-using Lister = ArchiveListing (*)(base::ArchiveInput& archive);
-
-// Which program's columns its listing takes (archive/archive_report.h).
-enum class ListingStyle { kPkunzip, kLha, kArc, kArj };
+// Prints the listing's members in the columns of the format's DOS program,
+// with a total line (archive/archive_report.h has what the printers share).
+using ListingPrinter = void (*)(const ArchiveListing& listing, std::ostream& out);
 
 struct ArchiveFormat {
   std::string_view name;                         // "ZIP", for messages and tests
@@ -51,9 +49,8 @@ struct ArchiveFormat {
   std::span<const std::string_view> extensions;  // with the dot, upper case
   bool keeps_folders;  // member folders made (LHA x), or file names only
   StartFinder find_start;
-  Extractor extractor;
-  Lister lister;
-  ListingStyle listing_style;
+  ReaderOpener open_reader;  // its headers read, for every walk of its members
+  ListingPrinter print_listing;
 };
 
 // Every format, in the order a self-extractor's archive is looked for.

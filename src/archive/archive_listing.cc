@@ -4,182 +4,12 @@
 
 #include "base/ascii.h"
 #include "archive/archive_formats.h"
-#include "archive/arc.h"
-#include "archive/arj.h"
-#include "archive/arj_decode.h"
-#include "archive/extractors.h"
-#include "archive/lzh_archive.h"
-#include "archive/safe_writer.h"
-#include "base/cp437.h"
-#include "archive/zip/zip_reader.h"
+#include "archive/extraction.h"
 
 namespace cmd {
 
 using base::DecodeSink;
 using base::DecodeStatus;
-
-namespace {
-
-// Each format's members as its header reader gave them, and its decoder.
-class ZipSource final : public MemberSource {
- public:
-  DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
-                      const DecodeSink& sink) const override {
-    return zip::DecodeZipMember(input, members[index], sink);
-  }
-  std::vector<zip::ZipMember> members;
-};
-
-class LzhSource final : public MemberSource {
- public:
-  DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
-                      const DecodeSink& sink) const override {
-    return DecodeLzhMember(input, list, list.members[index], sink);
-  }
-  LzhMembers list;
-};
-
-class ArcSource final : public MemberSource {
- public:
-  DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
-                      const DecodeSink& sink) const override {
-    return DecodeArcEntry(input, entries[index], sink);
-  }
-  std::vector<ArcEntry> entries;
-};
-
-class ArjSource final : public MemberSource {
- public:
-  DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
-                      const DecodeSink& sink) const override {
-    return DecodeArjMember(input, entries[index], sink);
-  }
-  std::vector<ArjEntry> entries;
-};
-
-// A member under the DOS view of its stored path ('\' between folders).
-ListedMember Named(std::string cp437) {
-  ListedMember member;
-  std::replace(cp437.begin(), cp437.end(), '/', '\\');
-  member.name = std::move(cp437);
-  return member;
-}
-
-std::string ZipMethod(const zip::ZipMember& m) { return zip::ZipMethodName(m); }
-
-std::string ArcMethod(int method) {
-  switch (method) {
-    case 1: case 2: return "Stored";
-    case 3: return "Packed";
-    case 4: return "Squeezed";
-    case 5: case 6: case 7: case 8: return "Crunched";
-    case 9: return "Squashed";
-    default: return "Unknown" + std::to_string(method);
-  }
-}
-
-}  // namespace
-
-ArchiveListing ListZipMembers(base::ArchiveInput& input) {
-  ArchiveListing listing;
-  auto source = std::make_shared<ZipSource>();
-  std::string error;
-  const zip::ZipDirectoryStatus status = zip::ReadZipMembers(input, source->members, &error, &listing.comment);
-  if (status == zip::ZipDirectoryStatus::kSpansDisks) {
-    listing.damage = "the archive spans several disks";
-  } else if (status != zip::ZipDirectoryStatus::kRead) {
-    listing.damage = error;
-  }
-  for (const zip::ZipMember& m : source->members) {
-    ListedMember member = Named(m.cp437_name());
-    member.size = m.size;
-    member.packed_size = m.packed_size;
-    member.method = ZipMethod(m);
-    member.dos_date = m.dos_date;
-    member.dos_time = m.dos_time;
-    member.crc = m.crc;
-    member.is_folder = m.is_folder();
-    member.problem = ZipRefusal(m);
-    listing.members.push_back(std::move(member));
-  }
-  listing.source = std::move(source);
-  return listing;
-}
-
-ArchiveListing ListLzhMembers(base::ArchiveInput& input) {
-  ArchiveListing listing;
-  auto source = std::make_shared<LzhSource>();
-  source->list = ReadLzhMembers(input);
-  listing.damage = source->list.damage;
-  if (listing.damage.empty() && source->list.cut_short) {
-    listing.damage = "the archive ends inside the data of " +
-                     base::Cp437ToUtf8(source->list.members.back().name);
-  }
-  for (const LzhMember& m : source->list.members) {
-    ListedMember member = Named(m.name);
-    member.size = m.size;
-    member.packed_size = m.packed_size;
-    member.method = m.method;
-    member.dos_date = m.dos_date;
-    member.dos_time = m.dos_time;
-    member.crc = m.crc;
-    member.is_folder = m.is_folder;
-    if (!m.link_target.empty()) member.problem = LinkRefusal(m);
-    listing.members.push_back(std::move(member));
-  }
-  listing.source = std::move(source);
-  return listing;
-}
-
-ArchiveListing ListArcMembers(base::ArchiveInput& input) {
-  ArchiveListing listing;
-  auto source = std::make_shared<ArcSource>();
-  source->entries = ReadArcDirectory(input, &listing.damage);
-  if (source->entries.empty() && listing.damage.empty()) listing.damage = "not an ARC archive";
-  for (const ArcEntry& e : source->entries) {
-    ListedMember member = Named(e.name);
-    member.size = e.size;
-    member.packed_size = e.packed_size;
-    member.method = ArcMethod(e.method);
-    member.dos_date = e.dos_date;
-    member.dos_time = e.dos_time;
-    member.crc = e.crc;
-    listing.members.push_back(std::move(member));
-  }
-  listing.source = std::move(source);
-  return listing;
-}
-
-ArchiveListing ListArjMembers(base::ArchiveInput& input) {
-  ArchiveListing listing;
-  auto source = std::make_shared<ArjSource>();
-  ArjArchive archive;
-  if (!ReadArjArchive(input, &archive, &listing.damage)) {
-    if (listing.damage.empty()) listing.damage = "not an ARJ archive";
-  } else if (archive.flags & kArjVolume) {
-    listing.damage = "the archive continues in another volume";
-  }
-  for (ArjEntry& e : archive.entries) {
-    if (!archive.HoldsNow(e)) continue;
-    ListedMember member = Named(e.cp437_name());
-    member.size = e.size;
-    member.packed_size = e.packed_size;
-    member.method = std::to_string(e.method);
-    if (e.made_on_unix()) {
-      DosTimeFromUnix(e.modification_time(), &member.dos_date, &member.dos_time);
-    } else {
-      member.dos_date = static_cast<std::uint16_t>(e.date_time >> 16);
-      member.dos_time = static_cast<std::uint16_t>(e.date_time & 0xFFFF);
-    }
-    member.crc = e.crc;
-    member.is_folder = e.file_type == kArjDirectory;
-    if (!member.is_folder) member.problem = ArjRefusal(e);
-    listing.members.push_back(std::move(member));
-    source->entries.push_back(std::move(e));
-  }
-  listing.source = std::move(source);
-  return listing;
-}
 
 ArchiveListing ListArchive(base::ArchiveInput& input) {
   const ArchiveFormat* format = DetectArchive(input);
@@ -192,9 +22,69 @@ ArchiveListing ListArchive(base::ArchiveInput& input) {
 }
 
 ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& format) {
-  ArchiveListing listing = format.lister(input);
+  std::shared_ptr<const MemberReader> reader = format.open_reader(input);
+  ArchiveListing listing;
   listing.format = &format;
+  listing.damage = reader->status().words();
+  listing.comment = reader->comment();
+  listing.members.reserve(reader->count());
+  for (std::size_t i = 0; i < reader->count(); ++i) listing.members.push_back(reader->Member(i));
+  listing.source = std::move(reader);
   return listing;
+}
+
+void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run) {
+  ExtractMembers(input, *format.open_reader(input), run);
+}
+
+void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run) {
+  const ReadStatus& status = reader.status();
+  switch (status.kind()) {
+    case ReadStatus::kSpansDisks:
+      run.Fatal(run.archive_name() + " spans several disks.");
+      return;
+    case ReadStatus::kUnreadable:
+      run.Fatal("Cannot read the archive: " + status.words() + ".");
+      return;
+    default:
+      break;
+  }
+  // After a write failure ends the run, the members left still pass
+  // through the run, which counts them as not extracted.
+  for (std::size_t i = 0; i < reader.count(); ++i) {
+    const ListedMember member = reader.Member(i);
+    if (!member.problem.empty()) {
+      run.RefuseMember(member.name, member.problem);
+      continue;
+    }
+    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
+    const DecodeStatus decoded =
+        reader.Decode(input, i, [&run](std::string_view piece) { return run.Write(piece); });
+    if (decoded == DecodeStatus::kStopped) continue;  // reported by the run
+    std::string failure = decoded.why();
+    if (!decoded.ok() && failure.empty()) failure = "data is corrupt";
+    run.EndMember(failure, member.verb, member.mtime);
+  }
+  // What the directory's damage took is unknown, whatever the run did.
+  if (status.kind() == ReadStatus::kDirectoryDamaged) {
+    run.Fatal("The archive's directory is damaged.");
+    return;
+  }
+  if (run.stopped()) return;
+  switch (status.kind()) {
+    case ReadStatus::kDamaged:
+      run.Fatal("The archive is damaged after its last member listed: " + status.words() + ".");
+      break;
+    case ReadStatus::kBrokenAfter:
+      run.Fatal("The archive is " + status.words() + ".");
+      break;
+    case ReadStatus::kContinues:
+      run.Fatal(
+          "The archive continues in another volume; multi-volume archives cannot be unpacked.");
+      break;
+    default:  // a member cut short fails on its own
+      break;
+  }
 }
 
 std::optional<std::size_t> FindMember(const ArchiveListing& listing, std::string_view dos_path) {

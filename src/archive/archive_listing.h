@@ -1,12 +1,12 @@
-// What an archive holds, for listing and testing it and for reading one
-// member without unpacking the rest: every archive or self-extractor the
-// extractors read (ZIP, LZH, ARC, ARJ). The members come from the same
-// header readers the extractors use, and a member's bytes from the same
-// decoders, CRC checked, so a listing never shows what extraction would not
-// find.
+// What an archive holds, for listing and testing it, for reading one
+// member without unpacking the rest, and for unpacking it: every archive or
+// self-extractor of the format table. Each walks the format's one reader
+// (archive/member_reader.h), so a listing never shows what extraction would
+// not find.
 //
 // A damaged archive lists the members that could be read before the damage
-// and says why the rest could not. Nothing here writes anything.
+// and says why the rest could not. Only ExtractArchive and ExtractMembers
+// write anything.
 #ifndef DISKMENU_ARCHIVE_ARCHIVE_LISTING_H_
 #define DISKMENU_ARCHIVE_ARCHIVE_LISTING_H_
 
@@ -20,41 +20,12 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "archive/member_reader.h"
 
 namespace cmd {
 
 struct ArchiveFormat;
-
-struct ListedMember {
-  // The stored path as the DOS view shows it: CP437 bytes, '\' between
-  // folders (a UTF-8 name made on Unix is converted, a character CP437
-  // lacks shown as '_').
-  std::string name;
-  std::uint64_t size = 0;         // original size
-  std::uint64_t packed_size = 0;  // bytes of packed data in the archive
-  // The method as the archive's own program names it: "Deflated",
-  // "Shrunk", "Reduced3", "Imploded", "Stored" (ZIP); "-lh5-" (LZH);
-  // "Crunched", "Squashed", "Squeezed", "Packed", "Stored" (ARC); "4" ...
-  // (ARJ).
-  std::string method;
-  std::uint16_t dos_date = 0, dos_time = 0;  // as stored, or local time
-  std::uint32_t crc = 0;                     // CRC-32 (ZIP, ARJ), CRC-16 (LZH, ARC)
-  bool is_folder = false;
-  // Why extraction would not unpack this member, or "": a link or device,
-  // an unknown method, split across volumes, overlapping another member.
-  // An encrypted member carries "encrypted".
-  std::string problem;
-};
-
-// Hands out one member's data: the format's own decoder over what its
-// header reader found.
-class MemberSource {
- public:
-  virtual ~MemberSource() = default;
-  // As DecodeMember below, for a member whose `problem` is empty.
-  virtual base::DecodeStatus Decode(base::ArchiveInput& input, std::size_t index,
-                                    const base::DecodeSink& sink) const = 0;
-};
+class Extraction;
 
 // The members of one archive, in archive order.
 struct ArchiveListing {
@@ -65,9 +36,9 @@ struct ArchiveListing {
   // ("the central directory is damaged", "not an LZH archive").
   std::string damage;
   std::string comment;  // the ZIP archive comment, CP437; "" for the others
-  // What the decoders need of each member; shared by the copies of a
-  // listing.
-  std::shared_ptr<const MemberSource> source;
+  // The reader the members came from, for their data; shared by the
+  // copies of a listing.
+  std::shared_ptr<const MemberReader> source;
 };
 
 // Lists the archive in `input`, of the format DetectArchive finds (also
@@ -77,12 +48,12 @@ ArchiveListing ListArchive(base::ArchiveInput& input);
 // The same for an archive of a format known already (the command named it).
 ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& format);
 
-// Each format's own lister, for its row of the format table: the listing
-// without its format filled in.
-ArchiveListing ListZipMembers(base::ArchiveInput& input);
-ArchiveListing ListLzhMembers(base::ArchiveInput& input);
-ArchiveListing ListArcMembers(base::ArchiveInput& input);
-ArchiveListing ListArjMembers(base::ArchiveInput& input);
+// Unpacks every member of the archive, of a format known already, through
+// the run: each member's name checked, a refused one reported, the others
+// written, then what the reader found wrong with the archive.
+void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run);
+// The same over a reader opened already.
+void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run);
 
 // The index of the member whose DOS path is `dos_path` ("FILE_ID.DIZ",
 // "DOCS\README.TXT"), compared without regard to case; nullopt when there

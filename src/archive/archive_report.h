@@ -8,6 +8,7 @@
 #ifndef DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_
 #define DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,9 +22,31 @@ namespace cmd {
 // Prints one line made safe for a terminal (base::PrintableText), flushed.
 void PrintLine(std::ostream& out, std::string_view line);
 
-// Prints the listing, then the damage when the archive did not read whole.
-// The exit status: 0 when it read whole, 1 otherwise.
-int PrintListing(const ArchiveListing& listing, ListingStyle style, std::ostream& out);
+// Prints the listing in the columns of its format's DOS program (the row's
+// printer), then the damage when the archive did not read whole. The exit
+// status: 0 when it read whole, 1 otherwise.
+int PrintListing(const ArchiveListing& listing, std::ostream& out);
+
+// What the formats' listing printers share.
+//
+// printf into a string (a line of at most 511 bytes).
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...);
+// A member's DOS date and time in parts.
+struct Stamp {
+  int year, month, day, hour, minute, second;
+};
+Stamp StampOf(const ListedMember& member);
+// What packing saved, in percent (PKUNZIP, ARC): 0 for an empty member.
+int Saved(std::uint64_t size, std::uint64_t packed);
+// The packed size as a share of the original (LHA in percent, ARJ as a
+// fraction).
+double Share(std::uint64_t size, std::uint64_t packed);
+// The total line's figures: the files' sizes, folders left out.
+struct Totals {
+  std::uint64_t size = 0, packed = 0;
+  std::uint64_t files = 0;
+};
+Totals TotalsOf(const ArchiveListing& listing);
 
 // Decodes every member that holds data and checks it; a member that
 // extraction would refuse (its name, a link, encryption) fails with that

@@ -11,7 +11,6 @@
 #include "base/error_code.h"
 #include "base/little_endian.h"
 #include "archive/crc16.h"
-#include "archive/extractors.h"
 #include "archive/lzh_headers.h"
 #include "archive/lzss_huffman.h"
 #include "archive/member_name.h"
@@ -322,27 +321,6 @@ base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers
   }
   if (crc != member.crc) return {DecodeStatus::kCrcMismatch, "CRC error"};
   return DecodeStatus::kOk;
-}
-
-void ExtractLzh(base::ArchiveInput& archive, Extraction& run) {
-  const LzhMembers list = ReadLzhMembers(archive);
-  if (list.members.empty()) {
-    run.Fatal("Cannot read the archive: " + list.damage + ".");
-    return;
-  }
-  for (const LzhMember& member : list.members) {
-    if (!member.link_target.empty()) {
-      run.RefuseMember(member.name, LinkRefusal(member));
-      continue;
-    }
-    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
-    const base::DecodeStatus decoded = DecodeLzhMember(
-        archive, list, member, [&](std::string_view piece) { return run.Write(piece); });
-    if (decoded == base::DecodeStatus::kStopped) continue;  // reported by the run
-    run.EndMember(decoded.why(), "Melting", member.mtime);
-  }
-  if (run.stopped()) return;
-  if (!list.damage.empty()) run.Fatal("The archive is " + list.damage + ".");
 }
 
 }  // namespace cmd

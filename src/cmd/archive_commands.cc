@@ -22,7 +22,7 @@ int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const F
   Extraction run(writer, out, format.keeps_folders);
   PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
   run.set_archive_name(ArchiveName(found));
-  format.extractor(archive, run);
+  ExtractArchive(archive, format, run);
   return run.Finish();
 }
 
@@ -56,7 +56,7 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
     }
     case ArchiveAction::kList: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
-      return PrintListing(ListArchive(*input, format), format.listing_style, out);
+      return PrintListing(ListArchive(*input, format), out);
     }
     case ArchiveAction::kTest: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));

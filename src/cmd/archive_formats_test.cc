@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "archive/archive_listing.h"
+#include "archive/crc16.h"
 #include "base/ascii.h"
 
 #include "test_support/cmd_test_util.h"
@@ -23,19 +30,29 @@ using test::RunLine;
 using test::TreeOf;
 using test::WriteFile;
 
-// How the test makes a small archive of each format with a Debian archiver:
-// one member, in a folder where the format stores folders.
+// How the test makes a small archive of each format with the archiver that
+// makes it (for ZOO and RAR, which no Debian tool writes, the test-only
+// writer): one member, in a folder where the format stores folders.
 struct Sample {
-  const char* tool;     // the program that must be installed
-  const char* command;  // makes SAMPLE.<ending> in the current folder
+  std::string tool;     // the program that must be installed
+  std::string command;  // makes SAMPLE.<ending> in the current folder
   const char* member;   // the member's stored path
+  int crc_bits;         // the check value its headers carry: CRC-16, CRC-32, or 0 (none shown)
+  bool behind_stub;     // its self-extractors carry it behind a DOS program
 };
 
+const std::string kSampleArchive = DISKMENU_BINARY_DIR "/src/test_support/sample_archive";
+
 const std::map<std::string_view, Sample> kSamples = {
-    {"ZIP", {"zip", "zip -q SAMPLE.ZIP SUB/A.TXT", "SUB/A.TXT"}},
-    {"LZH", {"jlha", "jlha aq SAMPLE.LZH SUB/A.TXT", "SUB/A.TXT"}},
-    {"ARC", {"arc", "arc aq SAMPLE.ARC A.TXT", "A.TXT"}},
-    {"ARJ", {"arj", "arj a -y SAMPLE.ARJ SUB/A.TXT", "SUB/A.TXT"}},
+    {"ZIP", {"zip", "zip -q SAMPLE.ZIP SUB/A.TXT", "SUB/A.TXT", 32, true}},
+    {"LZH", {"jlha", "jlha aq SAMPLE.LZH SUB/A.TXT", "SUB/A.TXT", 16, true}},
+    {"ARC", {"arc", "arc aq SAMPLE.ARC A.TXT", "A.TXT", 16, true}},
+    {"ARJ", {"arj", "arj a -y SAMPLE.ARJ SUB/A.TXT", "SUB/A.TXT", 32, true}},
+    {"ZOO", {kSampleArchive, kSampleArchive + " zoo SAMPLE.ZOO SUB/A.TXT", "SUB/A.TXT", 16, false}},
+    {"7Z", {"7zz", "7zz a -bd -bso0 SAMPLE.7Z SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"RAR", {kSampleArchive, kSampleArchive + " rar SAMPLE.RAR SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"CAB", {"gcab", "gcab -c SAMPLE.CAB SUB/A.TXT", "SUB/A.TXT", 0, false}},
+    {"TAR", {"tar", "tar cf SAMPLE.TAR SUB/A.TXT", "SUB/A.TXT", 0, false}},
 };
 
 const std::string kText = "A line to unpack.\r\nAnd another one, a little longer.\r\n";
@@ -109,9 +126,11 @@ TEST(ArchiveFormatsTest, EveryRowUnpacksItsOwnSample) {
     // self-extractor carries it.
     base::MemoryInput bare(*bytes);
     EXPECT_EQ(DetectArchive(bare), &format);
-    const std::string program = Stub() + *bytes;
-    base::MemoryInput behind_stub(program);
-    EXPECT_EQ(DetectArchive(behind_stub), &format);
+    if (sample->second.behind_stub) {
+      const std::string program = Stub() + *bytes;
+      base::MemoryInput behind_stub(program);
+      EXPECT_EQ(DetectArchive(behind_stub), &format);
+    }
 
     // Its extractor, with the folders kept or not as the row says.
     WriteFile(disks.disk + "/" + name, *bytes);
@@ -126,6 +145,65 @@ TEST(ArchiveFormatsTest, EveryRowUnpacksItsOwnSample) {
     EXPECT_EQ(TreeOf(disks.dest), expected) << output;
     const std::string written = disks.dest + "/" + *expected.rbegin();
     EXPECT_EQ(ReadFile(written), kText);
+  }
+}
+
+// A member as a walk sees it: its DOS path, its size and its check value.
+using Seen = std::map<std::string, std::pair<std::uint64_t, std::uint32_t>>;
+
+std::uint32_t CheckValue(const std::string& bytes, int bits) {
+  if (bits == 0) return 0;
+  if (bits == 16) return Crc16(0, bytes);
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST(ArchiveFormatsTest, EveryReadersWalkGivesTheMembersItsExtractionWrites) {
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    SCOPED_TRACE(std::string(format.name));
+    const auto sample = kSamples.find(format.name);
+    ASSERT_NE(sample, kSamples.end()) << "no sample archive for this format";
+    if (!test::HaveTool(sample->second.tool)) {
+      std::cout << "skipped: " << sample->second.tool << " is not installed\n";
+      continue;
+    }
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    WriteFile(src + "/" + sample->second.member, kText);
+    WriteFile(src + "/B.TXT", kText + kText + "Third.\r\n");
+    WriteFile(src + "/EMPTY.TXT", "");
+    ASSERT_TRUE(test::Shell(src, sample->second.command + " B.TXT EMPTY.TXT"));
+    const std::string name = "SAMPLE" + std::string(format.extensions[0]);
+    const std::optional<std::string> bytes = ReadFile(src + "/" + name);
+    ASSERT_TRUE(bytes.has_value());
+
+    // The reader's walk, as listing and testing see it: files under the
+    // names extraction gives them.
+    base::MemoryInput input(*bytes);
+    const ArchiveListing listing = ListArchive(input, format);
+    EXPECT_EQ(listing.damage, "");
+    Seen walked;
+    for (const ListedMember& m : listing.members) {
+      if (m.is_folder) continue;
+      std::string path = m.name;
+      if (!format.keeps_folders) path = path.substr(path.find_last_of('\\') + 1);
+      walked[base::AsciiUpper(path)] = {m.size, m.crc};
+    }
+    EXPECT_EQ(walked.size(), 3u);
+
+    // What its extraction writes, read back.
+    WriteFile(disks.disk + "/" + name, *bytes);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, ExtractCommandLine(format, "A:" + name), &output), 0) << output;
+    Seen written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disks.dest)) {
+      if (!entry.is_regular_file()) continue;
+      std::string path = std::filesystem::relative(entry.path(), disks.dest).string();
+      std::replace(path.begin(), path.end(), '/', '\\');
+      const std::string data = *ReadFile(entry.path().string());
+      written[base::AsciiUpper(path)] = {data.size(), CheckValue(data, sample->second.crc_bits)};
+    }
+    EXPECT_EQ(walked, written) << output;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_report.h"
 #include "archive/extraction.h"
+#include "base/ascii.h"
 #include "base/cp437.h"
 #include "host/output_dir.h"
 #include "volume/volume.h"
@@ -217,7 +218,7 @@ int Extract(const Options& options, const std::string& heading, const volume::Vo
   if (volume != nullptr) {
     ExtractVolume(*volume, entries, run);
   } else {
-    format->extractor(*input, run);
+    ExtractArchive(*input, *format, run);
   }
   return run.Finish();
 }
@@ -251,6 +252,12 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeImage(*input);
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
+  // A damaged archive (a ZIP cut short, without its directory) is still the
+  // format its ending names, as the DOS command of that format takes it:
+  // its reader salvages what it can and says what is damaged.
+  if (format == nullptr && !volume.ok()) {
+    format = FormatOfFileName(base::AsciiUpper(BaseName(options.file)));
+  }
   if (format == nullptr && !volume.ok()) {
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
@@ -269,7 +276,7 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     case 'l':
       PrintLine(out, heading);
       if (walked != nullptr) return ListVolume(*walked, entries, out);
-      return PrintListing(ListArchive(**input, *format), format->listing_style, out);
+      return PrintListing(ListArchive(**input, *format), out);
     case 't':
       PrintLine(out, heading);
       if (walked != nullptr) return TestVolume(*walked, entries, BaseName(options.file), out);

@@ -21,6 +21,7 @@ using test::TreeOf;
 using test::WriteFile;
 
 const std::string kCorpus = DISKMENU_CORPUS_DIR;
+const std::string kSampleArchive = DISKMENU_BINARY_DIR "/src/test_support/sample_archive";
 
 struct Outcome {
   int status;
@@ -61,6 +62,9 @@ class FrontEndTest : public ::testing::Test {
                        "mcopy -i ../D.IMG README.TXT :: && mcopy -i ../D.IMG DOCS/GUIDE.TXT ::DOCS"),
          both},
         {Make("C.ISO", "xorriso -as mkisofs -quiet -o ../C.ISO . 2>/dev/null"), both},
+        {Make("G.ZOO", kSampleArchive + " zoo ../G.ZOO README.TXT DOCS/GUIDE.TXT"), both},
+        {Make("G.7Z", "7zz a -bd -bso0 ../G.7Z README.TXT DOCS"), both},
+        {Make("G.TGZ", "tar czf ../G.TGZ README.TXT DOCS"), both},
     };
     // A zipped disk: the ZIP of a whole disk image is read as that disk.
     Make("Z.ZIP", "cd .. && zip -q Z.ZIP D.IMG");
@@ -71,6 +75,30 @@ class FrontEndTest : public ::testing::Test {
   TempDir temp_;
   std::string src_ = temp_ / "src";
 };
+
+// A ZIP cut short before its directory is still a ZIP by its name: the
+// front end salvages the members whose data is whole, as PKUNZIP does, and
+// says what is damaged (exit 1), rather than taking it for no archive.
+TEST_F(FrontEndTest, ADamagedArchiveIsSalvagedNotUnknown) {
+  WriteFile(src_ + "/X1.TXT", "one\r\n");
+  WriteFile(src_ + "/X2.TXT", "two two\r\n");
+  WriteFile(src_ + "/X3.TXT", std::string(3000, 'x'));
+  const std::string whole = Make("W.ZIP", "zip -q ../W.ZIP X1.TXT X2.TXT X3.TXT");
+  const std::string bytes = *ReadFile(whole);
+  // Cut inside the last member's data, before the directory.
+  const std::string broken = temp_ / "BROKEN.ZIP";
+  WriteFile(broken, bytes.substr(0, bytes.find("PK\x01\x02") - 20));
+  const Outcome tested = FrontEnd({"t", broken});
+  EXPECT_EQ(tested.status, 1) << tested.out << tested.err;
+  EXPECT_NE(tested.out.find("X2.TXT  OK"), std::string::npos) << tested.out;
+  EXPECT_NE(tested.out.find("damaged"), std::string::npos) << tested.out;
+  const Outcome unpacked = FrontEnd({"x", broken, "-d", temp_ / "out"});
+  EXPECT_EQ(unpacked.status, 1) << unpacked.out << unpacked.err;
+  EXPECT_EQ(TreeOf(temp_ / "out"), (std::set<std::string>{"X1.TXT", "X2.TXT"})) << unpacked.out;
+  // A file of no format, named as none, is still no archive.
+  WriteFile(temp_ / "NOTES.DAT", bytes.substr(0, 100));
+  EXPECT_NE(FrontEnd({"t", temp_ / "NOTES.DAT"}).err.find("is not an archive"), std::string::npos);
+}
 
 TEST_F(FrontEndTest, EveryKindListsTestsAndUnpacksIntoTheFolderNamed) {
   for (const Kind& kind : Kinds()) {
