@@ -15,6 +15,7 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::size_t kEndSize = 22, kCentralSize = 46, kLocalSize = 30;
 // The end record and the longest comment: the most a tail read takes.
 constexpr std::size_t kTailBytes = kEndSize + 0xFFFF;
+constexpr std::size_t kShortTail = 16 * 1024;
 constexpr std::uint16_t kUtf8Flag = 1 << 11;
 
 // A file whose last bytes are held: reads that fall inside them cost no
@@ -88,10 +89,17 @@ bool ParseMembers(std::string_view bytes, std::int64_t shift, ZipPeek& peek) {
 
 std::optional<ZipPeek> PeekZip(std::shared_ptr<base::ArchiveInput> file) {
   const std::uint64_t size = file->size();
-  const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kTailBytes));
+  // Most end records have no comment: a short tail first, the longest one
+  // only when the record is not in it.
+  std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kShortTail));
   std::string tail;
   if (!base::ReadExact(*file, size - tail_size, tail_size, tail).ok()) return std::nullopt;
-  const std::optional<std::size_t> end = FindEndRecord(tail);
+  std::optional<std::size_t> end = FindEndRecord(tail);
+  if (!end && tail_size < size) {
+    tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kTailBytes));
+    if (!base::ReadExact(*file, size - tail_size, tail_size, tail).ok()) return std::nullopt;
+    end = FindEndRecord(tail);
+  }
   if (!end) return std::nullopt;
   const std::string_view record = std::string_view(tail).substr(*end, kEndSize);
   ZipPeek peek;

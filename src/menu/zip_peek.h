@@ -2,10 +2,11 @@
 // which only ask what a ZIP is (a disk with its catalogue, a single image, a
 // program with a FILE_ID.DIZ) and read one small member of it. Extraction
 // reads the whole central directory and checks every local header; here a
-// bounded tail of the file (the end record, and for a small ZIP all of it)
-// and at most kPeekDirectoryBytes of the directory are read, so a ZIP of
-// 60,000 members costs what one of 600 does, and a small one is a single
-// read: every later read inside that tail is served from it.
+// bounded tail of the file (its last 16 KB, or 64 KB when the end record
+// sits behind a longer comment) and at most kPeekDirectoryBytes of the
+// directory are read, so a ZIP of 60,000 members costs what one of 1,000
+// does, and one of up to 16 KB is a single read: every later read inside
+// that tail is served from it.
 //
 // Only the directory's first members are seen when it is larger; callers
 // say so where a verdict would need them all (complete()). ZIP64 archives,

@@ -48,6 +48,18 @@ TEST(ZipPeekTest, ASmallZipIsOneRead) {
   EXPECT_EQ(input->reads, 1);
 }
 
+// An end record behind a long comment is found in the longest tail.
+TEST(ZipPeekTest, ALongCommentIsReadPast) {
+  const std::string zip = BuildZipImage({{"FILE_ID.DIZ", kDiz}});
+  const std::string comment(40000, 'c');
+  auto input = std::make_shared<CountingInput>(zip.substr(0, zip.size() - 2) +
+                                               test_support::ZipLe16(40000) + comment);
+  std::optional<ZipPeek> peek = PeekZip(input);
+  ASSERT_TRUE(peek);
+  EXPECT_EQ(peek->comment, comment);
+  EXPECT_EQ(ReadPeekedMember(*peek, peek->members[0], 1 << 16), kDiz);
+}
+
 // Of a directory larger than the bound only its first members are read,
 // whatever the member count; those read as any others.
 TEST(ZipPeekTest, ALargeDirectoryIsReadOnlyInPart) {
