@@ -134,6 +134,7 @@ def extraction_section(build_dir, work, args, found):
             r["method"], f"{r['archive']} ({r['archive_bytes'] / 1e6:.1f} MB)", f"{mb:.1f}",
             f"{mb / r['ours_s']:.0f}", f"{theirs} {mb / r['theirs_s']:.0f}",
             f"{r['ours_s'] / r['theirs_s']:.2f}",
+            f"{r['limit_s'] * 1000:.1f} ms", show_ratio(ratio(r["ours_s"], r["limit_s"])),
             show_ratio(ratio(r["ours_cpu_s"], r["theirs_cpu_s"])),
             f"{r['ours_peak']}", f"{r['theirs_peak']}",
             "yes" if r["same"] else "NO"))
@@ -159,9 +160,11 @@ def extraction_section(build_dir, work, args, found):
                              f"took {flush * 1000:.1f} ms of a {wall * 1000:.1f} ms run under strace "
                              f"({100 * flush / wall:.0f}%)")
     print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output; "
-                "median wall time; time ratio = our time / theirs; CPU ratio = our user+system "
+                "median wall time; time ratio = our time / theirs; limit = cp -r of the unpacked "
+                "tree and one sync -f, ours / limit beside it; CPU ratio = our user+system "
                 "time / theirs; peak = VmHWM in KiB)",
-                ("method", "archive", "out MB", "ours MB/s", "theirs MB/s", "time ratio", "CPU ratio",
+                ("method", "archive", "out MB", "ours MB/s", "theirs MB/s", "time ratio", "limit",
+                 "ours / limit", "CPU ratio",
                  "ours peak KiB", "theirs peak KiB", "same files"), rows)
     for line in skipped + notes:
         print(f"note: {line}")
@@ -224,7 +227,9 @@ def extra_scripts(build_dir):
     member."""
     for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
                         ("arj_bench.py", "ARJ x against arj"),
-                        ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member")):
+                        ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member"),
+                        ("volume_bench.py", "volumes at scale: 2^32 paths, a 1 GB archive in a "
+                                            "zipped disk, 16,000 Joliet folders")):
         path = os.path.join(HERE, name)
         if not os.path.isfile(path):
             continue

@@ -54,6 +54,12 @@ def _fresh(folder):
     os.mkdir(folder)
 
 
+def _limit_argv(tree, destination):
+    """The limit of any extractor: a copy of the unpacked tree (already in
+    the page cache) made durable by one flush of its file system."""
+    return ["sh", "-c", 'cp -r "$1" "$2" && sync -f "$2"', "limit", tree, destination]
+
+
 def _children_cpu():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     return usage.ru_utime + usage.ru_stime
@@ -192,15 +198,26 @@ class ExtractBench:
         row["same"] = ours_tree == theirs_tree and bool(ours_tree)
         row["output_bytes"] = sum(size for size, _ in ours_tree.values())
         row["files"] = len(ours_tree)
+        # The unpacked tree, kept for the limit: cp -r of it and one sync -f.
+        tree = os.path.join(self.work, "tree")
+        shutil.rmtree(tree, ignore_errors=True)
+        os.rename(self.scratch, tree)
+        copy = os.path.join(self.work, "copy")
+        limit_argv = _limit_argv(tree, copy)
 
-        ours_runs, theirs_runs = [], []
-        for _ in range(case.runs):  # alternated, so both meet the same machine
+        ours_runs, theirs_runs, limit_runs = [], [], []
+        for _ in range(case.runs):  # alternated, so all meet the same machine
             _fresh(self.scratch)
             ours_runs.append(_run(ours_argv, self.scratch, ours_env))
             _fresh(self.scratch)
             theirs_runs.append(_run(theirs_argv, self.scratch, theirs_env))
+            shutil.rmtree(copy, ignore_errors=True)
+            limit_runs.append(_run(limit_argv, self.work, self.base_env))
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.rmtree(tree, ignore_errors=True)
         row["ours_s"] = statistics.median(run[0] for run in ours_runs)
         row["theirs_s"] = statistics.median(run[0] for run in theirs_runs)
+        row["limit_s"] = statistics.median(run[0] for run in limit_runs)
         row["ours_cpu_s"] = statistics.median(run[2] for run in ours_runs)
         row["theirs_cpu_s"] = statistics.median(run[2] for run in theirs_runs)
 

@@ -9,7 +9,8 @@ Prints, as median seconds of a few runs (peak memory as VmHWM):
     diskmenu-cmd, against `unzip -l` of the same file,
   - COPY of a 256 MB deflated member out of a zipped disk, against
     `unzip -p` of it to /dev/null, with both programs' peak memory,
-  - PKUNZIP of 65,535 members against `unzip -o -qq`, and ARJ x of 65,535
+  - PKUNZIP of 65,535 members against `unzip -o -qq` and against the
+    limit, `cp -r` of the unpacked tree and one `sync -f`, and ARJ x of 65,535
     members against `arj x` when arj is installed.
 
     python3 bench/scale_bench.py --build-dir build [--runs 3] [--work-dir DIR]
@@ -144,8 +145,16 @@ def main():
                              before=lambda: fresh(out))
         theirs, _ = median_of(args.runs, ["unzip", "-o", "-qq", flat], cwd=out,
                               before=lambda: fresh(out))
+        # The limit: cp -r of the unpacked tree (in the page cache) and one
+        # sync -f of its file system.
+        copy = os.path.join(work, "copy")
+        limit, _ = median_of(args.runs, ["sh", "-c", 'cp -r "$1" "$2" && sync -f "$2"', "limit",
+                                         out, copy],
+                             before=lambda: shutil.rmtree(copy, ignore_errors=True))
+        shutil.rmtree(copy, ignore_errors=True)
         rows.append((f"PKUNZIP of {MEMBERS} members", ours, "unzip -o -qq", theirs,
-                     "" if rc == 0 else f"exit status {rc}"))
+                     f"limit (cp -r + sync -f) {limit:.3f} s, ours / limit {ours / limit:.2f}"
+                     + ("" if rc == 0 else f"; exit status {rc}")))
 
         if shutil.which("arj"):
             src = os.path.join(work, "arjsrc")

@@ -68,10 +68,14 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
 struct VolumeEntry {
   std::string path;  // '/' between names, as the volume names them (UTF-8)
   bool folder = false;
+  int error = 0;     // a folder whose entries cannot be read: the DOS error
 };
 
 // Every entry below `relative`, folders before what they hold, each folder
-// in name order. Folders deeper than DOS paths go are left out.
+// in name order. Folders deeper than DOS paths go are left out. A folder
+// below the root that cannot be read (damaged, or past the volume's count
+// of entries) is kept with its error and the walk goes on, so one bad
+// record costs only what it holds; the root's own failure is the walk's.
 base::Status WalkVolume(const volume::Volume& volume, const std::string& relative, int depth,
                         std::vector<VolumeEntry>& entries) {
   std::vector<host::DirEntry> listed;
@@ -83,8 +87,9 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
     if (entry.kind == host::EntryKind::kDirectory) {
       if (depth >= 32) continue;
       entries.push_back({path, true});
+      const std::size_t at = entries.size() - 1;
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
-        return status;
+        entries[at].error = status.error();
       }
     } else if (entry.kind == host::EntryKind::kFile) {
       entries.push_back({path, false});
@@ -117,7 +122,9 @@ int ListVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& ent
   int status = 0;
   for (const VolumeEntry& entry : entries) {
     if (entry.folder) {
-      PrintLine(out, "            " + entry.path + "/");
+      PrintLine(out, std::string(entry.error != 0 ? "         ?  " : "            ") + entry.path +
+                         "/" + (entry.error != 0 ? " (" + base::DosErrorText(entry.error) + ")" : ""));
+      if (entry.error != 0) status = 1;
       continue;
     }
     base::Result<std::unique_ptr<volume::File>> file = volume.Open(entry.path);
@@ -144,11 +151,13 @@ int TestVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& ent
                const std::string& name, std::ostream& out) {
   int tested = 0, failed = 0;
   for (const VolumeEntry& entry : entries) {
-    if (entry.folder) continue;
-    const int error = ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; });
+    if (entry.folder && entry.error == 0) continue;
+    const int error = entry.folder ? entry.error
+                                   : ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; });
     ++tested;
     if (error != 0) ++failed;
-    PrintLine(out, " Testing: " + entry.path + "  " + (error == 0 ? "OK" : base::DosErrorText(error)));
+    PrintLine(out, " Testing: " + entry.path + (entry.folder ? "/" : "") + "  " +
+                       (error == 0 ? "OK" : base::DosErrorText(error)));
   }
   if (failed == 0) {
     PrintLine(out, "No errors detected in " + name + ".");
@@ -164,6 +173,10 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
   for (const VolumeEntry& entry : entries) {
     // The volume's names are CP437 shown as UTF-8; the run takes them stored.
     const std::string stored = base::Cp437FromUtf8(entry.path);
+    if (entry.error != 0) {
+      run.RefuseMember(stored, base::DosErrorText(entry.error));
+      continue;
+    }
     if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
     bool write_failed = false;
     const int error = ReadVolumeFile(volume, entry.path, [&](std::string_view piece) {
@@ -249,7 +262,9 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   // A disk or CD image is read as a volume even when an archive is stored
   // in it; a ZIP is an archive, its folders kept, whatever it holds.
-  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeImage(*input);
+  std::string why;  // what a known file that is not read is
+  base::Result<std::unique_ptr<volume::Volume>> volume =
+      volume::OpenVolumeImage(*input, volume::HostFilePlace(options.file), &why);
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
   // A damaged archive (a ZIP cut short, without its directory) is still the
@@ -259,6 +274,10 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     format = FormatOfFileName(base::AsciiUpper(BaseName(options.file)));
   }
   if (format == nullptr && !volume.ok()) {
+    if (!why.empty()) {
+      err << "diskmenu-cmd: " << shown << ": " << base::PrintableText(why) << "\n";
+      return 1;
+    }
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
   }

@@ -38,11 +38,10 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
                        Case{host::Placement::kUnnamed, true, 1},
                        Case{host::Placement::kRename, false, 2},
                        Case{host::Placement::kLink, false, 2}}) {
-    host::ForcePlacement(c.placement);
-    host::NameThroughProc(c.through_proc);
     TempDir dir;
     int error = 0;
-    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+    auto out = std::move(*host::OutputDirectory::Open(
+        dir.path(), "", {.placement = c.placement, .name_through_proc = c.through_proc}));
     ASSERT_TRUE(out) << error;
     WriteFile(dir / "OLD.TXT", "old");
     ScriptedAnswers answers({"y"});
@@ -72,8 +71,6 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
     EXPECT_EQ(tm.tm_hour, 10);
     EXPECT_EQ(tm.tm_min, 30);
   }
-  host::ForcePlacement(std::nullopt);
-  host::NameThroughProc(false);
 }
 
 TEST(SafeWriterTest, DosTimesAreLocalTimeOnEveryDayOfAYearWithClockChanges) {

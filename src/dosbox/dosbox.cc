@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/environment.h"
+#include "base/error_code.h"
 #include "base/path.h"
 #include "archive/archive_report.h"
 #include "dosbox/dosbox_conf.h"
@@ -100,8 +101,10 @@ DriveMount FloppyMount(char letter, const std::string& path, std::string_view no
     return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
   }
   const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
-  if (int error = copy.empty() ? ENOMEM : host::CopyToNewFile(path, copy); error != 0) {
-    return leave_out(std::string("its image could not be copied (") + std::strerror(error) + ")");
+  if (const base::Status copied =
+          copy.empty() ? base::Status::Error(base::kNotEnoughMemory) : host::CopyToNewFile(path, copy);
+      !copied.ok()) {
+    return leave_out("its image could not be copied (" + base::DosErrorText(copied.error()) + ")");
   }
   if (std::string problem = MountPathProblem(copy); !problem.empty()) {
     return leave_out("the path of its copy " + problem);
@@ -362,7 +365,7 @@ std::string ScratchLines(host::ScratchFolder& scratch, const std::string& waitin
   if ((waiting.empty() && check.empty()) || letter == 0) return "";
   const std::string s(1, letter);
   std::string lines = MountLine("mount", letter, {scratch.path()}, "");
-  if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)) == 0) {
+  if (!waiting.empty() && host::WriteNewFile(scratch.File("KEYS.COM"), KeyProgram(waiting)).ok()) {
     lines += BatchLine({{s + ":\\KEYS.COM"}}).value_or("");
   }
   return lines + check + BatchLine({{"mount -u"}, {s}}).value_or("");
@@ -415,9 +418,10 @@ std::vector<std::string> Configurations(const std::string& dosbox, const DosProg
       UserSettingsFiles(dosbox, base::Cp437ToUtf8(name), environment, scratch);
   const std::string conf = scratch.File("dosbox.conf");
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
-  if (int error = conf.empty() ? ENOMEM : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
-      error != 0) {
-    PrintLine(out, std::string("DOSBox cannot be started: ") + std::strerror(error) + ".");
+  if (const base::Status written = conf.empty() ? base::Status::Error(base::kNotEnoughMemory)
+                                                : host::WriteNewFile(conf, "[autoexec]\n" + autoexec);
+      !written.ok()) {
+    PrintLine(out, "DOSBox cannot be started: " + base::DosErrorText(written.error()) + ".");
     return {};
   }
   files.push_back(conf);
@@ -436,8 +440,8 @@ int Launch(const std::string& dosbox, const std::vector<std::string>& configurat
   }
   const std::string log = scratch.File("dosbox.log");
   host::ProcessEnd end = host::RunProcess(argv, environment, scratch.path(), log);
-  if (end.start_error != 0) {
-    PrintLine(out, std::string("DOSBox could not be started: ") + std::strerror(end.start_error) + ".");
+  if (!end.start.ok()) {
+    PrintLine(out, "DOSBox could not be started: " + base::DosErrorText(end.start.error()) + ".");
     return 1;
   }
   if (end.signal != 0) {

@@ -79,7 +79,7 @@ std::string UserSettings(const std::string& path, std::string_view name,
   if (!text) return "";
   const std::string copy = scratch.File(name);
   const std::string folder = path.substr(0, path.rfind('/'));
-  if (copy.empty() || host::WriteNewFile(copy, WithoutAutoexec(*text, folder)) != 0) return "";
+  if (copy.empty() || !host::WriteNewFile(copy, WithoutAutoexec(*text, folder)).ok()) return "";
   return copy;
 }
 
@@ -90,7 +90,7 @@ std::string DosboxVersion(const std::string& dosbox, const std::vector<std::stri
   const std::string log = scratch.File("version.txt");
   if (log.empty()) return "";
   host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
-  if (end.start_error != 0 || end.signal != 0 || end.exit_code != 0) return "";
+  if (!end.start.ok() || end.signal != 0 || end.exit_code != 0) return "";
   const std::string text = host::ReadShortFile(log, 4096).value_or("");
   constexpr std::string_view kLead = "DOSBox version ";
   const std::size_t at = text.find(kLead);

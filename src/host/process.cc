@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/path.h"
+#include "host/errors.h"
 #include "host/exit_path.h"
 #include "host/unique_fd.h"
 
@@ -55,13 +56,13 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
   int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                     0600);
   if (output < 0) {
-    end.start_error = errno;
+    end.start = HostError(errno);
     return end;
   }
   // A pipe closed on exec tells whether the exec failed, and why.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    end.start_error = errno;
+    end.start = HostError(errno);
     close(output);
     return end;
   }
@@ -89,18 +90,18 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
   close(report[1]);
   close(output);
   if (pid < 0) {
-    end.start_error = fork_error;
+    end.start = HostError(fork_error);
   } else {
     const int cleanup = RegisterCleanup(&EndChild, &pid, kOnEndingSignal | kOnCrash);
     int err = 0;
     ssize_t n;
     do n = read(report[0], &err, sizeof err); while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof err)) end.start_error = err;
+    if (n == static_cast<ssize_t>(sizeof err)) end.start = HostError(err);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     UnregisterCleanup(cleanup);
-    if (end.start_error == 0) {
+    if (end.start.ok()) {
       if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
       if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
     }
@@ -191,11 +192,11 @@ void ScratchFolder::Remove(void* self) {
   rmdir(folder->path_.c_str());
 }
 
-int WriteNewFile(const std::string& path, std::string_view bytes) {
+base::Status WriteNewFile(const std::string& path, std::string_view bytes) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return errno;
-  if (int err = WriteFully(fd.get(), bytes.data(), bytes.size()); err != 0) return err;
-  return close(fd.release()) == 0 ? 0 : errno;
+  if (!fd.valid()) return HostError(errno);
+  if (int err = WriteFully(fd.get(), bytes.data(), bytes.size()); err != 0) return HostError(err);
+  return close(fd.release()) == 0 ? base::Status() : HostError(errno);
 }
 
 std::optional<std::string> ReadShortFile(const std::string& path, std::size_t limit) {
@@ -214,10 +215,10 @@ std::optional<std::string> ReadShortFile(const std::string& path, std::size_t li
   }
 }
 
-int CopyToNewFile(const std::string& from, const std::string& to) {
+base::Status CopyToNewFile(const std::string& from, const std::string& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, error);
-  return error ? error.value() : 0;
+  return error ? HostError(error.value()) : base::Status();
 }
 
 }  // namespace host

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace host {
 
 // The absolute path of the first executable regular file `name` in the
@@ -20,9 +22,9 @@ namespace host {
 std::string FindExecutable(std::string_view name, std::string_view search_path);
 
 struct ProcessEnd {
-  int start_error = 0;  // errno when the program could not be started
-  int exit_code = 0;    // its exit status when it ended by itself
-  int signal = 0;       // the signal that ended it, 0 when none did
+  base::Status start;  // the DOS error number when it could not be started
+  int exit_code = 0;   // its exit status when it ended by itself
+  int signal = 0;      // the signal that ended it, 0 when none did
 };
 
 // Runs argv (argv[0] an absolute path) with `environment` in `directory`,
@@ -74,14 +76,16 @@ class ScratchFolder {
   char names_[kMaxFiles][kMaxName + 1] = {};
 };
 
-// Writes `bytes` to a file that must not exist yet: 0 or errno.
-int WriteNewFile(const std::string& path, std::string_view bytes);
+// Writes `bytes` to a file that must not exist yet; fails with the DOS
+// error number (host/errors.h).
+base::Status WriteNewFile(const std::string& path, std::string_view bytes);
 // The bytes of the regular file `path` (a link to one is followed: the
 // user's own settings may be kept that way); nullopt when it cannot be
 // read, is not a regular file or holds more than `limit` bytes.
 std::optional<std::string> ReadShortFile(const std::string& path, std::size_t limit);
-// Copies the file `from` to `to`, which must not exist yet: 0 or errno.
-int CopyToNewFile(const std::string& from, const std::string& to);
+// Copies the file `from` to `to`, which must not exist yet; fails with the
+// DOS error number.
+base::Status CopyToNewFile(const std::string& from, const std::string& to);
 
 }  // namespace host
 

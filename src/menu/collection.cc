@@ -11,6 +11,7 @@
 #include "menu/catalogue.h"
 #include "menu/made_catalogue.h"
 #include "menu/zip_peek.h"
+#include "volume/hard_disk.h"
 
 namespace menu {
 namespace {
@@ -80,7 +81,30 @@ std::string MadeTitle(const std::string& name) { return " Files on " + name + " 
 bool IsZipName(std::string_view name) { return base::AsciiUpper(name).ends_with(".ZIP"); }
 
 bool MayBeVolumeFile(std::string_view name) {
-  return volume::IsDiskImageName(name) || IsZipName(name);
+  return volume::IsDiskImageName(name) || volume::IsCdImageName(name) || IsZipName(name);
+}
+
+// The files of a folder that may be disks: those a CD image's sheet beside
+// them names (a CUE's BIN, a CCD's IMG) are part of that disk, not disks.
+std::vector<Entry> DiskFiles(const volume::Volume& v, const Listing& folder) {
+  std::vector<std::string> companions;
+  for (const Entry& file : folder.files) {
+    const std::string upper = base::AsciiUpper(file.shown);
+    if (!upper.ends_with(".CUE") && !upper.ends_with(".CCD")) continue;
+    base::Result<std::unique_ptr<volume::File>> sheet = v.Open(file.host);
+    if (!sheet.ok()) continue;
+    for (const std::string& name : volume::SheetCompanions(**sheet, file.shown)) {
+      companions.push_back(base::AsciiUpper(name));
+    }
+  }
+  std::vector<Entry> files;
+  for (const Entry& file : folder.files) {
+    if (std::find(companions.begin(), companions.end(), base::AsciiUpper(file.shown)) ==
+        companions.end()) {
+      files.push_back(file);
+    }
+  }
+  return files;
 }
 
 bool EndsWithAny(std::string_view name, std::initializer_list<std::string_view> endings) {
@@ -149,7 +173,8 @@ base::Result<std::unique_ptr<volume::Volume>> OpenVolumeFile(const volume::Volum
                                                              const std::string& host) {
   base::Result<std::unique_ptr<volume::File>> bytes = v.OpenListed(host);
   if (!bytes.ok()) return bytes.status();
-  return volume::OpenVolumeImage(std::shared_ptr<volume::File>(std::move(*bytes)));
+  return volume::OpenVolumeImage(std::shared_ptr<volume::File>(std::move(*bytes)),
+                                 volume::VolumeFilePlaceIn(v, host));
 }
 
 // The first line of a volume file's catalogue: for a zipped disk read from
@@ -206,7 +231,7 @@ bool IsDisk(const volume::Volume& v, const Listing& folder) {
 
 // Whether a folder holds a disk somewhere below it (within the bounds).
 bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& budget) {
-  for (const Entry& file : folder.files) {
+  for (const Entry& file : DiskFiles(v, folder)) {
     if (MayBeVolumeFile(file.shown) && VolumeFileDisk(v, file)) return true;
   }
   if (depth >= kMaxDepth) return false;
@@ -264,8 +289,19 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
   if (v == nullptr || !place.is_directory) return disks;
   Listing level1;
   if (!Look(*v, place.relative, level1)) return disks;
-  for (const Entry& file : level1.files) {
-    if (std::optional<DiskFolder> disk = VolumeFileDisk(*v, file)) disks.push_back(*disk);
+  // A hard-disk image of several partitions: one line per partition,
+  // named as DOS lettered it, with its FAT type, size and label.
+  const std::vector<volume::PartitionLine> partitions =
+      place.relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
+  for (const Entry& file : DiskFiles(*v, level1)) {
+    std::optional<DiskFolder> disk = VolumeFileDisk(*v, file);
+    if (!disk) continue;
+    for (const volume::PartitionLine& partition : partitions) {
+      if (partition.file != file.host) continue;
+      disk->shown = volume::PartitionName(partition);
+      disk->first_line = volume::PartitionSummary(partition);
+    }
+    disks.push_back(*disk);
   }
   for (const Entry& one : level1.folders) {
     Listing level2;

@@ -276,5 +276,41 @@ TEST_F(IsoImageTest, ARecordCrossingItsSectorIsNotTaken) {
   EXPECT_EQ(ReadWhole(*v, "MANY/" + name, data), 2) << name;
 }
 
+// Joliet names pair with primary records as mounted CDs show them: a file
+// by its extent and size, a folder by the same name, the folders left in
+// the order of the Joliet folder; a Joliet folder's own names come from
+// the Joliet tree below it.
+TEST(HandIsoTest, JolietNamesPairByExtentThenNameThenOrder) {
+  HandIso iso(40);
+  iso.Put(30, "one");
+  iso.Put(31, "two");
+  const auto u = HandIso::Ucs2;
+  iso.PutFolder(21, 20, {{"INNER.TXT;1", 31, 3, false, ""}});
+  iso.PutFolder(22, 20, {});
+  iso.PutFolder(20, 20,
+                {{"FILE.TXT;1", 30, 3, false, ""},
+                 {"OTHER", 22, HandIso::kSector, true, ""},
+                 {"SUBDIR", 21, HandIso::kSector, true, ""},
+                 {"TWO.TXT;1", 31, 3, false, ""}});
+  iso.SetRoot(20, HandIso::kSector);
+  iso.PutFolder(26, 25, {{u("Inner File.txt;1"), 31, 3, false, ""}});
+  iso.PutFolder(27, 25, {});
+  iso.PutFolder(25, 25,
+                {{u("Another Folder"), 27, HandIso::kSector, true, ""},
+                 {u("Second.txt;1"), 31, 3, false, ""},
+                 {u("SubDir"), 26, HandIso::kSector, true, ""},
+                 {u("The First File.txt;1"), 30, 3, false, ""}});
+  iso.SetJolietRoot(25, HandIso::kSector);
+  int error = 0;
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(iso.bytes())), &error);
+  ASSERT_NE(v, nullptr) << error;
+  EXPECT_EQ(NamesAndShortNames(*v, ""),
+            (std::vector<std::string>{"Another Folder/=OTHER", "Second.txt=TWO.TXT",
+                                      "SubDir/=SUBDIR", "The First File.txt=FILE.TXT"}));
+  EXPECT_EQ(NamesAndShortNames(*v, "SubDir"),
+            (std::vector<std::string>{"Inner File.txt=INNER.TXT"}));
+}
+
 }  // namespace
 }  // namespace volume

@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/error_code.h"
 #include "base/cp437.h"
+#include "host/spill_file.h"
 #include "volume/image_tree.h"
 #include "archive/zip/zip_reader.h"
 
@@ -78,9 +79,14 @@ class DecodedFile final : public File {
 };
 
 // A deflated member read forward: the decoder goes on from where the last
-// read left it, and only a read before the bytes still held starts it
-// again from the member's start. The most recent 1 MB or more (at least
-// the last read) is held, so reads a little way back cost nothing.
+// read left it, one piece at a time, so a read far ahead (an archive's end
+// record, read first) decodes up to it in flat memory. The most recent 1 MB
+// or more (at least the last read) is held. A member larger than that is
+// also kept, as it is decoded, in a spill file, so a read before the bytes
+// held (a local header after the directory at the end) reads the spill file
+// instead of decoding from the start again; without a spill file (the
+// temporary folder refuses one, or is full) such a read starts the decoder
+// again from the member's start.
 class InflatedFile final : public File {
  public:
   InflatedFile(std::shared_ptr<File> archive, zip::ZipMember member)
@@ -89,10 +95,17 @@ class InflatedFile final : public File {
   base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
     if (offset >= member_.size) return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, member_.size - offset));
-    if (!stream_ || offset < start_) Restart();
+    if (!stream_ || (offset < start_ && !spill_)) Restart();
     while (offset + n > start_ + window_.size()) {
-      if (base::Status more = Decode(offset + n); !more.ok()) return more;
+      if (base::Status more = Decode(); !more.ok()) return more;
       Trim(offset);
+    }
+    if (offset < start_) {
+      if (spill_ && spill_->ReadAt(offset, buffer, n).ok()) return n;
+      // The spill file failed: the decoder alone from now on.
+      spill_failed_ = true;
+      stream_.reset();
+      return ReadAt(offset, buffer, n);
     }
     std::memcpy(buffer, window_.data() + (offset - start_), n);
     return n;
@@ -105,13 +118,18 @@ class InflatedFile final : public File {
     stream_ = std::make_unique<zip::InflatedMember>(*archive_, member_);
     start_ = 0;
     window_.clear();
+    spill_.reset();
+    if (member_.size > 2 * kWindow && !spill_failed_) {
+      base::Result<std::unique_ptr<host::SpillFile>> made = host::SpillFile::Create();
+      if (made.ok()) spill_ = std::move(*made);
+    }
   }
-  // Decodes one piece more towards `until`; a damaged member reads as
-  // damaged, and a later read starts again.
-  base::Status Decode(std::uint64_t until) {
+  // Decodes one piece more; a damaged member reads as damaged, and a
+  // later read starts again.
+  base::Status Decode() {
     const std::uint64_t end = start_ + window_.size();
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::max<std::uint64_t>(until - end, kPiece), member_.size - end));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, member_.size - end));
     const std::size_t held = window_.size();
     window_.resize(held + want);
     std::size_t got = 0;
@@ -121,6 +139,12 @@ class InflatedFile final : public File {
       stream_.reset();
       window_.clear();
       return base::Status::Error(kReadFault);
+    }
+    // The spill file holds every byte decoded; one that cannot take more
+    // is given up.
+    if (spill_ && !spill_->Append(std::string_view(window_).substr(held)).ok()) {
+      spill_.reset();
+      spill_failed_ = true;
     }
     return {};
   }
@@ -137,6 +161,8 @@ class InflatedFile final : public File {
   std::shared_ptr<File> archive_;
   zip::ZipMember member_;
   std::unique_ptr<zip::InflatedMember> stream_;
+  std::unique_ptr<host::SpillFile> spill_;  // every byte decoded, or null
+  bool spill_failed_ = false;               // then none is made again
   std::uint64_t start_ = 0;  // offset of window_[0]; the window ends where the stream is
   std::string window_;
 };

@@ -115,7 +115,7 @@ TEST_F(ZipDiskTest, DamagedMemberReadsAsDamaged) {
 // A disk zipped on Linux holds its names in UTF-8: they are read as such,
 // as PKUNZIP reads them, never as CP437 bytes.
 TEST_F(ZipDiskTest, NamesZippedOnUnixAreReadAsUtf8) {
-  WriteFile(dir_ / "disk/-dirlist", "\x81BER.TXT  about\r\n");
+  WriteFile(dir_ / "disk/-dirlist", "\x81" "BER.TXT  about\r\n");
   WriteFile(dir_ / "disk/\u00fcber.txt", "about");
   int error = 0;
   std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(Zip("disk", ".", "")), &error);
@@ -212,6 +212,49 @@ TEST(ZipDiskTreeTest, DeflatedMemberReadForwardDecodesOnce) {
     base::Result<std::size_t> got = file.ReadAt(10, piece.data(), 100);
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(std::string_view(piece.data(), *got), std::string_view(big).substr(10, 100));
+  }
+}
+
+// An archive inside a zipped disk is read at its end first, then from its
+// start: a member larger than the window held keeps what was decoded in a
+// spill file and reads it back from there, decoded once; where no spill
+// file can be made it is decoded again from its start. The bytes are right
+// either way.
+TEST(ZipDiskTreeTest, ReadingBackAfterTheEndReadsTheSpillFile) {
+  std::string big;
+  for (long i = 0; big.size() < (5u << 20); ++i) big += "line " + std::to_string(i * 7919 % 100000) + "\n";
+  const std::string image = test_support::BuildZipImage({{"INNER.ZIP", big, true}});
+  const std::uint64_t packed = image.size();
+  Scratch dir;
+  struct Case {
+    const char* name;
+    std::string tmpdir;
+    std::uint64_t most_read;  // of the archive, after opening the member
+  } cases[] = {
+      {"spill file", dir.path(), packed + 256 * 1024},
+      {"no spill file", dir / "absent", 3 * packed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    auto counting = std::make_shared<CountingFile>(base::MemoryInput::Holding(image));
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(counting), &error);
+    ASSERT_NE(v, nullptr) << error;
+    base::Result<std::unique_ptr<File>> opened = v->Open("INNER.ZIP");
+    ASSERT_TRUE(opened.ok());
+    File& file = **opened;
+    const std::uint64_t before = counting->read();
+    std::string piece(40000, '\0');
+    for (std::uint64_t at : {std::uint64_t{big.size() - 30000}, std::uint64_t{0},
+                             std::uint64_t{big.size() / 2}, std::uint64_t{100}}) {
+      base::Result<std::size_t> got = file.ReadAt(at, piece.data(), piece.size());
+      ASSERT_TRUE(got.ok()) << at;
+      EXPECT_TRUE(std::string_view(piece.data(), *got) == std::string_view(big).substr(at, piece.size()))
+          << at;
+    }
+    EXPECT_LT(counting->read() - before, c.most_read);
+    EXPECT_GT(counting->read() - before, packed / 2);
   }
 }
 
