@@ -196,7 +196,6 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
 // the DOS unpackers told a destination from a file specification: it ends
 // in '\', starts at a drive or the root, or names a folder that is there.
 bool IsDestination(const std::string& word, const dos::Drives& drives) {
-  if (word.find_first_of("*?") != std::string::npos) return false;
   if (word.back() == '\\' || word.back() == '/' || word[0] == '\\' ||
       (word.size() >= 2 && word[1] == ':')) {
     return true;
@@ -231,8 +230,15 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
       if (!SameWord(words[0], named.program)) continue;
       // The archive, then file specifications (after a destination, to
       // unpack), as the DOS programs took them.
+      // A word with a drive is a destination: one at most, right after
+      // the archive to unpack.
       const std::size_t archive_at = named.verb.empty() ? 1 : 2;
-      if (words.size() > archive_at && (named.verb.empty() || SameWord(words[1], named.verb))) {
+      bool fits = words.size() > archive_at;
+      for (std::size_t at = archive_at + 1; at < words.size(); ++at) {
+        const bool drive = words[at].size() >= 2 && words[at][1] == ':';
+        if (drive && (form.kind != CommandKind::kExtract || at != archive_at + 1)) fits = false;
+      }
+      if (fits && (named.verb.empty() || SameWord(words[1], named.verb))) {
         Command command;
         command.kind = form.kind;
         command.args.assign(words.begin() + static_cast<std::ptrdiff_t>(archive_at), words.end());
