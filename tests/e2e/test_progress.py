@@ -10,7 +10,7 @@ import shutil
 import subprocess
 
 import common
-from common import CLOSING, HINT1_START, QUESTION, write_catalogue
+from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT, write_catalogue
 
 SIZE = 50 * 1024 * 1024
 
@@ -51,6 +51,8 @@ class ProgressTest(common.E2ETest):
         self.assertIn("BIG.DAT", row)
         self.assertRegex(row, r"\[#*\.*\]")
         self.assertLessEqual(len(row.rstrip()), s.width - 1)
+        # Later, on the way, the row shows more.
+        s.wait_for(lambda sc: row not in sc.text(), 30, "the progress row to move on")
         screen = s.wait_text(line, 30)
         self.assertNotIn(" MB of ", screen.text())
         return screen
@@ -58,7 +60,7 @@ class ProgressTest(common.E2ETest):
     def test_the_front_end_shows_progress_on_a_terminal_and_none_in_a_pipe(self):
         s = self.start(self.disk, ["x", "BIG.ZIP", "-d", "out"], program=common.DISKMENU_CMD)
         screen = self.wait_progress_then_line(s, "1 file(s) extracted.")
-        self.assertIn("  Unpacking: BIG.DAT", screen.text())
+        self.assertIn("  Extracting: BIG.DAT", screen.text())
         self.assertEqual(s.exit_status(), 0)
         self.assertEqual(os.path.getsize(os.path.join(self.disk, "out", "BIG.DAT")), SIZE)
         # Through a pipe: the lines as ever, no carriage return.
@@ -77,7 +79,9 @@ class ProgressTest(common.E2ETest):
         s.wait_text(QUESTION)
         s.type("C:\\BIG")
         s.send("Enter")
-        screen = self.wait_progress_then_line(s, "1 file(s) extracted.")
-        self.assertIn("BIG.DAT", screen.text())
+        # The menu moves on to its page about the files when the command
+        # is done: nothing of the progress row is left there.
+        self.wait_progress_then_line(s, VIEW_PROMPT)
+        s.send("Enter")
         s.wait_text(CLOSING, 30)
         self.assertEqual(os.path.getsize(os.path.join(c, "BIG", "BIG.DAT")), SIZE)
