@@ -98,6 +98,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     case SafeWriter::Start::kSkipped:
       if (!quiet_) Line("  Kept: " + current_.shown + " (not replaced)");
       ++kept_;
+      stopped_ = writer_.stopped();  // the user stopped the run at the question
       return false;
     case SafeWriter::Start::kRefused:
       Line("  Skipped: " + current_.shown + " (" + reason + ")");
@@ -243,6 +244,7 @@ int Extraction::Finish() {
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   if (!quiet_ || failed_ > 0 || not_extracted_ > 0) Line(summary + ".");
   FlushOutput();
+  // A run stopped at a question (Esc) fails none, but leaves members out.
   return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
@@ -21,19 +22,27 @@
 
 namespace cmd {
 
-const char kFrontEndUsage[] =
-    "With host paths, at a shell prompt:\n"
-    "  diskmenu-cmd x [-d DIR] [-o|-n] [-q] [-p] FILE [NAME...]  unpack into DIR\n"
-    "                                        (default: the working folder)\n"
-    "  diskmenu-cmd l FILE [NAME...]         list\n"
-    "  diskmenu-cmd t [-q] FILE [NAME...]    test, writing nothing\n"
-    "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ, ZOO, 7z, RAR, CAB,\n"
-    "tar), disk image, zipped disk or CD image. NAMEs pick members: names or DOS\n"
-    "wildcards (* and ?), case-blind; a bare name matches in any folder. An existing\n"
-    "file is asked about on a terminal and kept otherwise; -o replaces it, -n never\n"
-    "does. -q says only what failed; -p writes the members' bytes to standard output.\n"
-    "-- ends the options. Exit status: 0 when all went well, 1 when any member\n"
-    "failed, was refused or a NAME matched nothing, 2 for bad usage.\n";
+std::string FrontEndUsage() {
+  std::string formats;
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    formats += (formats.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return "With host paths, at a shell prompt:\n"
+         "  diskmenu-cmd x [-d DIR] [-o|-n] [-q] [-p] FILE [NAME...]  unpack into DIR\n"
+         "                                        (default: the working folder)\n"
+         "  diskmenu-cmd l FILE [NAME...]         list\n"
+         "  diskmenu-cmd t [-q] FILE [NAME...]    test, writing nothing\n"
+         "FILE is any archive or self-extractor (" + formats + "),\n"
+         "disk image, zipped disk or CD image. NAMEs pick members: names or DOS\n"
+         "wildcards (* and ?), case-blind; a bare name matches in any folder. An existing\n"
+         "file is asked about: one key on a terminal (y, n, a; Esc stops), a line from a\n"
+         "pipe, kept at its end; -o replaces it, -n never does. -q says only what failed;\n"
+         "-p writes the members' bytes to standard output. -- ends the options. Exit\n"
+         "status: 0 when all went well, 1 when any member failed, was refused or a NAME\n"
+         "matched nothing, 2 for bad usage.\n"
+         "  diskmenu-cmd --commands               the DOS command words, one a line\n"
+         "                                        (for shell completion)\n";
+}
 
 namespace {
 
@@ -94,6 +103,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
 struct VolumeEntry {
   std::string path;  // '/' between names, as the volume names them (UTF-8)
   bool folder = false;
+  std::int64_t mtime = -1;  // when it was last changed, as the volume keeps it
   int error = 0;     // a folder whose entries cannot be read: the DOS error
   const volume::Volume* volume = nullptr;  // the volume it is on
 };
@@ -111,15 +121,17 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
             [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
   for (const host::DirEntry& entry : listed) {
     const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const base::Result<std::int64_t> modified = volume.ModifiedTime(path);
+    const std::int64_t mtime = modified.ok() ? *modified : -1;
     if (entry.kind == host::EntryKind::kDirectory) {
       if (depth >= 32) continue;
-      entries.push_back({path, true});
+      entries.push_back({path, true, mtime});
       const std::size_t at = entries.size() - 1;
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
         entries[at].error = status.error();
       }
     } else if (entry.kind == host::EntryKind::kFile) {
-      entries.push_back({path, false});
+      entries.push_back({path, false, mtime});
     }
   }
   return {};
@@ -158,7 +170,12 @@ std::string ListingRow(const std::string& size, const std::string& date, const s
   return row + "  " + path;
 }
 
+// The listing's date column of a volume's file: in local time, blanks
+// when the volume keeps no date.
+std::string DateColumn(std::int64_t mtime) { return base::LocalDateTimeText(mtime); }
+
 std::string DateOf(const ListedMember& member) {
+  if (member.mtime >= 0) return DateColumn(member.mtime);
   if (member.dos_date == 0) return "";
   const Stamp stamp = StampOf(member);
   return Format("%04d-%02d-%02d %02d:%02d", stamp.year, stamp.month, stamp.day, stamp.hour,
@@ -224,7 +241,7 @@ int ListVolume(const std::vector<VolumeEntry>& entries, MemberFilter& filter, st
   for (const VolumeEntry& entry : entries) {
     if (!PicksEntry(filter, entry)) continue;
     if (entry.folder) {
-      PrintLine(out, ListingRow(entry.error != 0 ? "?" : "", "",
+      PrintLine(out, ListingRow(entry.error != 0 ? "?" : "", DateColumn(entry.mtime),
                                 entry.path + "/" +
                                     (entry.error != 0 ? " (" + base::DosErrorText(entry.error) + ")" : "")));
       if (entry.error != 0) status = 1;
@@ -232,12 +249,13 @@ int ListVolume(const std::vector<VolumeEntry>& entries, MemberFilter& filter, st
     }
     base::Result<std::unique_ptr<volume::File>> file = entry.volume->Open(entry.path);
     if (!file.ok()) {
-      PrintLine(out, ListingRow("?", "", entry.path + " (" + base::DosErrorText(file.error()) + ")"));
+      PrintLine(out, ListingRow("?", DateColumn(entry.mtime),
+                                entry.path + " (" + base::DosErrorText(file.error()) + ")"));
       status = 1;
       continue;
     }
     const std::uint64_t size = (*file)->size();
-    PrintLine(out, ListingRow(std::to_string(size), "", entry.path));
+    PrintLine(out, ListingRow(std::to_string(size), DateColumn(entry.mtime), entry.path));
     total += size;
     ++files;
   }
@@ -302,7 +320,7 @@ void ExtractVolume(const std::vector<VolumeEntry>& entries, MemberFilter& filter
       return !write_failed;
     });
     if (write_failed) continue;  // reported by the run
-    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
+    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", entry.mtime);
   }
   ReportUnmatched(filter, run);
 }
@@ -438,7 +456,8 @@ std::vector<VolumeEntry> FilesBesideImage(const std::shared_ptr<volume::File>& f
     if (volume::IsDiskImageName(entry.name)) {
       ++images;
     } else {
-      beside.push_back({entry.name, false, 0, opened->get()});
+      const base::Result<std::int64_t> modified = (*opened)->ModifiedTime(entry.name);
+      beside.push_back({entry.name, false, modified.ok() ? *modified : -1, 0, opened->get()});
     }
   }
   if (images != 1) return {};

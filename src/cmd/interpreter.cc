@@ -22,6 +22,10 @@
 namespace cmd {
 namespace {
 
+// The interpreter's own commands, beside the archive formats'.
+constexpr std::string_view kCopyWord = "COPY";
+constexpr std::string_view kDosboxWord = "DOSBOX";
+
 
 
 int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
@@ -108,9 +112,11 @@ bool IsTheSource(const CopyPlace& place, const Found& source) {
 }
 
 // The source's bytes written into the file started for the copy, which is
-// then finished (closed, not yet named).
-// Its progress shows when the copy takes long.
-base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file, ProgressLine& progress) {
+// then finished (closed, not yet named) with the source's modification
+// time, as DOS COPY kept a file's date and time (-1: none known). Its
+// progress shows when the copy takes long.
+base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::PendingFile& file,
+                       ProgressLine& progress) {
   base::InputReader reader(data, 0, data.size());
   while (reader.remaining() > 0) {
     std::string_view piece = reader.Peek();
@@ -122,15 +128,15 @@ base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file, Progre
     progress.Advance(piece.size());
     reader.Consume(piece.size());
   }
-  return file.Finish(-1);
+  return file.Finish(mtime);
 }
 
 // The copy made in `dir` through the safe writer, which asks before a file
 // of the name is replaced. The exit status: 0 also when the user kept the
 // file there.
 int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& source,
-             base::ArchiveInput& data, std::ostream& out, AnswerSource& answers,
-             int progress_columns) {
+             base::ArchiveInput& data, std::int64_t mtime, std::ostream& out,
+             AnswerSource& answers, int progress_columns) {
   SafeWriter writer(dir, out, answers);
   MemberName member;
   member.file = dos::Cp437ToHostName(name);
@@ -149,7 +155,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
   const std::string cannot = "Cannot copy " + base::Cp437ToUtf8(source.typed) + ": ";
   ProgressLine progress(out, progress_columns);
   progress.Start(member.shown, data.size());
-  int error = WriteCopy(data, *target.file, progress).error();
+  int error = WriteCopy(data, mtime, *target.file, progress).error();
   progress.End();
   if (error != 0) {
     writer.Abandon(target);
@@ -189,7 +195,11 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     return NothingCopied(out, "Cannot write to the destination: " + base::DosErrorText(dir.error()));
   }
   if (IsTheSource(*place, source)) return NothingCopied(out, "File cannot be copied onto itself");
-  return CopyInto(**dir, place->name, source, *data, out, answers, progress_columns);
+  // A source whose date cannot be read is still copied, dated now.
+  const base::Result<std::int64_t> mtime =
+      drives.Volume(source.where.drive)->ModifiedTime(source.where.relative);
+  return CopyInto(**dir, place->name, source, *data, mtime.ok() ? *mtime : -1, out, answers,
+                  progress_columns);
 }
 
 // Whether the word after an archive to unpack is where to unpack it, as
@@ -266,6 +276,21 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
 
 }  // namespace
 
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  auto add = [&names](std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    for (const CommandWords* words : {&format.extract, &format.list, &format.test}) {
+      add(words->program);
+    }
+  }
+  add(kCopyWord);
+  add(kDosboxWord);
+  return names;
+}
+
 Command ParseCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -287,10 +312,10 @@ Command ParseCommandLine(std::string_view line) {
     command.message = text;
     return command;
   };
-  if (name == "COPY") {
+  if (name == kCopyWord) {
     if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
     command.kind = CommandKind::kCopy;
-  } else if (name == "DOSBOX") {
+  } else if (name == kDosboxWord) {
     if (!args.empty()) return usage("Usage: DOSBOX (a DOS program is run by its name)");
     command.kind = CommandKind::kDosbox;
   } else {
