@@ -282,7 +282,18 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a < b;  // the same but for case or leading zeros: a fixed order
 }
 
-std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory) {
+void ScanProgress::operator()(std::size_t found) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < std::chrono::milliseconds(500) || now - shown_ < std::chrono::milliseconds(200)) {
+    return;
+  }
+  console_.PutText("Reading disks... " + std::to_string(found) + "   ", 25, 1, 7);
+  console_.Refresh();
+  shown_ = now;
+}
+
+std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory,
+                                        const std::function<void(std::size_t)>& looked) {
   std::vector<DiskFolder> disks;
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
@@ -302,8 +313,10 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
       disk->first_line = volume::PartitionSummary(partition);
     }
     disks.push_back(*disk);
+    if (looked) looked(disks.size());
   }
   for (const Entry& one : level1.folders) {
+    if (looked) looked(disks.size());
     Listing level2;
     Look(*v, one.host, level2);
     if (IsDisk(*v, level2)) {
@@ -469,7 +482,8 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
     opened->diskDirectory = services.dos.CurrentDirectory();
     opened->homeDrive = base::Left(opened->diskDirectory, 2);
     Flow flow = RunChooser(*opened, services,
-                           FindDiskFolders(services.dos.drives(), opened->diskDirectory));
+                           FindDiskFolders(services.dos.drives(), opened->diskDirectory,
+                                           ScanProgress(services.console)));
     state.ending = opened->ending;
     return flow;
   }

@@ -18,10 +18,13 @@
 #ifndef DISKMENU_MENU_COLLECTION_H_
 #define DISKMENU_MENU_COLLECTION_H_
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "menu/menu_state.h"
 
 namespace menu {
@@ -46,9 +49,26 @@ struct DiskFolder {
 bool NaturalLess(std::string_view a, std::string_view b);
 
 // The disks below a DOS directory ("A:\", "C:\CD"), in natural order;
-// empty when there are none or the directory cannot be read.
+// empty when there are none or the directory cannot be read. `looked`,
+// when given, is told the count of disks found so far after each entry of
+// the directory is looked at (for a line that shows a long scan).
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
-                                        const std::string& directory);
+                                        const std::string& directory,
+                                        const std::function<void(std::size_t)>& looked = {});
+
+// Shows "Reading disks... N" on the console's last row while a scan of
+// disks takes long (after half a second), updated a few times a second; a
+// quick scan shows nothing. The clock is read on each call.
+class ScanProgress {
+ public:
+  explicit ScanProgress(console::Console& console)
+      : console_(console), start_(std::chrono::steady_clock::now()) {}
+  void operator()(std::size_t found);
+
+ private:
+  console::Console& console_;
+  std::chrono::steady_clock::time_point start_, shown_{};
+};
 
 // Gives the state the chooser's lines, one per disk. A disk whose first
 // line is unset has it read, when its line is first asked for, through the
