@@ -54,10 +54,12 @@ void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extra
   for (std::size_t i = 0; i < reader.count(); ++i) {
     const ListedMember member = reader.Member(i);
     if (!member.problem.empty()) {
-      run.RefuseMember(member.name, member.problem);
+      run.RefuseMember(member.name, member.problem, member.utf8_name);
       continue;
     }
-    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
+    if (!run.StartMember(member.name, member.is_folder, member.utf8_name) || member.is_folder) {
+      continue;
+    }
     const DecodeStatus decoded =
         reader.Decode(input, i, [&run](std::string_view piece) { return run.Write(piece); });
     if (decoded == DecodeStatus::kStopped) continue;  // reported by the run

@@ -11,6 +11,7 @@
 #include "archive/extraction.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "host/output_dir.h"
 #include "volume/volume.h"
 
@@ -162,9 +163,13 @@ int TestVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& ent
 void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
                    Extraction& run) {
   for (const VolumeEntry& entry : entries) {
-    // The volume's names are CP437 shown as UTF-8; the run takes them stored.
+    // The volume's names are host names (UTF-8): a FAT image's CP437 ones
+    // converted, a CD's Rock Ridge or Joliet ones as they are. The run
+    // takes them stored in CP437 and keeps the UTF-8 name on the host, so
+    // two names that differ only in what CP437 cannot show stay two files.
     const std::string stored = base::Cp437FromUtf8(entry.path);
-    if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
+    const std::string utf8 = base::IsValidUtf8(entry.path) ? entry.path : "";
+    if (!run.StartMember(stored, entry.folder, utf8) || entry.folder) continue;
     bool write_failed = false;
     const int error = ReadVolumeFile(volume, entry.path, [&](std::string_view piece) {
       write_failed = !run.Write(piece);
