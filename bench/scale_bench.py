@@ -9,7 +9,11 @@ Prints, as median seconds of a few runs (peak memory as VmHWM):
     diskmenu-cmd, against `unzip -l` of the same file,
   - COPY of a 256 MB deflated member out of a zipped disk, against
     `unzip -p` of it to /dev/null, with both programs' peak memory,
-  - PKUNZIP of 65,535 members against `unzip -o -qq`, and ARJ x of 65,535
+  - COPY of a shrunk member of 16 MB and of 64 MB out of a zipped disk,
+    against `unzip -p`: the time per MB stays the same when the member
+    grows (the decoder reads forward, once),
+  - PKUNZIP of 65,535 members against `unzip -o -qq` and against the
+    limit, `cp -r` of the unpacked tree and one `sync -f`, and ARJ x of 65,535
     members against `arj x` when arj is installed.
 
     python3 bench/scale_bench.py --build-dir build [--runs 3] [--work-dir DIR]
@@ -28,6 +32,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peak_memory  # noqa: E402
+import sample_data  # noqa: E402
 
 MEMBERS = 65535
 
@@ -134,6 +139,19 @@ def main():
                      + ("" if rc == 0 else f"; exit status {rc}")))
         fresh(out)
 
+        # COPY of shrunk members of two sizes: linear time is the same per MB.
+        for mb in (16, 64):
+            shrunk = sample_data.write_shrunk_zip(os.path.join(work, f"SHRUNK{mb}.ZIP"),
+                                                  size=mb << 20, name="ZEROS.DAT")
+            env = cmd_env({"A": shrunk, "D": out}, "D")
+            ours, rc = median_of(args.runs, [cmd, "/C", "COPY A:\\ZEROS.DAT D:\\"], env,
+                                 before=lambda: fresh(out))
+            theirs, _ = median_of(args.runs, ["unzip", "-p", shrunk, "ZEROS.DAT"])
+            rows.append((f"COPY of a {mb} MB shrunk member from a zipped disk", ours,
+                         "unzip -p", theirs, f"{ours / mb * 1000:.1f} ms per MB"
+                         + ("" if rc == 0 else f"; exit status {rc}")))
+            fresh(out)
+
         # Extracting 65,535 members.
         flat = os.path.join(work, "FLAT.ZIP")
         with zipfile.ZipFile(flat, "w", zipfile.ZIP_DEFLATED) as z:
@@ -144,8 +162,16 @@ def main():
                              before=lambda: fresh(out))
         theirs, _ = median_of(args.runs, ["unzip", "-o", "-qq", flat], cwd=out,
                               before=lambda: fresh(out))
+        # The limit: cp -r of the unpacked tree (in the page cache) and one
+        # sync -f of its file system.
+        copy = os.path.join(work, "copy")
+        limit, _ = median_of(args.runs, ["sh", "-c", 'cp -r "$1" "$2" && sync -f "$2"', "limit",
+                                         out, copy],
+                             before=lambda: shutil.rmtree(copy, ignore_errors=True))
+        shutil.rmtree(copy, ignore_errors=True)
         rows.append((f"PKUNZIP of {MEMBERS} members", ours, "unzip -o -qq", theirs,
-                     "" if rc == 0 else f"exit status {rc}"))
+                     f"limit (cp -r + sync -f) {limit:.3f} s, ours / limit {ours / limit:.2f}"
+                     + ("" if rc == 0 else f"; exit status {rc}")))
 
         if shutil.which("arj"):
             src = os.path.join(work, "arjsrc")

@@ -234,6 +234,33 @@ if command -v xorriso >/dev/null; then
   xorriso -as mkisofs -iso-level 1 -no-pad -o "$seeds/volume_fuzz/cd.iso" "$scratch/cd" >/dev/null 2>&1 || true
 fi
 
+# --- disk set names, one file name a line ---------------------------------------
+seed disk_set_fuzz numbered 'DISK1.IMG\nDISK2.IMG\nDISK3.IMG\nREADME.TXT'
+seed disk_set_fuzz bracketed 'Game (1993)(Maker)(Disk 1 of 3).img\nGame (1993)(Maker)(Disk 2 of 3).img\nGame (1993)(Maker)(Disk 3 of 3).IMG'
+seed disk_set_fuzz mixed 'GAME_01.IMA\ngame_2.ima\nGAME_02.IMA\nGAME3.IMA\nOTHER1.DSK\nX.VFD'
+
+# --- Rock Ridge and Joliet on their own: [area length] area, then blocks --------
+python3 - "$seeds/iso_extensions_fuzz" <<'PY'
+import os, struct, sys
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+def entry(sig, data): return sig + bytes([4 + len(data), 1]) + data
+def both(v): return struct.pack('<I', v) + struct.pack('>I', v)
+def ce(block, offset, length): return entry(b'CE', both(block) + both(offset) + both(length))
+tail = entry(b'NM', b'\x00' + b'end.txt')
+area = entry(b'NM', b'\x01' + b'a-long-') + entry(b'RE', b'') + entry(b'CL', both(3)) + ce(0, 100, len(tail))
+block = bytearray(2048)
+block[100:100 + len(tail)] = tail
+loop = entry(b'NM', b'\x01x') + ce(0, 400, 28 + 6)
+block[400:400 + len(loop)] = loop
+joliet = 'Long Name.txt;1'.encode('utf-16-be')
+for name, data in (('continued', bytes([len(area)]) + area + bytes(block)),
+                   ('sharing', bytes([7]) + b'SP\x07\x01\xbe\xef\x00' + joliet),
+                   ('joliet', bytes([0]) + joliet + '\U0001F600'.encode('utf-16-be'))):
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(data)
+PY
+
 # --- catalogues ---------------------------------------------------------------
 seed catalogue_fuzz crlf 'GAME.ZIP A space game\r\n  continued\r\n|PART1.ZIP\r\n|PART2.ZIP\r\n'
 seed catalogue_fuzz mixed 'AB\nCD\r\nEF\rGH\r\r\nIJ'

@@ -18,26 +18,23 @@ bool EndsTheRun(int error) {
   return error == base::kDiskFull || error == base::kGeneralFailure;
 }
 
-// The most members a batch holds: its flush takes about as long as its
-// writing, and the next one is written meanwhile.
-constexpr std::size_t kBatch = 4096;
 // Descriptors for everything but the waiting files.
 constexpr std::size_t kSpareDescriptors = 64;
 
 // How many written members may wait in one batch: two batches, each file
-// with its own descriptor and maybe its folder's, within the limit.
+// with its own descriptor and maybe its folder's, within the limit (the
+// larger a batch, the more of its flushes the disk takes together).
 std::size_t MaxWaiting() {
   const std::optional<std::size_t> limit = host::OpenDescriptorLimit();
   if (!limit) return 250;
-  return std::clamp<std::size_t>(
-      *limit > kSpareDescriptors ? (*limit - kSpareDescriptors) / 4 : 1, 1, kBatch);
+  return *limit > kSpareDescriptors + 4 ? (*limit - kSpareDescriptors) / 4 : 1;
 }
 
 }  // namespace
 
 Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
     : writer_(writer), out_(out), keep_folders_(keep_folders),
-      raised_limit_(4 * kBatch + kSpareDescriptors), max_waiting_(MaxWaiting()) {}
+      raised_limit_(host::RaisedDescriptorLimit::kHardLimit), max_waiting_(MaxWaiting()) {}
 
 void Extraction::Line(const std::string& text) {
   out_ << base::PrintableText(text) << "\n";
@@ -93,6 +90,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder,
     case SafeWriter::Start::kSkipped:
       Line("  Kept: " + current_.shown + " (not replaced)");
       ++kept_;
+      stopped_ = writer_.stopped();  // the user stopped the run at the question
       return false;
     case SafeWriter::Start::kRefused:
       Line("  Skipped: " + current_.shown + " (" + reason + ")");
@@ -142,23 +140,23 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
   if (waiting_.size() >= max_waiting_) HandOver();
 }
 
-std::vector<int> Extraction::FolderFds(const std::vector<Waiting>& batch) {
+std::vector<int> Extraction::FileFds(const std::vector<Waiting>& batch) {
   std::vector<int> fds;
   fds.reserve(batch.size());
-  for (const Waiting& w : batch) fds.push_back(w.target.file->folder_fd());
+  for (const Waiting& w : batch) fds.push_back(w.target.file->data_fd());
   return fds;
 }
 
 void Extraction::HandOver() {
   PlaceFlushed();
   flushing_ = std::exchange(waiting_, {});
-  flush_.Start(FolderFds(flushing_));
+  flush_.Start(FileFds(flushing_));
 }
 
 void Extraction::PlaceFlushed() {
   if (!flush_.running()) return;
   FlushOutput();  // what is done shows while the disk catches up
-  const base::Status flushed = flush_.Wait();
+  const std::vector<base::Status> flushed = flush_.Wait();
   PlaceBatch(std::exchange(flushing_, {}), flushed);
 }
 
@@ -167,28 +165,29 @@ void Extraction::PlaceWritten() {
   if (waiting_.empty()) return;
   FlushOutput();
   std::vector<Waiting> batch = std::exchange(waiting_, {});
-  const base::Status flushed = host::FlushFileSystems(FolderFds(batch));
+  const std::vector<base::Status> flushed = host::FlushFiles(FileFds(batch));
   PlaceBatch(std::move(batch), flushed);
 }
 
-void Extraction::PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed) {
-  // One flush for each file system the files are on, then the names: a
-  // name appears only for data that has reached the disk.
-  if (const int error = flushed.error(); error != 0) {
-    for (Waiting& w : batch) {
+void Extraction::PlaceBatch(std::vector<Waiting> batch,
+                            const std::vector<base::Status>& flushed) {
+  // Each file was flushed, then it is named: a name appears only for data
+  // that has reached the disk. A file whose flush failed is not named, and
+  // the run ends (the disk is failing or full).
+  // In archive order; each folder is flushed once, after its last new name.
+  host::FolderFlushes folders;
+  for (const Waiting& w : batch) folders.Add(w.target.file->folder_fd());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    Waiting& w = batch[i];
+    if (const int error = flushed[i].error(); error != 0) {
       writer_.Abandon(w.target);
       Line("  Failed: " + w.shown + " (" + base::DosErrorText(error) + "; not kept)");
       --written_;
       ++failed_;
       ++not_extracted_;
+      stopped_ = true;
+      continue;
     }
-    stopped_ = true;
-    return;
-  }
-  // In archive order; each folder is flushed once, after its last new name.
-  host::FolderFlushes folders;
-  for (const Waiting& w : batch) folders.Add(w.target.file->folder_fd());
-  for (Waiting& w : batch) {
     int failure = 0;
     switch (writer_.Place(w.target, w.shown, &failure, /*flush_folder=*/false)) {
       case SafeWriter::Placed::kPlaced:
@@ -235,7 +234,7 @@ int Extraction::Finish() {
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
   FlushOutput();
-  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
+  return (failed_ > 0 || fatal_) ? 1 : 0;
 }
 
 }  // namespace cmd

@@ -4,11 +4,12 @@
 //
 // A member is started, fed its data and ended; only a member that ends
 // well (complete, CRC checked) is kept. Its line is printed when its data
-// is written; it is named with the others of its batch (thousands of
-// members, or the rest of the run), after one flush of the file system
-// (syncfs), in archive order, each folder flushed once after its new
-// names. A batch is flushed on a thread of its own while the next one is
-// written. A member that cannot be named then gets its "Failed:" line.
+// is written; it is named with the others of its batch (as many members as
+// the descriptor limit lets wait, or the rest of the run), after a flush of
+// each of its files (never of the whole file system), in archive order,
+// each folder flushed once after its new names. A batch is flushed on a
+// thread of its own while the next one is written. A member that cannot be
+// flushed or named then gets its "Failed:" line.
 #ifndef DISKMENU_ARCHIVE_EXTRACTION_H_
 #define DISKMENU_ARCHIVE_EXTRACTION_H_
 
@@ -63,13 +64,15 @@ class Extraction {
   void set_archive_name(std::string name) { archive_name_ = std::move(name); }
   const std::string& archive_name() const { return archive_name_; }
 
+  // The run has ended early: the destination failed, the archive could not
+  // be read, or the user stopped it at the overwrite question.
   bool stopped() const { return stopped_; }
   int written() const { return written_; }
-  int failed() const { return failed_; }
   // Prints the summary; the exit status: 0 when every member was
   // extracted or deliberately kept, 1 otherwise. After a run ended by a
   // full disk or a write failure, one line first says how many members
-  // were not extracted (the failed one and every one after it).
+  // were not extracted (the failed one and every one after it); such a run
+  // always counts that failure, which sets the status.
   int Finish();
 
  private:
@@ -86,8 +89,8 @@ class Extraction {
   void FlushIfDue();
   void FlushOutput();
   static constexpr std::chrono::milliseconds kFlushEvery{50};
-  // The folder of each member of a batch (descriptors), in order.
-  static std::vector<int> FolderFds(const std::vector<Waiting>& batch);
+  // The file of each member of a batch (descriptors), in order.
+  static std::vector<int> FileFds(const std::vector<Waiting>& batch);
   // The members waiting go to the background flush, once the batch flushed
   // before them is named.
   void HandOver();
@@ -95,11 +98,10 @@ class Extraction {
   void PlaceFlushed();
   // Every member written: flushed and named now.
   void PlaceWritten();
-  // Names the members of a batch whose flush gave `flushed` (syncfs once
-  // per file system): each in archive order (a failure there is its
-  // "Failed:" line), then each folder flushed once; when the flush failed,
-  // each fails.
-  void PlaceBatch(std::vector<Waiting> batch, const base::Status& flushed);
+  // Names the members of a batch whose flush gave `flushed` (one status
+  // per member): each in archive order (a failed flush or name is its
+  // "Failed:" line), then each folder flushed once.
+  void PlaceBatch(std::vector<Waiting> batch, const std::vector<base::Status>& flushed);
   // A write on the destination failed: the member is gone, the run ends.
   void WriteFailed(int error);
 

@@ -11,6 +11,7 @@ std::string DosErrorText(int number) {
     case kWriteProtected: return "the disk is read-only";
     case kReadFault: return "the disk image is damaged";
     case kDiskFull: return "disk full";
+    case kTooManyEntries: return "too many entries";
     case kNameTooLong: return "name too long for this file system";
     default: return "general failure (error " + std::to_string(number) + ")";
   }

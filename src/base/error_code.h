@@ -35,6 +35,9 @@ inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kShortWrite = 61;
 inline constexpr int kEndOfData = 62;
 inline constexpr int kNoComspec = 101;
+// A disk image whose folders name more entries in all than a volume yields
+// (volume::kMaxVolumeEntries).
+inline constexpr int kTooManyEntries = 102;
 // A name longer than the file system takes, where DOS would say only "path
 // not found" (the number of the later DOS error "file name exceeds range").
 inline constexpr int kNameTooLong = 206;

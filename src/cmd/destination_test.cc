@@ -247,10 +247,11 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
       {"yes replaces it, by link", true, {"y"}, SafeWriter::Placed::kPlaced, "member"},
   };
   for (const Case& c : cases) {
-    host::ForcePlacement(c.link_placement ? std::optional(host::Placement::kLink) : std::nullopt);
     TempDir dir;
     int error = 0;
-    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+    auto out = std::move(*host::OutputDirectory::Open(
+        dir.path(), "",
+        {.placement = c.link_placement ? std::optional(host::Placement::kLink) : std::nullopt}));
     ASSERT_TRUE(out) << error;
     ScriptedAnswers answers(c.answers);
     std::ostringstream text;
@@ -269,17 +270,15 @@ TEST(DestinationTest, AFileThatTakesTheNameWhileTheMemberIsWrittenIsAskedAbout) 
     EXPECT_EQ(answers.asked(), 1) << c.name;
     EXPECT_NE(text.str().find("BIG.DAT exists. Overwrite (y/n/a)?"), std::string::npos) << c.name;
   }
-  host::ForcePlacement(std::nullopt);
 }
 
 // Members of one run are flushed together: each is named only after the
 // flush at the end, its line printed as soon as its data is written.
 TEST(DestinationTest, NamesAppearOnlyAfterTheFlushAtTheEndOfTheRun) {
   for (const host::Placement placement : {host::Placement::kUnnamed, host::Placement::kRename}) {
-    host::ForcePlacement(placement);
     TempDir dir;
     int error = 0;
-    auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+    auto out = std::move(*host::OutputDirectory::Open(dir.path(), "", {.placement = placement}));
     ASSERT_TRUE(out) << error;
     ScriptedAnswers answers;  // no terminal: the user's file is kept
     std::ostringstream text;
@@ -307,7 +306,6 @@ TEST(DestinationTest, NamesAppearOnlyAfterTheFlushAtTheEndOfTheRun) {
     EXPECT_NE(text.str().find("  Kept: C.TXT (not replaced)\n2 file(s) extracted, 1 kept.\n"),
               std::string::npos) << text.str();
   }
-  host::ForcePlacement(std::nullopt);
 }
 
 // A run of many members under a low descriptor limit goes in small
@@ -363,6 +361,57 @@ TEST(DestinationDeathTest, ManyMembersGoInBatchesUnderALowDescriptorLimit) {
   EXPECT_EQ(TreeOf(dir.path()).size(), 61u);  // 60 files and SUB
 }
 
+// A batch is as large as the hard descriptor limit allows, far beyond the
+// 4,096 members it once stopped at: the soft limit is raised for the run
+// (and put back after), and 8,200 members wait together, none named before
+// the flush at the end, as two batches of 4,096 would have named the first.
+TEST(DestinationDeathTest, ABatchTakesAsManyMembersAsTheHardLimitAllows) {
+  constexpr int kMembers = 8200;
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  // Two batches of more than half the members each, every file with its
+  // descriptor, and a few spare.
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4 * (kMembers / 2 + 10) + 64) {
+    GTEST_SKIP() << "hard descriptor limit " << limit.rlim_max << " is too low";
+  }
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        struct rlimit low = limit;
+        low.rlim_cur = 1024;
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(10);
+        const auto open_fds = [] {
+          return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                               std::filesystem::directory_iterator());
+        };
+        auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+        ScriptedAnswers answers;
+        std::ostringstream text;
+        const auto before = open_fds();
+        {
+          SafeWriter writer(*out, text, answers);
+          Extraction run(writer, text, true);
+          for (int i = 0; i < kMembers; ++i) {
+            const std::string name = "F" + std::to_string(i) + ".TXT";
+            if (!run.StartMember(name, false) || !run.Write("data " + std::to_string(i))) _exit(11);
+            run.EndMember("", "Extracting", -1);
+          }
+          if (TreeOf(dir.path()).size() != 0) _exit(12);  // nothing named yet
+          if (run.Finish() != 0) _exit(13);
+        }
+        for (int i = 0; i < kMembers; ++i) {
+          if (ReadFile(dir / ("F" + std::to_string(i) + ".TXT")) != "data " + std::to_string(i))
+            _exit(14);
+        }
+        if (open_fds() != before) _exit(15);
+        struct rlimit after;
+        if (getrlimit(RLIMIT_NOFILE, &after) != 0 || after.rlim_cur != 1024) _exit(16);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(TreeOf(dir.path()).size(), static_cast<std::size_t>(kMembers));
+}
+
 TEST(DestinationDeathTest, ASignalRemovesEveryPendingFileOfTheRun) {
   // Unnamed files go with the process; hidden names are removed on the
   // way out.
@@ -371,9 +420,9 @@ TEST(DestinationDeathTest, ASignalRemovesEveryPendingFileOfTheRun) {
     WriteFile(dir / "OLD.TXT", "old");
     EXPECT_EXIT(
         {
-          host::ForcePlacement(placement);
           host::RemovePendingFileOnSignals();
-          auto out = std::move(*host::OutputDirectory::Open(dir.path(), ""));
+          auto out =
+              std::move(*host::OutputDirectory::Open(dir.path(), "", {.placement = placement}));
           ScriptedAnswers answers;
           std::ostringstream text;
           SafeWriter writer(*out, text, answers);

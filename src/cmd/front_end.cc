@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
@@ -17,15 +18,34 @@
 
 namespace cmd {
 
-const char kFrontEndUsage[] =
-    "With host paths, at a shell prompt:\n"
-    "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
-    "  diskmenu-cmd l FILE                   list\n"
-    "  diskmenu-cmd t FILE                   test, writing nothing\n"
-    "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ), disk image, zipped\n"
-    "disk or CD image. An existing file is asked about on a terminal and kept\n"
-    "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
-    "when any member failed or was refused, 2 for bad usage.\n";
+std::string FrontEndUsage() {
+  std::string formats;
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    formats += (formats.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return "With host paths, at a shell prompt:
+"
+         "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)
+"
+         "  diskmenu-cmd l FILE                   list
+"
+         "  diskmenu-cmd t FILE                   test, writing nothing
+"
+         "FILE is any archive or self-extractor (" + formats + "),
+"
+         "disk image, zipped disk or CD image. An existing file is asked about: one key on
+"
+         "a terminal (y, n, a; Esc stops), a line from a pipe, kept at its end; -o
+"
+         "replaces it, -n never does. Exit status: 0 when all went well, 1 when any
+"
+         "member failed or was refused, 2 for bad usage.
+"
+         "  diskmenu-cmd --commands               the DOS command words, one a line
+"
+         "                                        (for shell completion)
+";
+}
 
 namespace {
 
@@ -69,10 +89,15 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
 struct VolumeEntry {
   std::string path;  // '/' between names, as the volume names them (UTF-8)
   bool folder = false;
+  std::int64_t mtime = -1;  // when it was last changed, as the volume keeps it
+  int error = 0;     // a folder whose entries cannot be read: the DOS error
 };
 
 // Every entry below `relative`, folders before what they hold, each folder
-// in name order. Folders deeper than DOS paths go are left out.
+// in name order. Folders deeper than DOS paths go are left out. A folder
+// below the root that cannot be read (damaged, or past the volume's count
+// of entries) is kept with its error and the walk goes on, so one bad
+// record costs only what it holds; the root's own failure is the walk's.
 base::Status WalkVolume(const volume::Volume& volume, const std::string& relative, int depth,
                         std::vector<VolumeEntry>& entries) {
   std::vector<host::DirEntry> listed;
@@ -81,14 +106,17 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
             [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
   for (const host::DirEntry& entry : listed) {
     const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const base::Result<std::int64_t> modified = volume.ModifiedTime(path);
+    const std::int64_t mtime = modified.ok() ? *modified : -1;
     if (entry.kind == host::EntryKind::kDirectory) {
       if (depth >= 32) continue;
-      entries.push_back({path, true});
+      entries.push_back({path, true, mtime});
+      const std::size_t at = entries.size() - 1;
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
-        return status;
+        entries[at].error = status.error();
       }
     } else if (entry.kind == host::EntryKind::kFile) {
-      entries.push_back({path, false});
+      entries.push_back({path, false, mtime});
     }
   }
   return {};
@@ -110,33 +138,48 @@ int ReadVolumeFile(const volume::Volume& volume, const std::string& path,
   return 0;
 }
 
+// A figure right-aligned in the listing's size column.
+std::string SizeColumn(const std::string& figure) {
+  return std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure;
+}
+
+// The listing's date column: "1994-03-09 10:30" in local time, blanks
+// when the volume keeps no date.
+std::string DateColumn(std::int64_t mtime) {
+  std::string text = base::LocalDateTimeText(mtime);
+  text.resize(16, ' ');
+  return text;
+}
+
 int ListVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
                std::ostream& out) {
-  PrintLine(out, "      Size  Name");
-  PrintLine(out, "----------  ----");
+  PrintLine(out, "      Size  Date              Name");
+  PrintLine(out, "----------  ----------------  ----");
   std::uint64_t total = 0, files = 0;
   int status = 0;
   for (const VolumeEntry& entry : entries) {
     if (entry.folder) {
-      PrintLine(out, "            " + entry.path + "/");
+      PrintLine(out, SizeColumn(entry.error != 0 ? "?" : "") + "  " + DateColumn(entry.mtime) + "  " +
+                         entry.path + "/" +
+                         (entry.error != 0 ? " (" + base::DosErrorText(entry.error) + ")" : ""));
+      if (entry.error != 0) status = 1;
       continue;
     }
     base::Result<std::unique_ptr<volume::File>> file = volume.Open(entry.path);
     if (!file.ok()) {
-      PrintLine(out, "         ?  " + entry.path + " (" + base::DosErrorText(file.error()) + ")");
+      PrintLine(out, SizeColumn("?") + "  " + DateColumn(entry.mtime) + "  " + entry.path + " (" +
+                         base::DosErrorText(file.error()) + ")");
       status = 1;
       continue;
     }
     const std::uint64_t size = (*file)->size();
-    std::string figure = std::to_string(size);
-    PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+    PrintLine(out, SizeColumn(std::to_string(size)) + "  " + DateColumn(entry.mtime) + "  " +
                        entry.path);
     total += size;
     ++files;
   }
-  PrintLine(out, "----------  ----");
-  const std::string figure = std::to_string(total);
-  PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+  PrintLine(out, "----------  ----------------  ----");
+  PrintLine(out, SizeColumn(std::to_string(total)) + "  " + std::string(16, ' ') + "  " +
                      std::to_string(files) + " file(s)");
   return status;
 }
@@ -145,11 +188,13 @@ int TestVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& ent
                const std::string& name, std::ostream& out) {
   int tested = 0, failed = 0;
   for (const VolumeEntry& entry : entries) {
-    if (entry.folder) continue;
-    const int error = ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; });
+    if (entry.folder && entry.error == 0) continue;
+    const int error = entry.folder ? entry.error
+                                   : ReadVolumeFile(volume, entry.path, [](std::string_view) { return true; });
     ++tested;
     if (error != 0) ++failed;
-    PrintLine(out, " Testing: " + entry.path + "  " + (error == 0 ? "OK" : base::DosErrorText(error)));
+    PrintLine(out, " Testing: " + entry.path + (entry.folder ? "/" : "") + "  " +
+                       (error == 0 ? "OK" : base::DosErrorText(error)));
   }
   if (failed == 0) {
     PrintLine(out, "No errors detected in " + name + ".");
@@ -169,6 +214,10 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
     // two names that differ only in what CP437 cannot show stay two files.
     const std::string stored = base::Cp437FromUtf8(entry.path);
     const std::string utf8 = base::IsValidUtf8(entry.path) ? entry.path : "";
+    if (entry.error != 0) {
+      run.RefuseMember(stored, base::DosErrorText(entry.error), utf8);
+      continue;
+    }
     if (!run.StartMember(stored, entry.folder, utf8) || entry.folder) continue;
     bool write_failed = false;
     const int error = ReadVolumeFile(volume, entry.path, [&](std::string_view piece) {
@@ -176,7 +225,7 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
       return !write_failed;
     });
     if (write_failed) continue;  // reported by the run
-    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
+    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", entry.mtime);
   }
 }
 
@@ -254,7 +303,9 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   // A disk or CD image is read as a volume even when an archive is stored
   // in it; a ZIP is an archive, its folders kept, whatever it holds.
-  base::Result<std::unique_ptr<volume::Volume>> volume = volume::OpenVolumeImage(*input);
+  std::string why;  // what a known file that is not read is
+  base::Result<std::unique_ptr<volume::Volume>> volume =
+      volume::OpenVolumeImage(*input, volume::HostFilePlace(options.file), &why);
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   const ArchiveFormat* format = image ? nullptr : DetectArchive(**input);
   // A damaged archive (a ZIP cut short, without its directory) is still the
@@ -264,6 +315,10 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     format = FormatOfFileName(base::AsciiUpper(BaseName(options.file)));
   }
   if (format == nullptr && !volume.ok()) {
+    if (!why.empty()) {
+      err << "diskmenu-cmd: " << shown << ": " << base::PrintableText(why) << "\n";
+      return 1;
+    }
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
   }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "test_support/cd_image_util.h"
 #include "test_support/cmd_test_util.h"
+#include "test_support/volume_test_util.h"
 
 namespace cmd {
 namespace {
@@ -65,7 +67,18 @@ class FrontEndTest : public ::testing::Test {
         {Make("G.ZOO", kSampleArchive + " zoo ../G.ZOO README.TXT DOCS/GUIDE.TXT"), both},
         {Make("G.7Z", "7zz a -bd -bso0 ../G.7Z README.TXT DOCS"), both},
         {Make("G.TGZ", "tar czf ../G.TGZ README.TXT DOCS"), both},
+        {Make("F32.IMG", "truncate -s 40M ../F32.IMG && mkfs.fat -F 32 -s 1 ../F32.IMG >/dev/null"
+                         " && mmd -i ../F32.IMG ::DOCS && mcopy -i ../F32.IMG README.TXT :: && "
+                         "mcopy -i ../F32.IMG DOCS/GUIDE.TXT ::DOCS"),
+         both},
     };
+    // The CD in raw sectors with its CUE sheet, and as a Nero image.
+    const std::string iso = ReadFile(temp_ / "C.ISO").value_or("");
+    WriteFile(temp_ / "Raw CD.bin", test_support::RawSectors(iso, test_support::RawForm{2, 0, 0}));
+    WriteFile(temp_ / "RAW.CUE", "FILE \"Raw CD.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+    kinds.push_back({temp_ / "RAW.CUE", both});
+    WriteFile(temp_ / "N.NRG", test_support::NeroImage(iso));
+    kinds.push_back({temp_ / "N.NRG", both});
     // A zipped disk: the ZIP of a whole disk image is read as that disk.
     Make("Z.ZIP", "cd .. && zip -q Z.ZIP D.IMG");
     kinds.push_back({temp_ / "Z.ZIP", both});
@@ -153,6 +166,7 @@ TEST_F(FrontEndTest, AnExistingFileIsAskedAboutKeptWithNAndReplacedWithO) {
 TEST_F(FrontEndTest, WhatItRefuses) {
   const std::string zip = Make("G.ZIP", "zip -q ../G.ZIP README.TXT");
   WriteFile(temp_ / "PLAIN.TXT", "no archive at all\n");
+  WriteFile(temp_ / "LOST.CUE", "FILE LOST.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -162,6 +176,7 @@ TEST_F(FrontEndTest, WhatItRefuses) {
       {{"x", temp_ / "NONE.ZIP"}, 1, "NONE.ZIP: file not found"},
       {{"l", temp_.path()}, 1, "is a folder, not an archive or a disk image"},
       {{"t", temp_ / "PLAIN.TXT"}, 1, "is not an archive or a disk image"},
+      {{"l", temp_ / "LOST.CUE"}, 1, "LOST.BIN, which the CUE sheet names, is not beside it"},
       {{"x"}, 2, "no FILE given"},
       {{"x", zip, "-d"}, 2, "-d needs a folder"},
       {{"x", zip, "-o", "-n"}, 2, "-o and -n cannot go together"},
@@ -173,7 +188,7 @@ TEST_F(FrontEndTest, WhatItRefuses) {
     EXPECT_EQ(run.status, c.status) << c.err << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << c.err << run.err;
   }
-  EXPECT_EQ(TreeOf(temp_.path()), (std::set<std::string>{"G.ZIP", "PLAIN.TXT", "src",
+  EXPECT_EQ(TreeOf(temp_.path()), (std::set<std::string>{"G.ZIP", "LOST.CUE", "PLAIN.TXT", "src",
                                                          "src/DOCS", "src/DOCS/GUIDE.TXT",
                                                          "src/README.TXT"}));
 }
@@ -199,6 +214,37 @@ TEST_F(FrontEndTest, NamesThatClimbOutAreRefusedAndNothingLandsOutside) {
     EXPECT_EQ(lzh.status, 1) << lzh.out;
     EXPECT_EQ(TreeOf(temp_ / "lzh"), std::set<std::string>{"in"}) << lzh.out;
   }
+}
+
+// A CD whose Rock Ridge CL entry names a file's data as a folder: that one
+// entry fails with its reason, the files beside it list, test and unpack.
+TEST_F(FrontEndTest, OneBadFolderRecordCostsOnlyThatFolder) {
+  using volume::HandIso;
+  HandIso iso(24);
+  iso.Put(23, "good");
+  const std::string child_link = std::string("CL\x0C\x01", 4) + std::string("\x17\0\0\0\0\0\0\x17", 8);
+  iso.PutFolder(20, 20,
+                {{"DEEP", 22, 0, false, child_link}, {"GOOD.TXT;1", 23, 4, false, ""}},
+                HandIso::SharingProtocol());
+  iso.SetRoot(20, HandIso::kSector);
+  const std::string cd = temp_ / "BAD.ISO";
+  WriteFile(cd, iso.bytes());
+
+  Outcome listed = FrontEnd({"l", cd});
+  EXPECT_EQ(listed.status, 1) << listed.err;
+  EXPECT_NE(listed.out.find("DEEP/ (the disk image is damaged)"), std::string::npos) << listed.out;
+  // The size, then the date column (the hand-built records keep none).
+  EXPECT_NE(listed.out.find("4" + std::string(20, ' ') + "GOOD.TXT"), std::string::npos) << listed.out;
+  Outcome tested = FrontEnd({"t", cd});
+  EXPECT_EQ(tested.status, 1) << tested.err;
+  EXPECT_NE(tested.out.find("DEEP/  the disk image is damaged"), std::string::npos) << tested.out;
+  EXPECT_NE(tested.out.find("GOOD.TXT  OK"), std::string::npos) << tested.out;
+  const std::string out = temp_ / "out";
+  Outcome unpacked = FrontEnd({"x", cd, "-d", out});
+  EXPECT_EQ(unpacked.status, 1) << unpacked.out << unpacked.err;
+  EXPECT_NE(unpacked.out.find("DEEP"), std::string::npos) << unpacked.out;
+  EXPECT_EQ(TreeOf(out), (std::set<std::string>{"GOOD.TXT"})) << unpacked.out;
+  EXPECT_EQ(ReadFile(out + "/GOOD.TXT"), "good");
 }
 
 }  // namespace

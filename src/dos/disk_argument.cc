@@ -67,7 +67,8 @@ DiskArgument ReadDiskArgument(const std::string& typed,
     result.named = result.start_directory;
     return result;
   }
-  base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeFile(path);
+  std::string why;  // what a known file that is not read is
+  base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeFile(path, &why);
   const int error = disk.error();
   if (disk.ok()) {
     char letter = 'A';
@@ -77,10 +78,12 @@ DiskArgument ReadDiskArgument(const std::string& typed,
                                  (real.empty() ? path : real));
     result.command_tail = std::string(1, letter) + ":";
     result.named = real.empty() ? path : real;
+    result.disk_letter = letter;
     return result;
   }
   if (error == base::kBadFormat) {
-    result.error = "diskmenu: " + tail + ": not a disk image, zipped disk or CD image";
+    result.error = "diskmenu: " + tail + ": " +
+                   (why.empty() ? "not a disk image, zipped disk or CD image" : why);
     return result;
   }
   if (error != base::kFileNotFound && error != base::kPathNotFound) {

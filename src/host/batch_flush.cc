@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "host/errors.h"
 
@@ -31,6 +35,9 @@ RaisedDescriptorLimit::RaisedDescriptorLimit(std::size_t wanted) {
     return;
   }
   old_ = static_cast<std::size_t>(limit.rlim_cur);
+  // Without a hard limit, "as many as it allows" is the most the kernel
+  // lets a process have by default.
+  if (wanted == kHardLimit && limit.rlim_max == RLIM_INFINITY) wanted = 1 << 20;
   const rlim_t raised = limit.rlim_max == RLIM_INFINITY ? wanted
                                                         : std::min<rlim_t>(limit.rlim_max, wanted);
   if (raised <= limit.rlim_cur) return;
@@ -45,26 +52,54 @@ RaisedDescriptorLimit::~RaisedDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-base::Status FlushFileSystems(const std::vector<int>& folder_fds) {
-  std::set<dev_t> devices;
-  base::Status result;
-  int last = -1;
-  for (const int fd : folder_fds) {
-    // Files of one folder come one after another, with its descriptor.
-    if (fd == last) continue;
-    last = fd;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !devices.insert(st.st_dev).second) continue;
-    if (syncfs(fd) != 0 && result.ok()) result = HostError(errno);
+namespace {
+
+// Flushes of one batch under way at once: enough for the disk to take
+// them together (a flush that waits for a commit already under way costs
+// nothing more), few enough that the threads cost little.
+constexpr std::size_t kFlushThreads = 8;
+
+// Runs `work` here and on up to `count` - 1 more threads, which start with
+// every signal blocked (a signal is the calling thread's to handle); a
+// thread that cannot be made leaves its share to the others.
+void OnThreads(std::size_t count, const std::function<void()>& work) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < count; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
-  return result;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
+std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds) {
+  std::vector<base::Status> results(file_fds.size());
+  std::atomic<std::size_t> next{0};
+  // Each thread takes the next file not yet taken, in order: the files
+  // written first, whose data went to the disk first, are waited for first.
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < file_fds.size();) {
+      if (fdatasync(file_fds[i]) != 0) results[i] = HostError(errno);
+    }
+  };
+  OnThreads(std::min(kFlushThreads, file_fds.size()), work);
+  return results;
 }
 
 BackgroundFlush::~BackgroundFlush() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BackgroundFlush::Start(std::vector<int> folder_fds) {
+void BackgroundFlush::Start(std::vector<int> file_fds) {
   // The result of the flush under way would be lost: the caller waits
   // for it first, always.
   if (started_) std::abort();
@@ -74,24 +109,23 @@ void BackgroundFlush::Start(std::vector<int> folder_fds) {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  folder_fds_ = std::move(folder_fds);
+  file_fds_ = std::move(file_fds);
   try {
-    thread_ = std::thread([this] { result_ = FlushFileSystems(folder_fds_); });
+    thread_ = std::thread([this] { result_ = FlushFiles(file_fds_); });
   } catch (const std::system_error&) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    result_ = FlushFileSystems(folder_fds_);
+    result_ = FlushFiles(file_fds_);
     return;
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-base::Status BackgroundFlush::Wait() {
-  if (!started_) return base::Status();
+std::vector<base::Status> BackgroundFlush::Wait() {
+  if (!started_) return {};
   if (thread_.joinable()) thread_.join();
   started_ = false;
-  base::Status result = result_;
-  result_ = base::Status();
-  return result;
+  file_fds_.clear();
+  return std::exchange(result_, {});
 }
 
 void FolderFlushes::Add(int folder_fd) {

@@ -1,9 +1,12 @@
 // Making a batch of written files durable at once, as the extractors do:
-// one flush of each file system the files are on (syncfs), then, after the
-// files are given their names, one flush of each folder that took a new
-// name. A flush can run on a thread of its own
-// while the next batch is written. And how many files a batch may hold
-// open: each holds its own descriptor, and maybe its folder's.
+// a data flush of each file of the batch (fdatasync, of those files only:
+// never a flush of the whole file system, which would wait for every other
+// program's data too), then, after the files are given their names, one
+// flush of each folder that took a new name. The files of a batch are
+// flushed by a few threads at once, so that the disk takes their flushes
+// together, and the batch can be flushed on a thread of its own while the
+// next one is written. And how many files a batch may hold open: each
+// holds its own descriptor, and maybe its folder's.
 #ifndef DISKMENU_HOST_BATCH_FLUSH_H_
 #define DISKMENU_HOST_BATCH_FLUSH_H_
 
@@ -31,6 +34,8 @@ std::optional<std::size_t> OpenDescriptorLimit();
 // large batches where the hard limit allows them.
 class RaisedDescriptorLimit {
  public:
+  // As many as the hard limit allows.
+  static constexpr std::size_t kHardLimit = static_cast<std::size_t>(-1);
   explicit RaisedDescriptorLimit(std::size_t wanted);
   ~RaisedDescriptorLimit();
   RaisedDescriptorLimit(const RaisedDescriptorLimit&) = delete;
@@ -41,14 +46,14 @@ class RaisedDescriptorLimit {
   std::size_t old_ = 0;
 };
 
-// Flushes every file system that holds one of the folders (descriptors),
-// each once. Ok, or the DOS error number of the first flush that failed
-// (the others are still tried).
-base::Status FlushFileSystems(const std::vector<int>& folder_fds);
+// Flushes the data of each file (descriptors open for writing) to the
+// disk, several at once on threads that block every signal. One status per
+// file, in order: ok, or the DOS error number of its flush.
+std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds);
 
-// FlushFileSystems on a thread of its own, one batch at a time, so that
-// the caller writes the next batch while the disk takes this one. The
-// thread blocks every signal: they stay the main thread's to handle.
+// FlushFiles on a thread of its own, one batch at a time, so that the
+// caller writes the next batch while the disk takes this one. The thread
+// blocks every signal: they stay the main thread's to handle.
 class BackgroundFlush {
  public:
   BackgroundFlush() = default;
@@ -56,19 +61,19 @@ class BackgroundFlush {
   BackgroundFlush(const BackgroundFlush&) = delete;
   BackgroundFlush& operator=(const BackgroundFlush&) = delete;
 
-  // Starts flushing the file systems of the folders, which stay open
-  // until Wait returns. The flush started before must have been waited
+  // Starts flushing the files, which stay open until Wait returns. The flush started before must have been waited
   // for (the program stops otherwise: its result would be lost). Without a
   // thread (none can be made) the flush is done here and now.
-  void Start(std::vector<int> folder_fds);
-  // Waits for the flush started last: its result (ok when none was).
-  base::Status Wait();
+  void Start(std::vector<int> file_fds);
+  // Waits for the flush started last: one status per file of it, as
+  // FlushFiles gives them (none when no flush was started).
+  std::vector<base::Status> Wait();
   bool running() const { return started_; }
 
  private:
   std::thread thread_;
-  std::vector<int> folder_fds_;
-  base::Status result_;
+  std::vector<int> file_fds_;
+  std::vector<base::Status> result_;
   bool started_ = false;
 };
 

@@ -1,6 +1,6 @@
 // The batch flush: the descriptor limit as the process has it, one kept
-// descriptor per folder however many files went into it, and the file
-// system flush over folders that share a file system.
+// descriptor per folder however many files went into it, and the flush of
+// each file of a batch with its own result.
 #include "host/batch_flush.h"
 
 #include <fcntl.h>
@@ -44,8 +44,6 @@ TEST(BatchFlushTest, EachFolderIsKeptOnceAndFlushed) {
   const UniqueFd b(open((temp.path() + "/b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(a1.valid() && a2.valid() && b.valid());
 
-  EXPECT_TRUE(FlushFileSystems({a1.get(), a2.get(), b.get()}).ok());
-
   const std::size_t before = OpenDescriptors();
   FolderFlushes flushes;
   for (const UniqueFd* fd : {&a1, &a2, &b, &a1}) flushes.Add(fd->get());
@@ -81,15 +79,41 @@ TEST(BatchFlushTest, TheRaisedLimitLastsAsLongAsItsOwner) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
+// Each file's flush has its own result, in the order of the files, however
+// many threads share the work: a descriptor that cannot be flushed fails
+// alone.
+TEST(BatchFlushTest, EachFileOfABatchIsFlushedWithItsOwnResult) {
+  test_support::ScopedTempDir temp("flush_files");
+  std::vector<UniqueFd> files;
+  std::vector<int> fds;
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = temp.path() + "/F" + std::to_string(i);
+    files.emplace_back(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    ASSERT_TRUE(files.back().valid());
+    ASSERT_EQ(write(files.back().get(), "data", 4), 4);
+    fds.push_back(i % 7 == 3 ? -1 : files.back().get());  // a few that are not open
+  }
+  const std::vector<base::Status> results = FlushFiles(fds);
+  ASSERT_EQ(results.size(), fds.size());
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    EXPECT_EQ(results[i].ok(), fds[i] >= 0) << i;
+  }
+  EXPECT_TRUE(FlushFiles({}).empty());
+}
+
 TEST(BatchFlushTest, ABackgroundFlushIsWaitedFor) {
   test_support::ScopedTempDir temp("background_flush");
   const UniqueFd folder(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  ASSERT_TRUE(folder.valid());
+  const UniqueFd file(open((temp.path() + "/F").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  ASSERT_TRUE(folder.valid() && file.valid());
   BackgroundFlush flush;
-  EXPECT_TRUE(flush.Wait().ok());  // none started
-  flush.Start({folder.get()});
+  EXPECT_TRUE(flush.Wait().empty());  // none started
+  flush.Start({file.get(), -1});
   EXPECT_TRUE(flush.running());
-  EXPECT_TRUE(flush.Wait().ok());
+  const std::vector<base::Status> results = flush.Wait();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok());
+  EXPECT_FALSE(results[1].ok());
   EXPECT_FALSE(flush.running());
   // A second start before the first is waited for would lose its result.
   EXPECT_DEATH(

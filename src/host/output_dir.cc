@@ -78,17 +78,15 @@ void RemovePendingFiles(void*) {
 
 std::atomic<unsigned> g_temp_counter{0};
 
-// Files at least this large start their writeback when they are finished.
-constexpr std::uint64_t kEarlyWriteback = 256 * 1024;
+// The disk starts writing a file's data every this many bytes as it is
+// written, so that a large member is mostly on the disk when it ends.
+constexpr std::uint64_t kWritebackRange = 4 << 20;
 
 // This process's id in the temporary names, asked for once.
 long ProcessId() {
   static const long pid = static_cast<long>(getpid());
   return pid;
 }
-
-// The placement a test forced: -1 for none, else a Placement.
-std::atomic<int> g_forced{-1};
 
 // A name the file system cannot hold is told apart from a missing path,
 // which is all DOS would say: the member fails with its own reason and the
@@ -123,9 +121,11 @@ bool CanNameUnnamedFiles() {
 }  // namespace
 
 PendingFile::PendingFile(std::shared_ptr<const UniqueFd> folder, int fd, std::string temp_name,
-                         std::string name, void* slot, Placement placement)
+                         std::string name, void* slot, Placement placement,
+                         bool name_through_proc)
     : folder_(std::move(folder)), fd_(fd), temp_name_(std::move(temp_name)),
-      name_(std::move(name)), slot_(slot), placement_(placement) {}
+      name_(std::move(name)), slot_(slot), placement_(placement),
+      name_through_proc_(name_through_proc) {}
 
 PendingFile::~PendingFile() { Discard(); }
 
@@ -134,6 +134,7 @@ base::Status PendingFile::Write(std::string_view data) {
   const int err = WriteFully(fd_, data.data(), data.size());
   if (err != 0) return base::Status::Error(DosError(err));
   written_ += data.size();
+  if (written_ - writeback_from_ >= kWritebackRange) StartWriteback();
   return base::Status();
 }
 
@@ -141,12 +142,12 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || finished_) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
-  // The caller flushes later: the disk starts writing the data of a large
-  // file now, while the next member is decoded, so that the flush finds it
-  // on its way. A small file's data waits for the flush: a writeback
-  // started for each of thousands of small members costs more than it
-  // saves.
-  if (!flush && written_ >= kEarlyWriteback) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // The caller flushes later: the disk starts writing the rest of the data
+  // now, while the next member is decoded, so that the flush finds it on
+  // its way. Small files too: their blocks are then given out together,
+  // and the flushes of a batch wait for one commit of the file system's
+  // journal instead of one each.
+  if (!flush) StartWriteback();
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
@@ -155,8 +156,9 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
     futimens(fd_, times);  // a time that cannot be set leaves the file good
   }
   finished_ = true;
-  // An unnamed file lives only while it is open: it is closed once named.
-  if (placement_ != Placement::kUnnamed) {
+  // A file the caller flushes stays open for that (an unnamed one also
+  // because it lives only while it is open): it is closed once named.
+  if (flush && placement_ != Placement::kUnnamed) {
     if (close(fd_) != 0 && result == 0) result = DosError(errno);
     fd_ = -1;
   }
@@ -164,9 +166,17 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   return base::Status::FromNumber(result);
 }
 
+void PendingFile::StartWriteback() {
+  if (written_ == writeback_from_) return;
+  // Only a start: a failure shows in the flush that follows.
+  sync_file_range(fd_, static_cast<off_t>(writeback_from_),
+                  static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+  writeback_from_ = written_;
+}
+
 int PendingFile::LinkUnnamed(const char* name) const {
   const int dir_fd = folder_->get();
-  if (!g_empty_path_refused.load()) {
+  if (!name_through_proc_ && !g_empty_path_refused.load()) {
     if (linkat(fd_, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
     // ENOENT: the kernel does not allow it to this process.
     if (errno != ENOENT) return errno;
@@ -229,7 +239,7 @@ base::Status PendingFile::Place(bool replace, bool flush_folder) {
     return base::Status::Error(DosError(err));
   }
   // The data was flushed before the file was named (Finish, or the
-  // caller's flush of the file system), so closing reports nothing more.
+  // caller's flush of the file), so closing reports nothing more.
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (flush_folder) fsync(dir_fd);  // the new name itself reaches the disk
@@ -296,12 +306,12 @@ void RemoveOrphanedTemporaries(int dir_fd) {
 }  // namespace
 
 base::Result<std::unique_ptr<OutputDirectory>> OutputDirectory::Open(
-    const std::string& root, std::string_view relative) {
+    const std::string& root, std::string_view relative, OutputOptions options) {
   base::Result<int> opened = OpenDirectoryBeneath(root, relative);
   if (!opened.ok()) return opened.status();
   const int fd = *opened;
   RemoveOrphanedTemporaries(fd);
-  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd));
+  return std::unique_ptr<OutputDirectory>(new OutputDirectory(fd, options));
 }
 
 OutputDirectory::~OutputDirectory() = default;
@@ -408,15 +418,16 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
   // a folder below it gets one of its own per file.
   const std::shared_ptr<const UniqueFd> folder =
       dir_fd == root_fd() ? root_ : std::make_shared<const UniqueFd>(dir_fd);
-  const int forced = g_forced.load();
-  const bool unnamed = forced < 0 ? !unnamed_refused_ && CanNameUnnamedFiles()
-                                  : forced == static_cast<int>(Placement::kUnnamed);
+  const std::optional<Placement> forced = options_.placement;
+  const bool unnamed = !forced ? !unnamed_refused_ && CanNameUnnamedFiles()
+                               : *forced == Placement::kUnnamed;
   if (unnamed) {
     // No name, so nothing for a signal to leave behind or for anyone to
     // see half written; the name comes when it is placed.
     const int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      return std::make_unique<PendingFile>(folder, fd, "", name, nullptr, Placement::kUnnamed);
+      return std::make_unique<PendingFile>(folder, fd, "", name, nullptr, Placement::kUnnamed,
+                                           options_.name_through_proc);
     }
     // A file system (or kernel) without unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -424,8 +435,7 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
     }
     unnamed_refused_ = true;
   }
-  const Placement placement = forced == static_cast<int>(Placement::kLink) ? Placement::kLink
-                                                                           : Placement::kRename;
+  const Placement placement = forced == Placement::kLink ? Placement::kLink : Placement::kRename;
   for (int attempt = 0; attempt < 100; ++attempt) {
     PendingSlot* slot = PublishTemporary(dir_fd);
     const int fd = openat(dir_fd, slot->name,
@@ -439,11 +449,6 @@ base::Result<std::unique_ptr<PendingFile>> OutputDirectory::Create(
   return base::Status::Error(base::kAccessDenied);
 }
 
-void ForcePlacement(std::optional<Placement> placement) {
-  g_forced = placement ? static_cast<int>(*placement) : -1;
-}
-
-void NameThroughProc(bool on) { g_empty_path_refused = on; }
 void RemovePendingFileOnSignals() {
   static bool registered = false;
   if (!registered) {

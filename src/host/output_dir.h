@@ -6,7 +6,8 @@
 // complete: it is written as an unnamed file of its target folder (or,
 // where the file system has no unnamed files, under a hidden temporary
 // name beside its target) and given its name by Place (or Commit), without
-// replacing anything unless asked to.
+// replacing anything unless asked to. The disk starts writing a file's data
+// every few megabytes as it is written, not only when it is flushed.
 //
 // Failures are DOS error numbers (host/errors.h): 39 disk full, 5 access
 // denied (also a link or other non-directory on the way), 3 path not found.
@@ -41,14 +42,30 @@ enum class Placement {
   kLink,     // a hidden temporary name, hard-linked to the name, then removed
 };
 
+// How an output directory writes its files: the best way the file system
+// allows unless a test asks for another (for ways other file systems or
+// kernels leave, tried here on any).
+struct OutputOptions {
+  // Every pending file is placed this way (nullopt: the best way). A file
+  // system without unnamed files gets kRename, which links as kLink does
+  // where RENAME_NOREPLACE is missing (NFS, some FUSE ones).
+  std::optional<Placement> placement;
+  // Unnamed files are named through /proc/self/fd, as they are where the
+  // kernel refuses a process to name its own unnamed file directly (older
+  // kernels, without CAP_DAC_READ_SEARCH).
+  bool name_through_proc = false;
+};
+
 // A file being written: an unnamed or temporary file in its target folder.
 class PendingFile {
  public:
   // `folder` is the target folder, `fd` the file open for writing;
   // `temp_name` its hidden name, empty for an unnamed file; `slot` is where
-  // the exit path finds a hidden name.
+  // the exit path finds a hidden name; name_through_proc as in
+  // OutputOptions.
   PendingFile(std::shared_ptr<const UniqueFd> folder, int fd, std::string temp_name,
-              std::string name, void* slot, Placement placement);
+              std::string name, void* slot, Placement placement,
+              bool name_through_proc = false);
   ~PendingFile();  // removes the file unless placed
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -56,11 +73,13 @@ class PendingFile {
   // Appends bytes; fails with the DOS error of the write (every write is
   // checked).
   base::Status Write(std::string_view data);
-  // Flushes the data to the disk (unless flush is false: then the caller
-  // flushes the file system, syncfs, before the file is placed), sets the
-  // modification time (Unix seconds; none when negative) and closes the
-  // file (an unnamed one stays open until it is placed: closing it would
-  // delete it). Fails with a DOS error number; the file is then gone.
+  // Flushes the data to the disk, sets the modification time (Unix
+  // seconds; none when negative) and closes the file (an unnamed one stays
+  // open until it is placed: closing it would delete it). With flush
+  // false the disk only starts writing the data, the file stays open until
+  // it is placed, and the caller flushes it (fdatasync of data_fd(),
+  // host/batch_flush.h) before it places it. Fails with a DOS error
+  // number; the file is then gone.
   base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
   // file had the name is replaced in one step; without, the name is taken
@@ -72,6 +91,9 @@ class PendingFile {
   base::Status Place(bool replace, bool flush_folder = true);
   // The folder the file goes into (valid until it is placed or discarded).
   int folder_fd() const { return folder_->get(); }
+  // The file itself, for the caller's flush after Finish(mtime, false)
+  // (valid until it is placed or discarded).
+  int data_fd() const { return fd_; }
   // Finish, then Place replacing; fails as they do.
   base::Status Commit(std::int64_t mtime);
   // Removes the pending file; the target name is untouched.
@@ -82,6 +104,8 @@ class PendingFile {
   Placement placement() const { return placement_; }
 
  private:
+  // Has the disk start writing what was written since the last start.
+  void StartWriteback();
   // An unnamed file: gives it the name `name` in its folder; 0 or errno.
   int LinkUnnamed(const char* name) const;
   // An unnamed file being placed over an existing file: gives it a hidden
@@ -94,7 +118,9 @@ class PendingFile {
   std::string name_;
   void* slot_;  // the exit path's record of temp_name_, if any
   Placement placement_;
+  bool name_through_proc_;
   std::uint64_t written_ = 0;  // bytes written so far
+  std::uint64_t writeback_from_ = 0;  // where the data not yet being written starts
   bool finished_ = false;
   bool done_ = false;
 };
@@ -107,7 +133,8 @@ class OutputDirectory {
   // folder that was resolved even if a link takes its name meanwhile.
   // Fails with 3 when it cannot be resolved to a directory.
   static base::Result<std::unique_ptr<OutputDirectory>> Open(const std::string& root,
-                                                             std::string_view relative);
+                                                             std::string_view relative,
+                                                             OutputOptions options = {});
   ~OutputDirectory();
   OutputDirectory(const OutputDirectory&) = delete;
   OutputDirectory& operator=(const OutputDirectory&) = delete;
@@ -132,26 +159,18 @@ class OutputDirectory {
                                                     const std::string& name) const;
 
  private:
-  explicit OutputDirectory(int fd) : root_(std::make_shared<UniqueFd>(fd)) {}
+  OutputDirectory(int fd, OutputOptions options)
+      : root_(std::make_shared<UniqueFd>(fd)), options_(options) {}
   // A descriptor of the folder dirs (O_NOFOLLOW at every step); fails with
   // the DOS error number. The caller closes it unless it is root_fd().
   base::Result<int> OpenChain(const std::vector<std::string>& dirs) const;
   int root_fd() const { return root_->get(); }
   // The directory itself, shared with the pending files written into it.
   std::shared_ptr<const UniqueFd> root_;
+  OutputOptions options_;
   // The file system refused an unnamed file: hidden names from then on.
   mutable bool unnamed_refused_ = false;
 };
-
-// Tests: every pending file started from now on is placed the given way
-// (nullopt: the best way the file system allows, as without the call). A
-// file system without unnamed files gets kRename, which links as kLink
-// does where RENAME_NOREPLACE is missing (NFS, some FUSE ones).
-void ForcePlacement(std::optional<Placement> placement);
-// Tests: unnamed files are named through /proc/self/fd, as they are where
-// the kernel refuses a process to name its own unnamed file directly
-// (older kernels, without CAP_DAC_READ_SEARCH).
-void NameThroughProc(bool on);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT, and the faults of a crash
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT), remove every temporary file being

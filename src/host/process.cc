@@ -1,6 +1,8 @@
 #include "host/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,19 +16,23 @@
 #include <system_error>
 
 #include "base/path.h"
+#include "host/errors.h"
 #include "host/exit_path.h"
 #include "host/unique_fd.h"
 
 namespace host {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
 
 std::string FindExecutable(std::string_view name, std::string_view search_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
   for (const std::string& folder : base::SplitPath(search_path, ":")) {
     if (folder[0] != '/') continue;
     std::string candidate = folder + "/" + std::string(name);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (IsExecutableFile(candidate)) {
       return candidate;
     }
   }
@@ -55,13 +61,13 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
   int output = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                     0600);
   if (output < 0) {
-    end.start_error = errno;
+    end.start = HostError(errno);
     return end;
   }
   // A pipe closed on exec tells whether the exec failed, and why.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    end.start_error = errno;
+    end.start = HostError(errno);
     close(output);
     return end;
   }
@@ -89,18 +95,18 @@ ProcessEnd RunProcess(const std::vector<std::string>& argv,
   close(report[1]);
   close(output);
   if (pid < 0) {
-    end.start_error = fork_error;
+    end.start = HostError(fork_error);
   } else {
     const int cleanup = RegisterCleanup(&EndChild, &pid, kOnEndingSignal | kOnCrash);
     int err = 0;
     ssize_t n;
     do n = read(report[0], &err, sizeof err); while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(sizeof err)) end.start_error = err;
+    if (n == static_cast<ssize_t>(sizeof err)) end.start = HostError(err);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     UnregisterCleanup(cleanup);
-    if (end.start_error == 0) {
+    if (end.start.ok()) {
       if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
       if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
     }
@@ -184,18 +190,46 @@ std::string ScratchFolder::File(std::string_view name) {
   return path_ + "/" + std::string(name);
 }
 
-// Async-signal-safe: unlinkat and rmdir on what was set up beforehand.
+namespace {
+
+// Removes the entry `name` of the folder open as `dir_fd`, and when it is a
+// folder (a copy of a disk DOSBox was given, and whatever a program wrote
+// there), everything in it first, at most 32 levels deep. Async-signal-safe:
+// openat, getdents64, unlinkat and close only.
+void RemoveEntryAt(int dir_fd, const char* name, int depth) {
+  if (unlinkat(dir_fd, name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > 32) return;
+  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char buffer[2048];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* inner = entry->d_name;
+      if (inner[0] == '.' && (inner[1] == '\0' || (inner[1] == '.' && inner[2] == '\0'))) continue;
+      RemoveEntryAt(fd, inner, depth + 1);
+    }
+  }
+  close(fd);
+  unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+// Async-signal-safe: removes what was set up beforehand (RemoveEntryAt).
 void ScratchFolder::Remove(void* self) {
   auto* folder = static_cast<ScratchFolder*>(self);
-  for (int i = 0; i < folder->count_; ++i) unlinkat(folder->dir_fd_, folder->names_[i], 0);
+  for (int i = 0; i < folder->count_; ++i) RemoveEntryAt(folder->dir_fd_, folder->names_[i], 0);
   rmdir(folder->path_.c_str());
 }
 
-int WriteNewFile(const std::string& path, std::string_view bytes) {
+base::Status WriteNewFile(const std::string& path, std::string_view bytes) {
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return errno;
-  if (int err = WriteFully(fd.get(), bytes.data(), bytes.size()); err != 0) return err;
-  return close(fd.release()) == 0 ? 0 : errno;
+  if (!fd.valid()) return HostError(errno);
+  if (int err = WriteFully(fd.get(), bytes.data(), bytes.size()); err != 0) return HostError(err);
+  return close(fd.release()) == 0 ? base::Status() : HostError(errno);
 }
 
 std::optional<std::string> ReadShortFile(const std::string& path, std::size_t limit) {
@@ -214,10 +248,10 @@ std::optional<std::string> ReadShortFile(const std::string& path, std::size_t li
   }
 }
 
-int CopyToNewFile(const std::string& from, const std::string& to) {
+base::Status CopyToNewFile(const std::string& from, const std::string& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, error);
-  return error ? error.value() : 0;
+  return error ? HostError(error.value()) : base::Status();
 }
 
 }  // namespace host

@@ -12,7 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace host {
+
+// Whether `path` is a regular file this process may run.
+bool IsExecutableFile(const std::string& path);
 
 // The absolute path of the first executable regular file `name` in the
 // ':'-separated folders of `search_path` (empty entries and relative
@@ -20,9 +25,9 @@ namespace host {
 std::string FindExecutable(std::string_view name, std::string_view search_path);
 
 struct ProcessEnd {
-  int start_error = 0;  // errno when the program could not be started
-  int exit_code = 0;    // its exit status when it ended by itself
-  int signal = 0;       // the signal that ended it, 0 when none did
+  base::Status start;  // the DOS error number when it could not be started
+  int exit_code = 0;   // its exit status when it ended by itself
+  int signal = 0;      // the signal that ended it, 0 when none did
 };
 
 // Runs argv (argv[0] an absolute path) with `environment` in `directory`,
@@ -44,8 +49,9 @@ std::string TakeWaitingInput(int fd);
 // followed); nullopt when there is none.
 std::optional<std::string> LinkLeadingOut(const std::string& root);
 
-// A fresh folder of its own under $TMPDIR (or /tmp) for a few files named
-// through File(), removed with them when the object goes, and also when a
+// A fresh folder of its own under $TMPDIR (or /tmp) for a few files (or
+// folders, removed with all they hold) named through File(), removed with
+// them when the object goes, and also when a
 // signal or a crash ends the program meanwhile (an exit-path clean-up).
 // path() is empty when the folder could not be made.
 class ScratchFolder {
@@ -74,14 +80,16 @@ class ScratchFolder {
   char names_[kMaxFiles][kMaxName + 1] = {};
 };
 
-// Writes `bytes` to a file that must not exist yet: 0 or errno.
-int WriteNewFile(const std::string& path, std::string_view bytes);
+// Writes `bytes` to a file that must not exist yet; fails with the DOS
+// error number (host/errors.h).
+base::Status WriteNewFile(const std::string& path, std::string_view bytes);
 // The bytes of the regular file `path` (a link to one is followed: the
 // user's own settings may be kept that way); nullopt when it cannot be
 // read, is not a regular file or holds more than `limit` bytes.
 std::optional<std::string> ReadShortFile(const std::string& path, std::size_t limit);
-// Copies the file `from` to `to`, which must not exist yet: 0 or errno.
-int CopyToNewFile(const std::string& from, const std::string& to);
+// Copies the file `from` to `to`, which must not exist yet; fails with the
+// DOS error number.
+base::Status CopyToNewFile(const std::string& from, const std::string& to);
 
 }  // namespace host
 

@@ -9,6 +9,7 @@
 #include "menu/browser.h"
 #include "menu/catalogue.h"
 #include "menu/made_catalogue.h"
+#include "volume/hard_disk.h"
 
 namespace menu {
 namespace {
@@ -75,7 +76,31 @@ std::string FirstLineOf(const volume::Volume& v, const Listing& folder, const st
 }
 
 bool MayBeVolumeFile(std::string_view name) {
-  return volume::IsDiskImageName(name) || base::AsciiUpper(name).ends_with(".ZIP");
+  return volume::IsDiskImageName(name) || volume::IsCdImageName(name) ||
+         base::AsciiUpper(name).ends_with(".ZIP");
+}
+
+// The files of a folder that may be disks: those a CD image's sheet beside
+// them names (a CUE's BIN, a CCD's IMG) are part of that disk, not disks.
+std::vector<Entry> DiskFiles(const volume::Volume& v, const Listing& folder) {
+  std::vector<std::string> companions;
+  for (const Entry& file : folder.files) {
+    const std::string upper = base::AsciiUpper(file.shown);
+    if (!upper.ends_with(".CUE") && !upper.ends_with(".CCD")) continue;
+    base::Result<std::unique_ptr<volume::File>> sheet = v.Open(file.host);
+    if (!sheet.ok()) continue;
+    for (const std::string& name : volume::SheetCompanions(**sheet, file.shown)) {
+      companions.push_back(base::AsciiUpper(name));
+    }
+  }
+  std::vector<Entry> files;
+  for (const Entry& file : folder.files) {
+    if (std::find(companions.begin(), companions.end(), base::AsciiUpper(file.shown)) ==
+        companions.end()) {
+      files.push_back(file);
+    }
+  }
+  return files;
 }
 
 // A file of the folder that is a disk: an image, or a ZIP that holds a
@@ -84,8 +109,8 @@ std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& f
   if (!MayBeVolumeFile(file.shown)) return std::nullopt;
   base::Result<std::unique_ptr<volume::File>> bytes = v.Open(file.host);
   if (!bytes.ok()) return std::nullopt;
-  base::Result<std::unique_ptr<volume::Volume>> disk =
-      volume::OpenVolumeImage(std::shared_ptr<volume::File>(std::move(*bytes)));
+  base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeImage(
+      std::shared_ptr<volume::File>(std::move(*bytes)), volume::VolumeFilePlaceIn(v, file.host));
   if (!disk.ok()) return std::nullopt;
   Listing top;
   Look(**disk, "", top);
@@ -106,7 +131,7 @@ bool IsDisk(const volume::Volume& v, const Listing& folder) {
 
 // Whether a folder holds a disk somewhere below it (within the bounds).
 bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& budget) {
-  for (const Entry& file : folder.files) {
+  for (const Entry& file : DiskFiles(v, folder)) {
     if (MayBeVolumeFile(file.shown) && VolumeFileDisk(v, file)) return true;
   }
   if (depth >= kMaxDepth) return false;
@@ -155,8 +180,19 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
   if (v == nullptr || !place.is_directory) return disks;
   Listing level1;
   if (!Look(*v, place.relative, level1)) return disks;
-  for (const Entry& file : level1.files) {
-    if (std::optional<DiskFolder> disk = VolumeFileDisk(*v, file)) disks.push_back(*disk);
+  // A hard-disk image of several partitions: one line per partition,
+  // named as DOS lettered it, with its FAT type, size and label.
+  const std::vector<volume::PartitionLine> partitions =
+      place.relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
+  for (const Entry& file : DiskFiles(*v, level1)) {
+    std::optional<DiskFolder> disk = VolumeFileDisk(*v, file);
+    if (!disk) continue;
+    for (const volume::PartitionLine& partition : partitions) {
+      if (partition.file != file.host) continue;
+      disk->shown = volume::PartitionName(partition);
+      disk->first_line = volume::PartitionSummary(partition);
+    }
+    disks.push_back(*disk);
   }
   for (const Entry& one : level1.folders) {
     Listing level2;
@@ -257,16 +293,23 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
   auto opened = std::make_unique<MenuState>();
   opened->fromChooser = true;
   opened->highlight = state.highlight;
-  if (disk.kind == DiskFolder::Kind::kVolumeFile) {
-    // A volume file gets a drive letter of its own, a letter no drive
-    // uses (or the one an earlier disk of the chooser had).
-    dos::Drives& drives = services.dos.drives();
-    dos::Resolved place = drives.Resolve(path);
-    const char letter = state.volumeLetter != 0 ? state.volumeLetter : drives.FreeLetter();
-    if (place.error != 0 || letter == 0 || !drives.MapVolumeFile(letter, place.host_path)) {
+  dos::Drives& drives = services.dos.drives();
+  const dos::Resolved place = drives.Resolve(path);
+  // A disk of a chooser (a volume file, or a host folder) becomes the
+  // drive the collection was on, so that the collection's own folder is
+  // no drive while the disk's commands and programs run: they reach the
+  // disk, never the disks beside it nor the folder that holds them. On
+  // the destination C: the disk takes the first free letter. The chooser
+  // puts its table back when the user comes back (RunChooser). A folder
+  // inside a volume file stays a folder of the collection's drive, which
+  // is read-only.
+  const bool host_folder = disk.kind == DiskFolder::Kind::kFolder && place.error == 0 &&
+                           !drives.ReadOnly(place.drive);
+  if (disk.kind == DiskFolder::Kind::kVolumeFile || (host_folder && state.chooser)) {
+    const char letter = place.drive != 'C' ? place.drive : drives.FreeLetter();
+    if (place.error != 0 || letter == 0 || !drives.MapDisk(letter, place.host_path)) {
       return Flow::kBack;
     }
-    state.volumeLetter = letter;
     opened->commandTail = std::string(1, letter) + ":";
     services.dos.SelectDrive(opened->commandTail);
   } else {
@@ -337,12 +380,14 @@ Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
         chooser.selectedLine > chooser.lineCount) {
       continue;  // the count line, or past the last disk
     }
+    const dos::Drives table = services.dos.drives();
     if (OpenDisk(chooser, services, collection, disks[static_cast<std::size_t>(index)]) !=
         Flow::kBack) {
       state.ending = chooser.ending;
       return Flow::kEnd;
     }
-    // Back to the chooser where it was.
+    // Back to the chooser where it was, its drives as they were.
+    services.dos.drives() = table;
     services.dos.SelectDrive(collection);
     services.dos.ChangeDirectory(collection);
     DrawPage(chooser, services.console);

@@ -1,10 +1,14 @@
 #include "volume/fat_image.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
 #include "base/little_endian.h"
 #include "base/cp437.h"
 #include "volume/image_tree.h"
@@ -20,6 +24,10 @@ constexpr std::size_t kEntryBytes = 32;
 // runs on is not read further.
 constexpr std::size_t kMaxFolderEntries = 65536;
 constexpr std::uint64_t kRootLocation = 0;  // FAT's own number for the root
+// FAT32's table is read in pages of this many bytes, a few kept at once.
+constexpr std::size_t kFatPage = 4096;
+constexpr std::size_t kMaxFatPages = 64;
+constexpr std::uint32_t kFat32Mask = 0x0FFFFFFF;
 
 
 // The formats of the floppies DOS 1 wrote without a parameter block, told
@@ -43,7 +51,7 @@ constexpr EarlyFloppy kEarlyFloppies[] = {
 bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Works out the counts that follow from the sizes; false when they make
-// no FAT12 or FAT16 volume.
+// no FAT volume.
 bool Complete(FatLayout& l) {
   std::uint64_t root_sectors =
       (static_cast<std::uint64_t>(l.root_entries) * kEntryBytes + l.sector_bytes - 1) /
@@ -53,19 +61,25 @@ bool Complete(FatLayout& l) {
                              root_sectors;
   if (data_start >= l.total_sectors) return false;
   std::uint64_t clusters = (l.total_sectors - data_start) / l.cluster_sectors;
-  if (clusters == 0 || clusters >= 65525) return false;  // FAT32 is not read
-  l.fat_bits = clusters < 4085 ? 12 : 16;
+  if (clusters == 0) return false;
+  if (l.fat_bits != 32) {
+    if (clusters >= 65525) return false;  // a FAT16 block cannot count them
+    l.fat_bits = clusters < 4085 ? 12 : 16;
+  }
   // A FAT too small for the clusters describes only those it has room for.
   std::uint64_t fat_entries =
       static_cast<std::uint64_t>(l.fat_sectors) * l.sector_bytes * 8 /
-      static_cast<std::uint64_t>(l.fat_bits);  // 12 or 16, set just above
+      static_cast<std::uint64_t>(l.fat_bits);  // 12, 16 or 32, set above
   if (fat_entries < 3) return false;
-  l.clusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, fat_entries - 2));
+  clusters = std::min<std::uint64_t>({clusters, fat_entries - 2, kFat32Mask - 16});
+  l.clusters = static_cast<std::uint32_t>(clusters);
   return true;
 }
 
-// The parameter block of a boot sector, when it is a valid one.
-bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayout& l) {
+// The parameter block of a boot sector, when it is a valid one; *why says
+// what is wrong with a FAT32 one.
+bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayout& l,
+                         std::string* why) {
   l = FatLayout();
   l.base = base;
   l.sector_bytes = LoadLe16(sector, 11);
@@ -81,18 +95,45 @@ bool ParseParameterBlock(const std::string& sector, std::uint64_t base, FatLayou
     return false;
   }
   if (!PowerOfTwo(l.cluster_sectors) || l.reserved_sectors == 0 || l.fat_count == 0 ||
-      l.fat_count > 4 || l.root_entries == 0 || l.fat_sectors == 0 || l.media < 0xF0) {
+      l.fat_count > 4 || l.media < 0xF0) {
     return false;
   }
+  if (l.root_entries == 0 && l.fat_sectors == 0) {
+    // FAT32's extended block: the FAT's size, the mirroring flags, the
+    // version and the root folder's cluster.
+    auto refuse = [&](const std::string& reason) {
+      if (why) *why = "FAT32: " + reason;
+      return false;
+    };
+    l.fat_bits = 32;
+    l.fat_sectors = LoadLe32(sector, 36);
+    const std::uint16_t flags = LoadLe16(sector, 40);
+    if (flags & 0x80) l.active_fat = flags & 0x0F;
+    if (LoadLe16(sector, 42) != 0) {
+      return refuse("version " + std::to_string(static_cast<unsigned char>(sector[43])) + "." +
+                    std::to_string(static_cast<unsigned char>(sector[42])) +
+                    " of the file system is not read");
+    }
+    if (l.fat_sectors == 0) return refuse("the parameter block gives no FAT size");
+    if (l.active_fat >= l.fat_count) return refuse("the FAT in use is not on the disk");
+    l.root_cluster = LoadLe32(sector, 44) & kFat32Mask;
+    if (!Complete(l)) return refuse("the parameter block leaves no room for clusters");
+    if (l.root_cluster < 2 || l.root_cluster > l.clusters + 1) {
+      return refuse("the root folder's cluster " + std::to_string(l.root_cluster) +
+                    " lies outside the disk");
+    }
+    return true;
+  }
+  if (l.root_entries == 0 || l.fat_sectors == 0) return false;
   return Complete(l);
 }
 
-base::Status FindLayout(File& image, FatLayout& layout) {
+base::Status FindLayout(File& image, FatLayout& layout, std::string* why) {
   std::string sector;
   if (int err = ReadImageBytes(image, 0, 512, sector).error()) {
     return base::Status::Error(err == kReadFault ? kNotAVolume : err);
   }
-  if (ParseParameterBlock(sector, 0, layout)) return {};
+  if (ParseParameterBlock(sector, 0, layout, why)) return {};
 
   std::string fat_start;
   if (ReadImageBytes(image, 512, 3, fat_start).ok()) {
@@ -112,25 +153,6 @@ base::Status FindLayout(File& image, FatLayout& layout) {
       layout.media = f.media;
       layout.from_parameter_block = false;
       if (Complete(layout)) return {};
-    }
-  }
-
-  // A hard-disk image: the first FAT12 or FAT16 partition of the master
-  // boot record.
-  if (sector.substr(510) == "\x55\xAA") {
-    for (int i = 0; i < 4; ++i) {
-      std::size_t at = 446 + 16 * static_cast<std::size_t>(i);
-      unsigned char type = static_cast<unsigned char>(sector[at + 4]);
-      unsigned char boot = static_cast<unsigned char>(sector[at]);
-      if ((boot != 0 && boot != 0x80) ||
-          (type != 0x01 && type != 0x04 && type != 0x06 && type != 0x0E)) {
-        continue;
-      }
-      std::uint64_t base = static_cast<std::uint64_t>(LoadLe32(sector, at + 8)) * 512;
-      if (base == 0) continue;
-      std::string boot_sector;
-      if (!ReadImageBytes(image, base, 512, boot_sector).ok()) continue;
-      if (ParseParameterBlock(boot_sector, base, layout)) return {};
     }
   }
   return base::Status::Error(kNotAVolume);
@@ -197,7 +219,7 @@ class FatVolume final : public ImageTree {
   ImageEntry Root() const override {
     ImageEntry root;
     root.directory = true;
-    root.location = kRootLocation;
+    root.location = layout_.fat_bits == 32 ? layout_.root_cluster : kRootLocation;
     return root;
   }
 
@@ -212,7 +234,7 @@ class FatVolume final : public ImageTree {
       base::Status read =
           ReadImageBytes(*image_, root_start, layout_.root_entries * kEntryBytes, bytes);
       if (!read.ok()) return read;
-      ParseEntries(bytes, entries);
+      ParseEntries(bytes, layout_.fat_bits == 32, entries);
       return {};
     }
     // A sub-folder: its chain as far as it can be followed, since a folder
@@ -232,7 +254,7 @@ class FatVolume final : public ImageTree {
         break;
       }
       bytes += piece;
-      if (!ParseEntries(piece, entries)) break;
+      if (!ParseEntries(piece, layout_.fat_bits == 32, entries)) break;
     }
     return base::Status::FromNumber(bytes.empty() ? kReadFault : 0);
   }
@@ -255,6 +277,7 @@ class FatVolume final : public ImageTree {
 
  private:
   std::uint32_t Next(std::uint32_t cluster) const {
+    if (layout_.fat_bits == 32) return Fat32Entry(cluster);
     if (layout_.fat_bits == 12) {
       std::size_t at = static_cast<std::size_t>(cluster) * 3 / 2;
       std::uint16_t pair = LoadLe16(fat_, at);
@@ -267,13 +290,14 @@ class FatVolume final : public ImageTree {
   // when it leaves the disk, runs into a bad or free cluster, or meets a
   // cluster twice before it ends; chain then holds the clusters before.
   bool Chain(std::uint32_t first, std::uint64_t limit, std::vector<std::uint32_t>& chain) const {
-    const std::uint32_t end_mark = layout_.fat_bits == 12 ? 0xFF8 : 0xFFF8;
+    const std::uint32_t end_mark = layout_.fat_bits == 12   ? 0xFF8
+                                   : layout_.fat_bits == 16 ? 0xFFF8
+                                                            : 0x0FFFFFF8;
     const std::uint32_t last = layout_.clusters + 1;
-    std::vector<bool> seen(static_cast<std::size_t>(last) + 1, false);
+    std::unordered_set<std::uint32_t> seen;
     std::uint32_t cluster = first;
     for (;;) {
-      if (cluster < 2 || cluster > last || seen[cluster]) return false;
-      seen[cluster] = true;
+      if (cluster < 2 || cluster > last || !seen.insert(cluster).second) return false;
       chain.push_back(cluster);
       if (limit != 0 && chain.size() == limit) return true;
       cluster = Next(cluster);
@@ -282,7 +306,7 @@ class FatVolume final : public ImageTree {
   }
 
   // Adds the entries of a run of folder bytes; false at the end mark.
-  static bool ParseEntries(const std::string& bytes, std::vector<ImageEntry>& entries) {
+  static bool ParseEntries(const std::string& bytes, bool fat32, std::vector<ImageEntry>& entries) {
     for (std::size_t at = 0; at + kEntryBytes <= bytes.size(); at += kEntryBytes) {
       std::string raw = bytes.substr(at, kEntryBytes);
       unsigned char first = static_cast<unsigned char>(raw[0]);
@@ -304,36 +328,116 @@ class FatVolume final : public ImageTree {
       entry.directory = (attributes & 0x10) != 0;
       entry.hidden = (attributes & 0x06) != 0;
       entry.location = LoadLe16(raw, 26);
+      if (fat32) entry.location |= static_cast<std::uint64_t>(LoadLe16(raw, 20)) << 16;
       entry.size = entry.directory ? 0 : LoadLe32(raw, 28);
+      entry.mtime = base::UnixTimeFromDos(LoadLe16(raw, 24), LoadLe16(raw, 22));
       entries.push_back(std::move(entry));
     }
     return true;
   }
 
+  // A FAT32 entry, from the page of the table that holds it (read when
+  // first needed); a page that cannot be read gives a free entry, which
+  // ends the chain as damaged.
+  std::uint32_t Fat32Entry(std::uint32_t cluster) const {
+    const std::uint64_t at = static_cast<std::uint64_t>(cluster) * 4;
+    const std::uint64_t page = at / kFatPage;
+    std::lock_guard<std::mutex> lock(pages_mutex_);
+    auto it = pages_.find(page);
+    if (it == pages_.end()) {
+      const std::uint64_t table =
+          layout_.base + (static_cast<std::uint64_t>(layout_.reserved_sectors) +
+                          static_cast<std::uint64_t>(layout_.active_fat) * layout_.fat_sectors) *
+                             layout_.sector_bytes;
+      const std::uint64_t table_bytes =
+          static_cast<std::uint64_t>(layout_.fat_sectors) * layout_.sector_bytes;
+      const std::uint64_t begin = page * kFatPage;
+      if (begin >= table_bytes) return 0;
+      std::string bytes;
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kFatPage, table_bytes - begin));
+      if (!ReadImageBytes(*image_, table + begin, length, bytes).ok()) return 0;
+      if (pages_.size() >= kMaxFatPages) pages_.clear();
+      it = pages_.emplace(page, std::move(bytes)).first;
+    }
+    const std::size_t within = static_cast<std::size_t>(at % kFatPage);
+    if (within + 4 > it->second.size()) return 0;
+    return LoadLe32(it->second, within) & kFat32Mask;
+  }
+
   std::shared_ptr<File> image_;
   FatLayout layout_;
-  std::string fat_;  // the first copy of the FAT, as much as the clusters use
+  std::string fat_;  // FAT12/16: the first copy of the FAT, as much as the clusters use
+  mutable std::mutex pages_mutex_;
+  mutable std::map<std::uint64_t, std::string> pages_;  // FAT32: pages read so far
 };
 
 }  // namespace
 
-base::Status ReadFatLayout(File& image, FatLayout& layout) { return FindLayout(image, layout); }
+base::Status ReadFatLayout(File& image, FatLayout& layout, std::string* why) {
+  return FindLayout(image, layout, why);
+}
 
 base::Result<std::unique_ptr<Volume>> OpenFatImage(std::shared_ptr<File> image) {
   FatLayout layout;
-  if (base::Status found = FindLayout(*image, layout); !found.ok()) return found;
-  // The entries of every cluster, plus the two reserved ones, and a byte
-  // to spare for the last FAT12 pair.
-  std::size_t fat_bytes =
-      (static_cast<std::size_t>(layout.clusters) + 2) * static_cast<std::size_t>(layout.fat_bits) / 8 + 2;
+  if (base::Status found = FindLayout(*image, layout, nullptr); !found.ok()) return found;
   std::string fat;
-  std::uint64_t fat_start = layout.base +
-                            static_cast<std::uint64_t>(layout.reserved_sectors) * layout.sector_bytes;
-  if (int err = ReadImageBytes(*image, fat_start, fat_bytes, fat).error()) {
-    return base::Status::Error(err == kReadFault ? kNotAVolume : err);
+  if (layout.fat_bits != 32) {
+    // The entries of every cluster, plus the two reserved ones, and a byte
+    // to spare for the last FAT12 pair.
+    std::size_t fat_bytes = (static_cast<std::size_t>(layout.clusters) + 2) *
+                                static_cast<std::size_t>(layout.fat_bits) / 8 + 2;
+    std::uint64_t fat_start = layout.base + static_cast<std::uint64_t>(layout.reserved_sectors) *
+                                                layout.sector_bytes;
+    if (int err = ReadImageBytes(*image, fat_start, fat_bytes, fat).error()) {
+      return base::Status::Error(err == kReadFault ? kNotAVolume : err);
+    }
   }
   return std::unique_ptr<Volume>(
       std::make_unique<FatVolume>(std::move(image), layout, std::move(fat)));
+}
+
+base::Result<FatSummary> SummarizeFat(File& image, std::string* why) {
+  FatLayout layout;
+  if (base::Status found = FindLayout(image, layout, why); !found.ok()) return found;
+  FatSummary summary;
+  summary.fat_bits = layout.fat_bits;
+  // The label entry among the root folder's first entries.
+  const std::uint64_t cluster_bytes =
+      static_cast<std::uint64_t>(layout.cluster_sectors) * layout.sector_bytes;
+  std::uint64_t at = 0, length = 0;
+  if (layout.fat_bits == 32) {
+    at = DataStart(layout) + static_cast<std::uint64_t>(layout.root_cluster - 2) * cluster_bytes;
+    length = cluster_bytes;
+  } else {
+    length = static_cast<std::uint64_t>(layout.root_entries) * kEntryBytes;
+    at = DataStart(layout) - ((length + layout.sector_bytes - 1) / layout.sector_bytes) *
+                                 layout.sector_bytes;
+  }
+  std::string root;
+  if (ReadImageBytes(image, at, static_cast<std::size_t>(std::min<std::uint64_t>(length, 16384)),
+                     root).ok()) {
+    for (std::size_t e = 0; e + kEntryBytes <= root.size(); e += kEntryBytes) {
+      const auto first = static_cast<unsigned char>(root[e]);
+      const auto attributes = static_cast<unsigned char>(root[e + 11]);
+      if (first == 0) break;
+      if (first == 0xE5 || (attributes & 0x0F) == 0x0F || !(attributes & 0x08)) continue;
+      summary.label = root.substr(e, 11);
+      break;
+    }
+  }
+  if (summary.label.empty() && layout.from_parameter_block) {
+    // The boot sector's copy, behind the extended boot signature 29h.
+    std::string boot;
+    const std::size_t signature = layout.fat_bits == 32 ? 66 : 38;
+    if (ReadImageBytes(image, 0, 512, boot).ok() && boot[signature] == 0x29) {
+      summary.label = boot.substr(signature + 5, 11);
+      if (summary.label == "NO NAME    ") summary.label.clear();
+    }
+  }
+  summary.label.erase(summary.label.find_last_not_of(' ') + 1);
+  summary.label = base::Cp437ToUtf8(summary.label);
+  return summary;
 }
 
 }  // namespace volume

@@ -252,6 +252,47 @@ TEST_F(FatImageTest, BootSectorWinsOverCdSignatureInData) {
   EXPECT_EQ(v->kind(), VolumeKind::kDiskImage);
 }
 
+// Folders 12 deep, each folder's entry A copied as B into the free slot
+// after it: 2^12 paths through 12 folders; the walk takes each once.
+TEST_F(FatImageTest, AFolderNamedTwiceIsListedOnce) {
+  constexpr int kDepth = 12;
+  const std::string image = dir_ / "twice.img";
+  const std::string i = " -i " + Quote(image) + " ";
+  ASSERT_TRUE(RunQuietly("mformat -C" + i + "-f 160 ::"));
+  std::string folder;
+  for (int level = 0; level < kDepth; ++level) {
+    folder += "/A";
+    ASSERT_TRUE(RunQuietly("mmd" + i + "::" + folder));
+  }
+  std::string bytes = *ReadFile(image);
+  int copied = 0;
+  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 32) {
+    if (bytes.compare(at, 11, "A          ") == 0 && bytes[at + 11] == 0x10 &&
+        (at + 32) % 512 != 0 && bytes[at + 32] == 0) {
+      bytes.replace(at + 32, 32, "B" + bytes.substr(at + 1, 31));
+      ++copied;
+    }
+  }
+  ASSERT_EQ(copied, kDepth);
+  std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(bytes)), &copied);
+  ASSERT_NE(v, nullptr);
+  int folders = 0;
+  std::vector<std::string> pending = {""};
+  while (!pending.empty() && folders < 10000) {
+    const std::string at = pending.back();
+    pending.pop_back();
+    std::vector<host::DirEntry> entries;
+    ASSERT_TRUE(v->List(at, entries).ok()) << at;
+    for (const host::DirEntry& e : entries) {
+      if (e.kind != host::EntryKind::kDirectory) continue;
+      ++folders;
+      pending.push_back(at.empty() ? e.name : at + "/" + e.name);
+    }
+  }
+  EXPECT_EQ(folders, kDepth);
+  EXPECT_EQ(Names(*v, "A"), (std::vector<std::string>{"A/"}));
+}
+
 TEST(FatLayoutTest, NotAFatImage) {
   struct Case {
     const char* name;

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -11,6 +13,7 @@
 #include "base/cp437.h"
 #include "volume/image_tree.h"
 #include "volume/iso_extensions.h"
+#include "volume/iso_time.h"
 
 namespace volume {
 namespace {
@@ -73,6 +76,7 @@ struct Record {
   unsigned char flags = 0;
   std::uint64_t extent = 0;
   std::uint64_t size = 0;
+  std::int64_t mtime = -1;  // the recording date, Unix time
 };
 
 constexpr unsigned char kHidden = 0x01;
@@ -105,6 +109,7 @@ std::vector<Record> ParseRecords(const std::string& bytes) {
     record.flags = static_cast<unsigned char>(bytes[at + 25]);
     record.extent = LoadLe32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
     record.size = LoadLe32(bytes, at + 10);
+    record.mtime = IsoRecordTime(std::string_view(bytes).substr(at + 18, 7));
     records.push_back(std::move(record));
     at += length;
   }
@@ -203,6 +208,7 @@ class IsoVolume final : public ImageTree {
     entry.hidden = (record.flags & kHidden) != 0;
     entry.location = record.extent;
     entry.size = record.size;
+    entry.mtime = record.mtime;
     if (rock_ridge_skip_) {
       std::string_view use = record.system_use;
       use.remove_prefix(std::min(use.size(), *rock_ridge_skip_));
@@ -216,6 +222,7 @@ class IsoVolume final : public ImageTree {
         entry.location = *rr.child_link;
         entry.size = 0;
       }
+      if (rr.modified) entry.mtime = *rr.modified;
       TakeLongName(rr.name, entry);
     }
     return entry;
@@ -238,38 +245,68 @@ class IsoVolume final : public ImageTree {
 
   // The Joliet records' names given to the primary entries they stand
   // for: a file by its extent and size, a folder by the same name or, for
-  // the folders left, in order.
+  // the folders left, in order. The records are indexed once (files by
+  // extent and size, folders by upper-cased name), so a folder of many
+  // entries pairs in time linear in its size.
   static void TakeJolietNames(const std::vector<Record>& joliet, std::vector<ImageEntry>& entries) {
-    std::vector<bool> used(joliet.size(), false);
-    auto take = [&](ImageEntry& entry, std::size_t j) {
-      used[j] = true;
-      if (entry.directory) entry.alternate = joliet[j].extent;
-      TakeLongName(JolietName(joliet[j].id), entry);
+    // Each usable record's name, decoded once; records that name no entry
+    // are left out.
+    struct Candidate {
+      std::string name;
+      bool directory = false;
+      bool used = false;
     };
-    auto usable = [&](std::size_t j, const ImageEntry& entry) {
+    std::vector<Candidate> candidates(joliet.size());
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> files;
+    std::unordered_map<std::string, std::vector<std::size_t>> folders;
+    std::vector<std::size_t> folder_order;
+    for (std::size_t j = joliet.size(); j-- > 0;) {  // last first: each list ends with the first
       const Record& r = joliet[j];
-      return !used[j] && !r.id.empty() && !IsDot(r.id) && !IsDotDot(r.id) &&
-             !(r.flags & (kMoreExtents | kAssociated)) &&
-             ((r.flags & kDirectory) != 0) == entry.directory;
+      if (r.id.empty() || IsDot(r.id) || IsDotDot(r.id) || (r.flags & (kMoreExtents | kAssociated))) {
+        candidates[j].used = true;
+        continue;
+      }
+      candidates[j].name = JolietName(r.id);
+      candidates[j].directory = (r.flags & kDirectory) != 0;
+      if (candidates[j].directory) {
+        folders[base::AsciiUpper(candidates[j].name)].push_back(j);
+      } else {
+        files[{r.extent, r.size}].push_back(j);
+      }
+    }
+    for (std::size_t j = 0; j < joliet.size(); ++j) {
+      if (candidates[j].directory) folder_order.push_back(j);
+    }
+    auto take = [&](ImageEntry& entry, std::size_t j) {
+      candidates[j].used = true;
+      if (entry.directory) entry.alternate = joliet[j].extent;
+      TakeLongName(candidates[j].name, entry);
+    };
+    // The first record of a list not yet taken, or nullopt.
+    auto first_free = [&](std::vector<std::size_t>& list) -> std::optional<std::size_t> {
+      while (!list.empty() && candidates[list.back()].used) list.pop_back();
+      if (list.empty()) return std::nullopt;
+      return list.back();
     };
     std::vector<ImageEntry*> folders_left;
     for (ImageEntry& entry : entries) {
-      bool paired = false;
-      for (std::size_t j = 0; j < joliet.size() && !paired; ++j) {
-        if (!usable(j, entry)) continue;
-        if (entry.directory ? base::AsciiUpper(JolietName(joliet[j].id)) == entry.name
-                            : joliet[j].extent == entry.location && joliet[j].size == entry.size) {
-          take(entry, j);
-          paired = true;
-        }
+      std::optional<std::size_t> j;
+      if (entry.directory) {
+        if (auto it = folders.find(entry.name); it != folders.end()) j = first_free(it->second);
+      } else if (auto it = files.find({entry.location, entry.size}); it != files.end()) {
+        j = first_free(it->second);
       }
-      if (!paired && entry.directory) folders_left.push_back(&entry);
+      if (j) {
+        take(entry, *j);
+      } else if (entry.directory) {
+        folders_left.push_back(&entry);
+      }
     }
-    std::size_t j = 0;
+    std::size_t next = 0;
     for (ImageEntry* entry : folders_left) {
-      while (j < joliet.size() && !usable(j, *entry)) ++j;
-      if (j == joliet.size()) break;
-      take(*entry, j);
+      while (next < folder_order.size() && candidates[folder_order[next]].used) ++next;
+      if (next == folder_order.size()) break;
+      take(*entry, folder_order[next]);
     }
   }
 

@@ -184,6 +184,28 @@ TEST_F(MasteredCdTest, RockRidgeNameContinuedInAContinuationArea) {
   EXPECT_EQ(bytes, "far");
 }
 
+// Where a CD holds both, the Rock Ridge name is the one read: Joliet cuts
+// a name at 64 characters, Rock Ridge keeps it whole.
+TEST_F(MasteredCdTest, RockRidgeNamesWinOverJoliet) {
+  const std::string long_name =
+      "A long file name that Joliet has to cut somewhere past sixty four characters.txt";
+  WriteFile(dir_ / ("cd/" + long_name), "far");
+  for (const char* command : {"xorriso -as mkisofs -R -J", "genisoimage -quiet -R -J"}) {
+    SCOPED_TRACE(command);
+    const std::string iso = dir_ / "cd.iso";
+    ASSERT_TRUE(RunQuietly(std::string(command) + " -o " + Quote(iso) + " " + Quote(dir_ / "cd")));
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(iso), &error);
+    ASSERT_NE(v, nullptr) << error;
+    std::vector<std::string> names = Names(*v, "");
+    EXPECT_NE(std::find(names.begin(), names.end(), long_name), names.end())
+        << ::testing::PrintToString(names);
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(*v, long_name, bytes), 0);
+    EXPECT_EQ(bytes, "far");
+  }
+}
+
 TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
   const std::string clean = *ReadFile(Make());
   // The record of a name: its identifier is at byte 33 of the record.
@@ -274,6 +296,42 @@ TEST_F(IsoImageTest, ARecordCrossingItsSectorIsNotTaken) {
   EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
   std::string data;
   EXPECT_EQ(ReadWhole(*v, "MANY/" + name, data), 2) << name;
+}
+
+// Joliet names pair with primary records as mounted CDs show them: a file
+// by its extent and size, a folder by the same name, the folders left in
+// the order of the Joliet folder; a Joliet folder's own names come from
+// the Joliet tree below it.
+TEST(HandIsoTest, JolietNamesPairByExtentThenNameThenOrder) {
+  HandIso iso(40);
+  iso.Put(30, "one");
+  iso.Put(31, "two");
+  const auto u = HandIso::Ucs2;
+  iso.PutFolder(21, 20, {{"INNER.TXT;1", 31, 3, false, ""}});
+  iso.PutFolder(22, 20, {});
+  iso.PutFolder(20, 20,
+                {{"FILE.TXT;1", 30, 3, false, ""},
+                 {"OTHER", 22, HandIso::kSector, true, ""},
+                 {"SUBDIR", 21, HandIso::kSector, true, ""},
+                 {"TWO.TXT;1", 31, 3, false, ""}});
+  iso.SetRoot(20, HandIso::kSector);
+  iso.PutFolder(26, 25, {{u("Inner File.txt;1"), 31, 3, false, ""}});
+  iso.PutFolder(27, 25, {});
+  iso.PutFolder(25, 25,
+                {{u("Another Folder"), 27, HandIso::kSector, true, ""},
+                 {u("Second.txt;1"), 31, 3, false, ""},
+                 {u("SubDir"), 26, HandIso::kSector, true, ""},
+                 {u("The First File.txt;1"), 30, 3, false, ""}});
+  iso.SetJolietRoot(25, HandIso::kSector);
+  int error = 0;
+  std::unique_ptr<Volume> v =
+      TakeVolume(OpenVolumeImage(base::MemoryInput::Holding(iso.bytes())), &error);
+  ASSERT_NE(v, nullptr) << error;
+  EXPECT_EQ(NamesAndShortNames(*v, ""),
+            (std::vector<std::string>{"Another Folder/=OTHER", "Second.txt=TWO.TXT",
+                                      "SubDir/=SUBDIR", "The First File.txt=FILE.TXT"}));
+  EXPECT_EQ(NamesAndShortNames(*v, "SubDir"),
+            (std::vector<std::string>{"Inner File.txt=INNER.TXT"}));
 }
 
 }  // namespace

@@ -12,11 +12,28 @@ from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT
 
 GAME_ROW = 5     # "GAME  Star Warden ..." in the sample catalogue
 README_ROW = 14  # README.TXT, copied as it is
+README_TIME = 763209000  # 1994-03-09 10:30:00 UTC
 
 
 def digest(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def raw_sectors(iso, bin_path):
+    """The ISO's 2048-byte sectors as Mode 1 raw sectors of 2352 bytes (sync,
+    header with the sector's address, data, error codes left zero)."""
+    with open(iso, "rb") as f, open(bin_path, "wb") as out:
+        lba = 0
+        while True:
+            data = f.read(2048)
+            if not data:
+                break
+            frames = lba + 150
+            bcd = lambda v: (v // 10) << 4 | v % 10
+            header = bytes([bcd(frames // 75 // 60), bcd(frames // 75 % 60), bcd(frames % 75), 1])
+            out.write(b"\0" + b"\xff" * 10 + b"\0" + header + data + bytes(288))
+            lba += 1
 
 
 class VolumeTest(common.E2ETest):
@@ -48,6 +65,15 @@ class VolumeTest(common.E2ETest):
             subprocess.run(command + ["-o", iso, self.disk], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             kinds.append((kind, iso))
+            if command[0] == "xorriso":
+                # The same CD as a BIN of raw sectors with its CUE sheet,
+                # whose name has blanks.
+                raw_sectors(iso, os.path.join(self.tmp, "Sample CD.bin"))
+                cue = os.path.join(self.tmp, "Sample CD.cue")
+                with open(cue, "w") as f:
+                    f.write('FILE "Sample CD.bin" BINARY\n  TRACK 01 MODE1/2352\n'
+                            '    INDEX 01 00:00:00\n')
+                kinds.append(("BIN/CUE", cue))
         return kinds
 
     def install_game_and_view(self, s, c):
@@ -65,6 +91,12 @@ class VolumeTest(common.E2ETest):
         s.wait_text("STAR WARDEN  version 1.2")
 
     def test_each_kind_opens_installs_and_views(self):
+        # README.TXT dated 1994-03-09 10:30 UTC in every volume: the floppy
+        # image made again with the files' times kept (mcopy -m).
+        os.utime(os.path.join(self.disk, "README.TXT"), (README_TIME, README_TIME))
+        os.remove(self.image)
+        subprocess.run(f"mformat -C -i '{self.image}' -f 1440 -v SAMPLE :: && "
+                       f"mcopy -m -i '{self.image}' '{self.disk}'/* ::", shell=True, check=True)
         for kind, path in self.volumes():
             with self.subTest(kind):
                 before = digest(path)
@@ -85,6 +117,9 @@ class VolumeTest(common.E2ETest):
                 s.wait_text(CLOSING)
                 self.assertEqual(digest(os.path.join(c, "README", "README.TXT")),
                                  digest(os.path.join(self.disk, "README.TXT")))
+                # Installed with its date and time, as DOS COPY kept them.
+                self.assertEqual(os.stat(os.path.join(c, "README", "README.TXT")).st_mtime,
+                                 README_TIME)
                 s.send("e")
                 self.assertEqual(s.exit_status(), 0)
                 self.assertEqual(digest(path), before, "the volume file changed")
@@ -160,6 +195,67 @@ class VolumeTest(common.E2ETest):
                 s.wait_text("DISK01    First disk")
                 s.send("Escape")
                 self.assertEqual(s.exit_status(), 0)
+    def test_hard_disk_of_two_partitions_and_a_bin_cue_are_a_collection(self):
+        for program in ("sfdisk", "mkfs.fat", "xorriso"):
+            if shutil.which(program) is None:
+                self.skipTest(program + " not installed")
+        disk = os.path.join(self.tmp, "HARD.IMG")
+        with open(disk, "wb") as f:
+            f.truncate(40 << 20)
+        subprocess.run(["sfdisk", "-q", disk], check=True, text=True,
+                       input="label: dos\nunit: sectors\nstart=2048, size=32768, type=6\n"
+                             "start=34816, size=32768, type=6\n")
+        for sector, label in ((2048, "SYSTEM"), (34816, "GAMES")):
+            subprocess.run(["mkfs.fat", "-F", "16", "-n", label, "--offset", str(sector),
+                            disk, "16384"], check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        # The sample disk on partition 2; a note on partition 1.
+        part2 = f"{disk}@@{34816 * 512}"
+        for name in os.listdir(self.disk):
+            subprocess.run(["mcopy", "-s", "-i", part2, os.path.join(self.disk, name), "::"],
+                           check=True)
+        note = os.path.join(self.tmp, "NOTE.TXT")
+        with open(note, "w") as f:
+            f.write("system files\n")
+        subprocess.run(["mcopy", "-i", f"{disk}@@{2048 * 512}", note, "::"], check=True)
+        before = digest(disk)
+        s = self.start(self.tmp, args=["HARD.IMG"])
+        s.wait_text("Partition 2 (D:)")
+        screen = s.screen()
+        self.assertRow(screen, 1, "Partition 1 (C:)  FAT16, 16 MB, label SYSTEM")
+        self.assertRow(screen, 2, "Partition 2 (D:)  FAT16, 16 MB, label GAMES")
+        s.send("Down", "Enter")
+        s.wait_text(HINT1_START)
+        s.send("Escape")
+        s.wait_text("Partition 1 (C:)")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(digest(disk), before, "the disk image changed")
+        # A folder of CDs kept as BIN/CUE: one line for the CUE, none for its BIN.
+        cds = self.folder("cds")
+        iso = os.path.join(self.tmp, "sample.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-o", iso, self.disk], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        raw_sectors(iso, os.path.join(cds, "GAME CD.BIN"))
+        with open(os.path.join(cds, "game cd.cue"), "w") as f:
+            f.write('FILE "GAME CD.BIN" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n')
+        s = self.start(self.tmp, args=[cds])
+        s.wait_text("game cd.cue")
+        screen = s.screen()
+        self.assertRow(screen, 1, "game cd.cue  " + self.first_line())
+        self.assertNotIn("GAME CD.BIN", "\n".join(screen.rows))
+        s.send("Enter")
+        s.wait_text(HINT1_START)
+        s.send("Escape")
+        s.wait_text("game cd.cue")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+
+    def first_line(self):
+        """The first non-blank line of the sample disk's catalogue."""
+        with open(os.path.join(self.disk, "-dirlist"), encoding="cp437") as f:
+            return next(line.strip() for line in f if line.strip())
+
     def test_images_and_zipped_images_in_nested_collections(self):
         # A CD laid out as \GAMES\ARCADE holding a set of TOSEC-named ZIPs,
         # each with one image and a text beside it, and a bare image.

@@ -1,6 +1,7 @@
 #include "archive/zip/zip_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -483,7 +484,15 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
     return *first;
   }
   // No directory that reads: what the local headers still hold. Without
-  // an end record, only an archive that starts with a local header counts.
+  // an end record, only an archive that starts with a local header counts
+  // (so a file of another kind is not walked through for one).
+  if (!first) {
+    std::string head;
+    if (!base::ReadExact(archive, 0, 4, head).ok() || base::LoadLe32(head, 0) != 0x04034b50) {
+      *error = "not a ZIP archive (no central directory)";
+      return ZipDirectoryStatus::kNotZip;
+    }
+  }
   WalkLocalHeaders(archive, members);
   if (!first && (members.empty() || members.front().local_offset != 0)) {
     members.clear();
@@ -709,6 +718,57 @@ DecodeStatus InflatedMember::Read(char* out, std::size_t n, std::size_t* got) {
     }
   }
   return DecodeStatus::kOk;
+}
+
+ExpandedMember::ExpandedMember(base::ArchiveInput& archive, const ZipMember& member,
+                               std::size_t read_buffer)
+    : in_(archive, member.data_offset, member.packed_size, read_buffer),
+      expected_crc_(member.crc),
+      sink_([this](std::string_view piece) {
+        crc_ = Crc32(crc_, piece);
+        pending_.append(piece);
+        return true;
+      }) {
+  if (!member.problem.empty()) {
+    failure_ = DecodeStatus(DecodeStatus::kCorrupt, member.problem);
+  } else if (member.encrypted()) {
+    failure_ = DecodeStatus(DecodeStatus::kUnsupported, "encrypted");
+  } else if (member.method == 1) {
+    decoder_ = MakeUnshrinker(in_, member.size, sink_);
+  } else if (member.method >= 2 && member.method <= 5) {
+    decoder_ = MakeUnreducer(in_, member.method - 1, member.size, sink_);
+  } else if (member.method == 6) {
+    decoder_ = MakeExploder(in_, member.flags, member.size, sink_);
+  } else {
+    failure_ = DecodeStatus(DecodeStatus::kUnsupported,
+                            "unsupported method " + std::to_string(member.method));
+  }
+}
+
+DecodeStatus ExpandedMember::Read(char* out, std::size_t n, std::size_t* got) {
+  *got = 0;
+  while (failure_.ok() && *got < n) {
+    if (pending_at_ < pending_.size()) {
+      const std::size_t take = std::min(n - *got, pending_.size() - pending_at_);
+      std::memcpy(out + *got, pending_.data() + pending_at_, take);
+      pending_at_ += take;
+      *got += take;
+      total_ += take;
+      continue;
+    }
+    if (decoder_->ended()) break;
+    pending_.clear();
+    pending_at_ = 0;
+    const DecodeStatus::Code code = decoder_->Resume();
+    if (!decoder_->ended()) continue;
+    // Everything decoded is in pending_ now: the CRC covers the member.
+    if (code != DecodeStatus::kOk) {
+      failure_ = Worded(code, in_);
+    } else if (crc_ != expected_crc_) {
+      failure_ = DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+    }
+  }
+  return failure_;
 }
 
 }  // namespace zip
