@@ -92,10 +92,12 @@ void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extra
     const ListedMember member = reader.Member(i);
     if (filter != nullptr && !filter->Picks(member.name, member.is_folder)) continue;
     if (!member.problem.empty()) {
-      run.RefuseMember(member.name, member.problem);
+      run.RefuseMember(member.name, member.problem, member.utf8_name);
       continue;
     }
-    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
+    if (!run.StartMember(member.name, member.is_folder, member.utf8_name) || member.is_folder) {
+      continue;
+    }
     run.ShowProgressOf(member.size);
     const DecodeStatus decoded =
         reader.Decode(input, i, [&run](std::string_view piece) { return run.Write(piece); });

@@ -11,6 +11,7 @@
 #include "archive/arj.h"
 #include "archive/arj_decode.h"
 #include "archive/format_readers.h"
+#include "archive/member_name.h"
 #include "archive/safe_writer.h"
 #include "base/cp437.h"
 
@@ -41,7 +42,9 @@ class ArjReader final : public MemberReader {
     const ArjEntry& e = entries_[index];
     ListedMember member;
     member.name = e.cp437_name();
+    member.utf8_name = Utf8StoredName(e.name, e.made_on_unix());
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
+    std::replace(member.utf8_name.begin(), member.utf8_name.end(), '/', '\\');
     member.size = e.size;
     member.packed_size = e.packed_size;
     member.method = std::to_string(e.method);

@@ -62,25 +62,28 @@ void Extraction::FlushOutput() {
   last_flush_ = std::chrono::steady_clock::now();
 }
 
-void Extraction::RefuseMember(std::string_view stored_name,
-                              const std::string& reason) {
+void Extraction::RefuseMember(std::string_view stored_name, const std::string& reason,
+                              std::string_view utf8_name) {
   if (stopped_) {
     if (!fatal_) ++not_extracted_;
     return;
   }
-  Line("  Skipped: " + Shown(PrintableName(stored_name)) + " (" + reason + ")");
+  std::string shown = utf8_name.empty() ? PrintableName(stored_name) : std::string(utf8_name);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  Line("  Skipped: " + Shown(std::move(shown)) + " (" + reason + ")");
   ++failed_;
 }
 
-bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
+bool Extraction::StartMember(std::string_view stored_name, bool is_folder,
+                             std::string_view utf8_name) {
   writer_.Abandon(target_);
   if (stopped_) {
     if (!fatal_ && !is_folder) ++not_extracted_;
     return false;
   }
-  std::string reason = CheckMember(stored_name, is_folder, keep_folders_, current_);
+  std::string reason = CheckMember(stored_name, is_folder, keep_folders_, current_, utf8_name);
   if (!reason.empty()) {
-    RefuseMember(stored_name, reason);
+    RefuseMember(stored_name, reason, utf8_name);
     return false;
   }
   current_.shown = Shown(std::move(current_.shown));

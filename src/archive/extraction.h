@@ -35,13 +35,20 @@ class Extraction {
   // file names only (PKUNZIP, ARCE).
   Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders);
 
-  // Starts a member under its stored (CP437) name. Refused names, links and
-  // devices are reported here; folder entries are made (or ignored when
-  // folders are not kept). True when the caller is to feed the data.
-  bool StartMember(std::string_view stored_name, bool is_folder);
+  // Starts a member under its stored (CP437) name, and the same name in
+  // UTF-8 when it was stored so (ListedMember::utf8_name), which the host
+  // file then takes. Refused names, links and devices are reported here;
+  // folder entries are made (or ignored when folders are not kept). A
+  // file whose name is one under DOS with a file an earlier member of the
+  // run took (README.TXT, then readme.txt) is refused, naming both: DOS
+  // would have written the one over the other. True when the caller is to
+  // feed the data.
+  bool StartMember(std::string_view stored_name, bool is_folder,
+                   std::string_view utf8_name = {});
   // Reports a member that is refused before its data is read (a link, an
   // encrypted or unknown method, an overlapping member).
-  void RefuseMember(std::string_view stored_name, const std::string& reason);
+  void RefuseMember(std::string_view stored_name, const std::string& reason,
+                    std::string_view utf8_name = {});
   // Appends data to the started member; false after a write failure (which
   // is reported, and ends the run: the disk is full or failing).
   bool Write(std::string_view data);

@@ -94,7 +94,9 @@ class LibarchiveMembers final : public MemberReader {
     std::string name = m.name;
     while (!name.empty() && name.back() == '/') name.pop_back();
     member.name = Cp437StoredName(name, /*made_on_unix=*/true);
+    member.utf8_name = Utf8StoredName(name, /*made_on_unix=*/true);
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
+    std::replace(member.utf8_name.begin(), member.utf8_name.end(), '/', '\\');
     member.size = m.size;
     member.method = std::string(LibarchiveFormatName(format_));
     member.verb = "Extracting";

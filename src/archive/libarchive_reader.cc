@@ -4,6 +4,8 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,6 +29,31 @@ struct Gunzip {
   std::string input = std::string(64 * 1024, '\0');
   bool ended = false;
 };
+
+namespace {
+
+// libarchive turns the names an archive stores in Unicode (7z, RAR's
+// Unicode names) into the current locale's character set, and the program
+// runs in the "C" locale, where a name with any letter past ASCII does not
+// convert and comes out empty. While a header is read this thread uses
+// UTF-8, the host's names, so the name reaches us whole.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+}  // namespace
 
 struct LibarchiveReader::State {
   explicit State(base::ArchiveInput& in) : input(in) {}
@@ -225,6 +252,7 @@ std::unique_ptr<LibarchiveReader> LibarchiveReader::Open(base::ArchiveInput& arc
     archive_read_set_seek_callback(a, SeekCallback);
     archive_read_set_skip_callback(a, SkipCallback);
   }
+  const Utf8Names utf8_names;  // libarchive settles on its character set here or at a header
   if (archive_read_open1(a) != ARCHIVE_OK) {
     *error = !state->stream_damage.empty() ? state->stream_damage
                                            : Words(a, "not an archive of this kind");
@@ -235,6 +263,7 @@ std::unique_ptr<LibarchiveReader> LibarchiveReader::Open(base::ArchiveInput& arc
 
 bool LibarchiveReader::Next(LibarchiveMember& member) {
   if (!state_->damage.empty()) return false;
+  const Utf8Names utf8_names;
   struct archive_entry* entry = nullptr;
   const int status = archive_read_next_header(state_->handle, &entry);
   if (status == ARCHIVE_EOF) return false;

@@ -197,7 +197,7 @@ LzhMember MemberOf(const LHAFileHeader& header, std::uint64_t offset) {
     member.link_target = header.symlink_target;
   }
   // lha on Unix stores the host's names, UTF-8 on Linux.
-  member.stored_name = *name;
+  member.utf8_name = Utf8StoredName(*name, header.os_type == LHA_OS_TYPE_UNIX);
   member.name = Cp437StoredName(*name, header.os_type == LHA_OS_TYPE_UNIX);
   member.method = header.compress_method;
   member.size = header.length;

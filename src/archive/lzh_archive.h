@@ -27,7 +27,7 @@ std::optional<std::string> RawLzhName(std::string_view raw_header);
 // One member as its header says, read by liblhasa.
 struct LzhMember {
   std::string name;         // stored path, CP437, '\' between folders
-  std::string stored_name;  // as stored: UTF-8 when made on Unix
+  std::string utf8_name;    // the same path in UTF-8 when made on Unix, or ""
   std::string method;  // "-lh5-"; "-lhd-" for a folder
   std::uint64_t size = 0, packed_size = 0;
   std::uint16_t crc = 0;

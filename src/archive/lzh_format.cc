@@ -33,7 +33,9 @@ class LzhReader final : public MemberReader {
     const LzhMember& m = list_.members[index];
     ListedMember member;
     member.name = m.name;
+    member.utf8_name = m.utf8_name;
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
+    std::replace(member.utf8_name.begin(), member.utf8_name.end(), '/', '\\');
     member.size = m.size;
     member.packed_size = m.packed_size;
     member.method = m.method;

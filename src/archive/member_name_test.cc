@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
+
 namespace cmd {
 namespace {
 
@@ -90,6 +92,50 @@ TEST(MemberNameTest, FolderRulesCountOnlyWhenFoldersAreKept) {
     EXPECT_EQ(CheckMemberName(c.stored, false, true, out), c.kept) << c.name;
     EXPECT_EQ(CheckMemberName(c.stored, false, false, out), c.dropped) << c.name;
   }
+}
+
+// A name stored in UTF-8 keeps that form on the host, component by
+// component, so names that differ only in characters CP437 lacks stay
+// different; what the host form holds is checked as the CP437 form is.
+TEST(MemberNameTest, Utf8NamesAreTheHostNames) {
+  const std::string z = "za\xC5\xBC";  // "zaz" with a dot above: '_' in CP437
+  const std::string cjk = "\xE6\x97\xA5";  // one CJK character, 3 bytes
+  struct Case {
+    const char* name;
+    std::string utf8;
+    bool keep_folders;
+    std::string reason;
+    std::vector<std::string> dirs;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"file", z + "a.txt", true, "", {}, z + "a.txt"},
+      {"folders too", z + "\\" + cjk + "\\R.TXT", true, "", {z, cjk}, "R.TXT"},
+      {"folders dropped", z + "\\" + cjk + ".TXT", false, "", {}, cjk + ".TXT"},
+      {"a name CP437 shows", "k\xC3\xA4t.txt", true, "", {}, "k\xC3\xA4t.txt"},
+      {"a C1 control", "A\xC2\x9B" "2J.TXT", true, "control characters in the name", {}, ""},
+      {"text turned around", "EVIL\xE2\x80\xAEtxt.EXE", true, "control characters in the name",
+       {}, ""},
+      // 86 characters: 86 bytes in CP437, 258 on the host.
+      {"too long on the host", [&] {
+         std::string long_name;
+         for (int i = 0; i < 86; ++i) long_name += cjk;
+         return long_name;
+       }(),
+       true, "name too long for this file system", {}, ""},
+  };
+  for (const Case& c : cases) {
+    MemberName out;
+    const std::string stored = base::Cp437FromUtf8(c.utf8);
+    EXPECT_EQ(CheckMember(stored, false, c.keep_folders, out, c.utf8), c.reason) << c.name;
+    EXPECT_EQ(out.dirs, c.dirs) << c.name;
+    EXPECT_EQ(out.file, c.file) << c.name;
+  }
+  // A UTF-8 form that does not split as the stored name does is not used.
+  MemberName out;
+  EXPECT_EQ(CheckMemberName("A\\B.TXT", false, true, out, "AB.TXT"), "");
+  EXPECT_EQ(out.dirs, std::vector<std::string>{"A"});
+  EXPECT_EQ(out.file, "B.TXT");
 }
 
 TEST(MemberNameTest, PrintableNameShowsControlCharactersAsGlyphs) {

@@ -57,6 +57,12 @@ struct ListedMember {
   // folders (a UTF-8 name made on Unix is converted, a character CP437
   // lacks shown as '_').
   std::string name;
+  // The same path as the host keeps it when the archive stored it in UTF-8
+  // (made on Unix, or marked as UTF-8), '\' between folders as in `name`;
+  // "" for a CP437 name. Names that differ only in characters CP437 lacks
+  // ("za\u017ca.txt", "za\u017c\u0105.txt") are one `name` but stay two
+  // files.
+  std::string utf8_name;
   std::uint64_t size = 0;         // original size
   std::uint64_t packed_size = 0;  // bytes of packed data in the archive
   // The method as the archive's own program names it: "Deflated",

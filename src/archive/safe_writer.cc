@@ -20,15 +20,6 @@ SafeWriter::SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
                        AnswerSource& answers)
     : dir_(dir), out_(out), answers_(answers) {}
 
-namespace {
-
-// A host name (UTF-8) as the CP437 component a DOS program would type.
-std::string AsTyped(const std::string& host_name) {
-  return dos::HostNameToCp437(host_name).value_or(host_name);
-}
-
-}  // namespace
-
 dos::FolderView& SafeWriter::ViewOf(const std::vector<std::string>& host_dirs) {
   std::unique_ptr<dos::FolderView>& view = views_[base::JoinPath(host_dirs, '/')];
   if (!view) {
@@ -45,7 +36,7 @@ std::string SafeWriter::ResolveFolders(const MemberName& name,
   host_dirs->clear();
   for (std::size_t i = 0; i < name.dirs.size(); ++i) {
     dos::FolderView& view = ViewOf(*host_dirs);
-    const dos::DosEntry* entry = view.Find(AsTyped(name.dirs[i]));
+    const dos::DosEntry* entry = view.FindHostName(name.dirs[i]);
     std::string where;
     for (std::size_t k = 0; k <= i; ++k) where += (k ? "\\" : "") + name.dirs[k];
     if (entry != nullptr && entry->kind != host::EntryKind::kDirectory) {
@@ -132,7 +123,16 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
   if (!reason->empty()) return Start::kRefused;
   dos::FolderView& view = ViewOf(target->dirs);
   std::string host_name = name.file;
-  if (const dos::DosEntry* entry = view.Find(AsTyped(name.file))) {
+  const std::string folder = base::JoinPath(target->dirs, '/');
+  if (const dos::DosEntry* entry = view.FindHostName(name.file)) {
+    // A file an earlier member of this run took is not asked about: the
+    // two are different files of the archive that DOS would have written
+    // to one, and the one that came first is kept.
+    auto earlier = taken_.find(folder + '/' + entry->host_name);
+    if (earlier != taken_.end()) {
+      *reason = "the same name under DOS as " + earlier->second + " before it";
+      return Start::kRefused;
+    }
     switch (entry->kind) {
       case host::EntryKind::kDirectory:
         *reason = "a folder of that name exists";
@@ -141,7 +141,10 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
         *reason = "a link or device of that name exists";
         return Start::kRefused;
       case host::EntryKind::kFile:
-        if (!overwrite_all_ && !AskOverwrite(name.shown)) return Start::kSkipped;
+        if (!overwrite_all_ && !AskOverwrite(name.shown)) {
+          taken_.emplace(folder + '/' + entry->host_name, name.shown);
+          return Start::kSkipped;
+        }
         host_name = entry->host_name;  // a replacement keeps the name there
         target->replace = true;
         target->existed = true;
@@ -156,6 +159,7 @@ SafeWriter::Start SafeWriter::Begin(const MemberName& name, Target* target,
   target->file = std::move(*created);
   // From now on the name counts as taken for the members that follow.
   if (!target->existed) view.Add({host_name, host::EntryKind::kFile, false});
+  taken_.emplace(folder + '/' + host_name, name.shown);
   return Start::kWrite;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/member_name.h"
@@ -60,7 +61,10 @@ struct Target {
 // name or the host name without regard to case. So README.TXT is the file
 // readme.txt already there (asked about, and replaced under the name it
 // has), and SUB and sub are one folder. The folder's view is read once and
-// grows with the names the run makes, pending ones included.
+// grows with the names the run makes, pending ones included. A file name
+// the writer has handed out (or kept the file of) is taken: a later member
+// that matches it is refused, never asked about (README.TXT, then
+// readme.txt: two files of the archive, one under DOS).
 class SafeWriter {
  public:
   enum class Start { kWrite, kSkipped, kRefused };
@@ -80,7 +84,7 @@ class SafeWriter {
   // Prepares a file member, asking first when a file has its name.
   // kWrite: *target receives the file to write. kSkipped: the user kept the
   // existing file. kRefused: *reason says why (a folder or link has the
-  // name, a folder could not be made).
+  // name, a folder could not be made, an earlier file of the run has it).
   Start Begin(const MemberName& name, Target* target, std::string* reason);
   // Gives a written and finished (PendingFile::Finish) target its name:
   // whatever had it is replaced only when the user agreed to; a file that
@@ -116,6 +120,9 @@ class SafeWriter {
   Existing existing_ = Existing::kAsk;
   // Folder views by host path below the extraction folder ("" for it).
   std::map<std::string, std::unique_ptr<dos::FolderView>> views_;
+  // The file names taken in this writer's run ("FOLDER/NAME" by host
+  // path), each with the member shown that took it.
+  std::unordered_map<std::string, std::string> taken_;
 };
 
 }  // namespace cmd

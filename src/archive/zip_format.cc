@@ -44,6 +44,10 @@ class ZipReader final : public MemberReader {
     ListedMember member;
     member.name = m.cp437_name();
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
+    if (m.utf8_name) {
+      member.utf8_name = m.name;
+      std::replace(member.utf8_name.begin(), member.utf8_name.end(), '/', '\\');
+    }
     member.size = m.size;
     member.packed_size = m.packed_size;
     member.method = zip::ZipMethodName(m);

@@ -41,7 +41,9 @@ class ZooReader final : public MemberReader {
     const ZooEntry& e = dir_.entries[index];
     ListedMember member;
     member.name = Cp437StoredName(e.name, e.made_on_unix);
+    member.utf8_name = Utf8StoredName(e.name, e.made_on_unix);
     std::replace(member.name.begin(), member.name.end(), '/', '\\');
+    std::replace(member.utf8_name.begin(), member.utf8_name.end(), '/', '\\');
     member.size = e.size;
     member.packed_size = e.packed_size;
     member.method = ZooMethod(e.method);

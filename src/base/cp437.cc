@@ -137,4 +137,17 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
+bool HasTerminalControls(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const base::Utf8Decoded d = base::DecodeUtf8(utf8);
+    const char32_t cp = d.code_point;
+    if (d.kind == base::Utf8Decoded::kCharacter &&
+        (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || IsBidiControl(cp))) {
+      return true;
+    }
+    utf8.remove_prefix(d.kind == base::Utf8Decoded::kCharacter ? d.length : 1);
+  }
+  return false;
+}
+
 }  // namespace base

@@ -31,6 +31,10 @@ std::string Cp437FromUtf8(std::string_view utf8);
 // bidirectional formatting character as '?'. Nothing that a terminal acts
 // on is left. CP437 names go through Cp437ToUtf8 first.
 std::string PrintableText(std::string_view text);
+// Whether UTF-8 text holds a character a terminal acts on, which
+// PrintableText would not show as itself: a C0 or C1 control, DEL, a
+// bidirectional formatting character.
+bool HasTerminalControls(std::string_view utf8);
 
 }  // namespace base
 

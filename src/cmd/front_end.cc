@@ -16,6 +16,7 @@
 #include "archive/progress_line.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "host/output_dir.h"
 #include "volume/volume.h"
 #include "volume/zip_disk.h"
@@ -305,13 +306,17 @@ void ExtractVolume(const std::vector<VolumeEntry>& entries, MemberFilter& filter
                    Extraction& run) {
   for (const VolumeEntry& entry : entries) {
     if (!PicksEntry(filter, entry)) continue;
-    // The volume's names are CP437 shown as UTF-8; the run takes them stored.
+    // The volume's names are host names (UTF-8): a FAT image's CP437 ones
+    // converted, a CD's Rock Ridge or Joliet ones as they are. The run
+    // takes them stored in CP437 and keeps the UTF-8 name on the host, so
+    // two names that differ only in what CP437 cannot show stay two files.
     const std::string stored = base::Cp437FromUtf8(entry.path);
+    const std::string utf8 = base::IsValidUtf8(entry.path) ? entry.path : "";
     if (entry.error != 0) {
-      run.RefuseMember(stored, base::DosErrorText(entry.error));
+      run.RefuseMember(stored, base::DosErrorText(entry.error), utf8);
       continue;
     }
-    if (!run.StartMember(stored, entry.folder) || entry.folder) continue;
+    if (!run.StartMember(stored, entry.folder, utf8) || entry.folder) continue;
     base::Result<std::unique_ptr<volume::File>> file = entry.volume->Open(entry.path);
     run.ShowProgressOf(file.ok() ? (*file)->size() : 0);
     bool write_failed = false;

@@ -393,7 +393,8 @@ TEST_F(ZipTest, DirectoryEdgeCases) {
 }
 
 // Names stored as UTF-8: flag bit 11, or a Unicode Path extra field whose
-// CRC-32 matches the stored name. Host names are UTF-8; DOS sees CP437.
+// CRC-32 matches the stored name. Host names are UTF-8, as stored; DOS
+// sees CP437 (a short name for one CP437 cannot show).
 TEST_F(ZipTest, Utf8Names) {
   auto unicode_path = [](const std::string& stored, const std::string& utf8, std::uint32_t crc) {
     (void)stored;
@@ -420,7 +421,9 @@ TEST_F(ZipTest, Utf8Names) {
       {"flagged but not UTF-8: CP437", not_utf8, "CAF\xC3\x89.TXT"},
       {"Unicode Path extra field", with_path, "CAF\xC3\x89.TXT"},
       {"Unicode Path of another name", stale_path, "CAFE.TXT"},
-      {"characters DOS cannot show", outside_cp437, "__.TXT"},
+      // Kept as stored: as "__.TXT" it would be one file with any other
+      // two such characters.
+      {"characters DOS cannot show", outside_cp437, "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},
   };
   for (const Case& c : cases) {
     Disks disks;

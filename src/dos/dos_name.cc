@@ -156,6 +156,17 @@ const std::vector<DosEntry>& FolderView::entries() const {
 }
 
 const DosEntry* FolderView::Find(std::string_view component) const {
+  return Lookup(Cp437ToHostName(component), base::AsciiUpper(component));
+}
+
+const DosEntry* FolderView::FindHostName(std::string_view host_name) const {
+  std::optional<std::string> dos_key = HostNameToCp437(host_name);
+  if (dos_key) *dos_key = base::AsciiUpper(*dos_key);
+  return Lookup(std::string(host_name), dos_key);
+}
+
+const DosEntry* FolderView::Lookup(const std::string& host_name,
+                                   const std::optional<std::string>& dos_key) const {
   if (!indexed_) {
     for (const DosEntry& entry : all_) Index(entry);
     indexed_ = true;
@@ -164,17 +175,15 @@ const DosEntry* FolderView::Find(std::string_view component) const {
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &it->second;
   };
-  const std::string host_name = Cp437ToHostName(component);
   const Matches* host = matches(host_name);
   if (host != nullptr && host->host != nullptr) return host->host;
   // The first in DOS order whose DOS name or host name equals it without
   // regard to case.
-  const std::string dos_key = base::AsciiUpper(component);
-  const Matches* dos = dos_key == host_name ? host : matches(dos_key);
+  const Matches* dos = !dos_key ? nullptr : *dos_key == host_name ? host : matches(*dos_key);
   const std::string folded_key = base::AsciiUpper(host_name);
   const Matches* folded = folded_key == host_name ? host
-                          : folded_key == dos_key ? dos
-                                                  : matches(folded_key);
+                          : dos_key && folded_key == *dos_key ? dos
+                                                              : matches(folded_key);
   const DosEntry* found = nullptr;
   for (const DosEntry* candidate : {dos ? dos->dos : nullptr, folded ? folded->folded : nullptr}) {
     if (candidate != nullptr && (found == nullptr || DosOrder(candidate->name, found->name))) {

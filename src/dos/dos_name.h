@@ -88,6 +88,11 @@ class FolderView {
   const std::vector<DosEntry>& entries() const;
   // The entry a typed component names, as FindComponent finds it.
   const DosEntry* Find(std::string_view component) const;
+  // The entry a host name (UTF-8) answers to the same way: that host name,
+  // else the first in DOS order whose host name equals it without regard
+  // to case or whose DOS name is its CP437 form in upper case. A name
+  // CP437 cannot show is matched by host name only.
+  const DosEntry* FindHostName(std::string_view host_name) const;
   // A new host entry of the folder; its DOS view.
   DosEntry Add(const host::DirEntry& entry);
 
@@ -97,6 +102,10 @@ class FolderView {
   std::optional<std::string> Claim(std::string_view host_name);
   // Makes the entry found by its names.
   void Index(const DosEntry& entry) const;
+  // The entry of that host name, else the first in DOS order of that DOS
+  // name (when dos_key has one) or of that host name in upper case.
+  const DosEntry* Lookup(const std::string& host_name,
+                         const std::optional<std::string>& dos_key) const;
 
   std::unordered_set<std::string> taken_;
   ShortNamer namer_;

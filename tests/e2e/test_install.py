@@ -327,6 +327,36 @@ class InstallTest(common.E2ETest):
         screen = s.wait_text(NO_MATCH.rstrip())
         self.assertGreaterEqual(screen.find(NO_MATCH.rstrip()), 1)
 
+    def test_names_dos_cannot_show_stay_apart_and_case_twins_fail(self):
+        # Made on Linux: nine names that differ only in Polish letters, two
+        # that differ only in case. Each file holds its own name.
+        src = self.folder("names")
+        polish = ["za\u017c" + c + ".txt" for c in "a\u0105c\u0107e\u0119l\u0142n"]
+        names = polish + ["README.TXT", "readme.txt"]
+        for name in names:
+            with open(os.path.join(src, name), "w", encoding="utf-8") as f:
+                f.write(name)
+        subprocess.run(["zip", "-q", os.path.join(self.disk, "NAMES.ZIP")] + names,
+                       cwd=src, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        write_catalogue(self.disk, ["NAMES.ZIP names made on Linux"])
+        s = self.menu()
+        self.choose(s, 1, "C:\\NAMES")
+        # The twin is a failure: named with the file it is one with under
+        # DOS, counted, and the menu waits for a key before it goes on.
+        screen = s.wait_text("Press any key to continue.")
+        self.assertIn("Skipped: readme.txt (the same name under DOS as README.TXT before it)",
+                      screen.text())
+        self.assertIn("10 file(s) extracted, 1 failed.", screen.text())
+        self.assertNotIn("Overwrite", screen.text())
+        dest = os.path.join(self.c, "NAMES")
+        got = {}
+        for name in os.listdir(dest):
+            with open(os.path.join(dest, name), encoding="utf-8") as f:
+                got[name] = f.read()
+        self.assertEqual(got, {name: name for name in polish + ["README.TXT"]})
+        s.send("x")
+        s.wait_text(VIEW_PROMPT)
+
     def test_destination_answers(self):
         os.makedirs(os.path.join(self.c, "GAMES"))
         cases = [
