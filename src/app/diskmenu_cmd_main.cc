@@ -16,6 +16,7 @@
 #include "dos/drives.h"
 #include "host/exit_path.h"
 #include "host/output_dir.h"
+#include "host/redirected_stream.h"
 #include "archive/zip/inflater.h"
 
 extern char** environ;
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   host::RemovePendingFileOnSignals();
   if (!args.empty() && cmd::IsFrontEndVerb(args[0])) {
     cmd::TerminalAnswers answers;
-    return cmd::RunFrontEnd(args, std::cout, std::cerr, answers);
+    return cmd::RunFrontEnd(args, std::cout, std::cerr, answers,
+                            host::TerminalColumns(STDOUT_FILENO));
   }
   if (args.empty() || !IsSwitch(args[0])) {
     std::cerr << "diskmenu-cmd: expected /C <command line>, or x, l or t FILE (see --help)\n";
@@ -108,5 +110,6 @@ int main(int argc, char** argv) {
   }
   dos::Drives drives = dos::Drives::FromEnvironment(environment, cwd);
   cmd::TerminalAnswers answers;
-  return cmd::RunCommandLine(line, drives, std::cout, answers, environment);
+  return cmd::RunCommandLine(line, drives, std::cout, answers, environment,
+                             host::TerminalColumns(STDOUT_FILENO));
 }

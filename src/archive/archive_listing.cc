@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "archive/archive_formats.h"
 #include "archive/extraction.h"
+#include "archive/member_name.h"
 
 namespace cmd {
 
@@ -33,38 +34,15 @@ ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& forma
   return listing;
 }
 
-void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run) {
-  ExtractMembers(input, *format.open_reader(input), run);
+void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run,
+                    MemberFilter* filter) {
+  ExtractMembers(input, *format.open_reader(input), run, filter);
 }
 
-void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run) {
-  const ReadStatus& status = reader.status();
-  switch (status.kind()) {
-    case ReadStatus::kSpansDisks:
-      run.Fatal(run.archive_name() + " spans several disks.");
-      return;
-    case ReadStatus::kUnreadable:
-      run.Fatal("Cannot read the archive: " + status.words() + ".");
-      return;
-    default:
-      break;
-  }
-  // After a write failure ends the run, the members left still pass
-  // through the run, which counts them as not extracted.
-  for (std::size_t i = 0; i < reader.count(); ++i) {
-    const ListedMember member = reader.Member(i);
-    if (!member.problem.empty()) {
-      run.RefuseMember(member.name, member.problem);
-      continue;
-    }
-    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
-    const DecodeStatus decoded =
-        reader.Decode(input, i, [&run](std::string_view piece) { return run.Write(piece); });
-    if (decoded == DecodeStatus::kStopped) continue;  // reported by the run
-    std::string failure = decoded.why();
-    if (!decoded.ok() && failure.empty()) failure = "data is corrupt";
-    run.EndMember(failure, member.verb, member.mtime);
-  }
+namespace {
+
+// What the reader found wrong with the archive, once its members are done.
+void ReportDamage(const ReadStatus& status, Extraction& run) {
   // What the directory's damage took is unknown, whatever the run did.
   if (status.kind() == ReadStatus::kDirectoryDamaged) {
     run.Fatal("The archive's directory is damaged.");
@@ -85,6 +63,51 @@ void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extra
     default:  // a member cut short fails on its own
       break;
   }
+}
+
+}  // namespace
+
+void ReportUnmatched(const MemberFilter& filter, Extraction& run) {
+  for (const std::string& spec : filter.Unmatched()) {
+    run.Fatal("No member matches " + PrintableName(spec) + ".");
+  }
+}
+
+void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run,
+                    MemberFilter* filter) {
+  const ReadStatus& status = reader.status();
+  switch (status.kind()) {
+    case ReadStatus::kSpansDisks:
+      run.Fatal(run.archive_name() + " spans several disks.");
+      return;
+    case ReadStatus::kUnreadable:
+      run.Fatal("Cannot read the archive: " + status.words() + ".");
+      return;
+    default:
+      break;
+  }
+  // After a write failure ends the run, the members left still pass
+  // through the run, which counts them as not extracted.
+  for (std::size_t i = 0; i < reader.count(); ++i) {
+    const ListedMember member = reader.Member(i);
+    if (filter != nullptr && !filter->Picks(member.name, member.is_folder)) continue;
+    if (!member.problem.empty()) {
+      run.RefuseMember(member.name, member.problem);
+      continue;
+    }
+    if (!run.StartMember(member.name, member.is_folder) || member.is_folder) continue;
+    run.ShowProgressOf(member.size);
+    const DecodeStatus decoded =
+        reader.Decode(input, i, [&run](std::string_view piece) { return run.Write(piece); });
+    if (decoded == DecodeStatus::kStopped) continue;  // reported by the run
+    std::string failure = decoded.why();
+    if (!decoded.ok() && failure.empty()) failure = "data is corrupt";
+    run.EndMember(failure, member.verb, member.mtime);
+  }
+  const bool stopped = run.stopped();
+  ReportDamage(status, run);
+  // A name typed that picked nothing, unless the run ended before it could.
+  if (filter != nullptr && !stopped) ReportUnmatched(*filter, run);
 }
 
 std::optional<std::size_t> FindMember(const ArchiveListing& listing, std::string_view dos_path) {

@@ -20,6 +20,7 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "archive/member_filter.h"
 #include "archive/member_reader.h"
 
 namespace cmd {
@@ -51,9 +52,16 @@ ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& forma
 // Unpacks every member of the archive, of a format known already, through
 // the run: each member's name checked, a refused one reported, the others
 // written, then what the reader found wrong with the archive.
-void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run);
+// With a filter, only the members it picks; a specification that picked
+// nothing is then said ("No member matches README.DOC.") and fails the run.
+void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run,
+                    MemberFilter* filter = nullptr);
 // The same over a reader opened already.
-void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run);
+void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run,
+                    MemberFilter* filter = nullptr);
+// The specifications of `filter` that picked nothing, each said in the
+// run's words and failing it.
+void ReportUnmatched(const MemberFilter& filter, Extraction& run);
 
 // The index of the member whose DOS path is `dos_path` ("FILE_ID.DIZ",
 // "DOCS\README.TXT"), compared without regard to case; nullopt when there

@@ -74,7 +74,8 @@ int PrintListing(const ArchiveListing& listing, std::ostream& out) {
 }
 
 int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool keep_folders,
-                std::string_view archive_name, std::ostream& out) {
+                std::string_view archive_name, std::ostream& out, MemberFilter* filter,
+                bool quiet, ProgressLine* progress) {
   if (listing.members.empty() && !listing.damage.empty()) {
     PrintDamage(listing, out);
     return 1;
@@ -82,24 +83,36 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
   int tested = 0, failed = 0;
   for (std::size_t i = 0; i < listing.members.size(); ++i) {
     const ListedMember& m = listing.members[i];
+    if (filter != nullptr && !filter->Picks(m.name, m.is_folder)) continue;
     MemberName checked;
     std::string why = CheckMember(m.name, m.is_folder, keep_folders, checked);
     // A folder entry holds nothing to test, unless extraction refuses it.
     if (why.empty()) why = m.problem;
     if (m.is_folder && why.empty()) continue;
     if (why.empty()) {
-      const base::DecodeStatus status =
-          DecodeMember(input, listing, i, [](std::string_view) { return true; });
+      if (progress != nullptr) progress->Start(base::Cp437ToUtf8(m.name), m.size);
+      const base::DecodeStatus status = DecodeMember(input, listing, i, [progress](std::string_view piece) {
+        if (progress != nullptr) progress->Advance(piece.size());
+        return true;
+      });
+      if (progress != nullptr) progress->End();
       if (!status.ok()) why = status.why();
     }
     ++tested;
     if (!why.empty()) ++failed;
+    if (quiet && why.empty()) continue;
     PrintLine(out, " Testing: " + base::Cp437ToUtf8(m.name) + "  " + (why.empty() ? "OK" : why));
   }
   if (!listing.damage.empty()) PrintDamage(listing, out);
+  if (filter != nullptr) {
+    for (const std::string& spec : filter->Unmatched()) {
+      PrintLine(out, "No member matches " + base::Cp437ToUtf8(spec) + ".");
+      ++failed;
+    }
+  }
   const std::string name(archive_name);
   if (failed == 0 && listing.damage.empty()) {
-    PrintLine(out, "No errors detected in " + name + ".");
+    if (!quiet) PrintLine(out, "No errors detected in " + name + ".");
     return 0;
   }
   PrintLine(out, Format("%d of %d member(s) failed in ", failed, tested) + name + ".");

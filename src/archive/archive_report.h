@@ -16,6 +16,8 @@
 #include "base/archive_input.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
+#include "archive/member_filter.h"
+#include "archive/progress_line.h"
 
 namespace cmd {
 
@@ -52,9 +54,13 @@ Totals TotalsOf(const ArchiveListing& listing);
 // extraction would refuse (its name, a link, encryption) fails with that
 // reason. `keep_folders`: names are checked as the format's extraction
 // checks them. Exit status 0 when every member is whole, 1 otherwise.
-// `archive_name` is for the summary line.
+// `archive_name` is for the summary line. With a filter, only the members
+// it picks, and a name that picked nothing is said and fails the test;
+// quiet: only the members that fail, and the summary when one did;
+// progress: where a long member's progress shows (null: nowhere).
 int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool keep_folders,
-                std::string_view archive_name, std::ostream& out);
+                std::string_view archive_name, std::ostream& out, MemberFilter* filter = nullptr,
+                bool quiet = false, ProgressLine* progress = nullptr);
 
 }  // namespace cmd
 

@@ -36,7 +36,17 @@ Extraction::Extraction(SafeWriter& writer, std::ostream& out, bool keep_folders)
     : writer_(writer), out_(out), keep_folders_(keep_folders),
       raised_limit_(host::RaisedDescriptorLimit::kHardLimit), max_waiting_(MaxWaiting()) {}
 
+std::string Extraction::Shown(std::string name) const {
+  if (separator_ != '\\') std::replace(name.begin(), name.end(), '\\', separator_);
+  return name;
+}
+
+void Extraction::ShowProgressOf(std::uint64_t size) {
+  if (progress_ != nullptr && target_.file) progress_->Start(current_.shown, size);
+}
+
 void Extraction::Line(const std::string& text) {
+  if (progress_ != nullptr) progress_->End();
   out_ << base::PrintableText(text) << "\n";
   unflushed_ = true;
   FlushIfDue();
@@ -58,7 +68,7 @@ void Extraction::RefuseMember(std::string_view stored_name,
     if (!fatal_) ++not_extracted_;
     return;
   }
-  Line("  Skipped: " + PrintableName(stored_name) + " (" + reason + ")");
+  Line("  Skipped: " + Shown(PrintableName(stored_name)) + " (" + reason + ")");
   ++failed_;
 }
 
@@ -73,6 +83,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     RefuseMember(stored_name, reason);
     return false;
   }
+  current_.shown = Shown(std::move(current_.shown));
   if (current_.file.empty()) {  // a folder entry
     std::string failure = writer_.MakeFolders(current_);
     if (!failure.empty()) {
@@ -85,7 +96,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     case SafeWriter::Start::kWrite:
       return true;
     case SafeWriter::Start::kSkipped:
-      Line("  Kept: " + current_.shown + " (not replaced)");
+      if (!quiet_) Line("  Kept: " + current_.shown + " (not replaced)");
       ++kept_;
       stopped_ = writer_.stopped();  // the user stopped the run at the question
       return false;
@@ -110,6 +121,7 @@ bool Extraction::Write(std::string_view data) {
   if (!target_.file) return false;
   FlushIfDue();  // the lines before a long member show while it is written
   int error = target_.file->Write(data).error();
+  if (progress_ != nullptr) progress_->Advance(data.size());
   if (error == 0) return true;
   WriteFailed(error);
   return false;
@@ -130,7 +142,8 @@ void Extraction::EndMember(const std::string& failure, std::string_view verb,
     WriteFailed(error);
     return;
   }
-  Line("  " + std::string(verb) + ": " + current_.shown);
+  if (progress_ != nullptr) progress_->End();
+  if (!quiet_) Line("  " + std::string(verb) + ": " + current_.shown);
   ++written_;
   waiting_.push_back({std::move(target_), current_.shown});
   target_ = Target();
@@ -190,7 +203,7 @@ void Extraction::PlaceBatch(std::vector<Waiting> batch,
       case SafeWriter::Placed::kPlaced:
         break;
       case SafeWriter::Placed::kKept:
-        Line("  Kept: " + w.shown + " (not replaced)");
+        if (!quiet_) Line("  Kept: " + w.shown + " (not replaced)");
         --written_;
         ++kept_;
         break;
@@ -229,7 +242,7 @@ int Extraction::Finish() {
   std::string summary = std::to_string(written_) + " file(s) extracted";
   if (kept_ > 0) summary += ", " + std::to_string(kept_) + " kept";
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
-  Line(summary + ".");
+  if (!quiet_ || failed_ > 0 || not_extracted_ > 0) Line(summary + ".");
   FlushOutput();
   // A run stopped at a question (Esc) fails none, but leaves members out.
   return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "archive/member_name.h"
+#include "archive/progress_line.h"
 #include "archive/safe_writer.h"
 #include "host/batch_flush.h"
 #include "host/output_dir.h"
@@ -51,6 +52,18 @@ class Extraction {
                  std::int64_t mtime);
   // An error that ends the run (unreadable archive): reported as a line.
   void Fatal(const std::string& message);
+
+  // Output options of the front end. quiet: only what failed is said
+  // (no line for a member written or kept, the summary only when something
+  // failed). separator: what the lines show between folders ('\\' as DOS
+  // does, '/' for host paths). progress: where a long member's progress
+  // shows (ShowProgressOf); null for none.
+  void set_quiet(bool quiet) { quiet_ = quiet; }
+  void set_separator(char separator) { separator_ = separator; }
+  void set_progress(ProgressLine* progress) { progress_ = progress; }
+  // The member started is `size` bytes long: its progress shows while it
+  // is written, when that takes long.
+  void ShowProgressOf(std::uint64_t size);
 
   // The archive's file name for messages about the whole archive
   // ("GAME.ZIP spans several disks."), UTF-8.
@@ -98,6 +111,9 @@ class Extraction {
   // A write on the destination failed: the member is gone, the run ends.
   void WriteFailed(int error);
 
+  // A name as the lines show it, with the run's separator.
+  std::string Shown(std::string name) const;
+
   SafeWriter& writer_;
   std::ostream& out_;
   bool keep_folders_;
@@ -120,6 +136,9 @@ class Extraction {
   bool fatal_ = false;
   bool unflushed_ = false;  // lines printed since the last flush
   std::chrono::steady_clock::time_point last_flush_{};
+  bool quiet_ = false;
+  char separator_ = '\\';
+  ProgressLine* progress_ = nullptr;
 };
 
 }  // namespace cmd

@@ -5,6 +5,8 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_report.h"
 #include "archive/extraction.h"
+#include "archive/member_filter.h"
+#include "archive/progress_line.h"
 #include "base/cp437.h"
 
 namespace cmd {
@@ -17,12 +19,16 @@ std::string ArchiveName(const Found& found) {
 }
 
 int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const Found& found,
-                base::ArchiveInput& archive, std::ostream& out, AnswerSource& answers) {
+                base::ArchiveInput& archive, std::ostream& out, AnswerSource& answers,
+                const ArchiveRequest& request) {
   SafeWriter writer(dir, out, answers);
+  ProgressLine progress(out, request.progress_columns);
   Extraction run(writer, out, format.keeps_folders);
+  run.set_progress(&progress);
   PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
   run.set_archive_name(ArchiveName(found));
-  ExtractArchive(archive, format, run);
+  MemberFilter filter(request.specs);
+  ExtractArchive(archive, format, run, &filter);
   return run.Finish();
 }
 
@@ -32,12 +38,14 @@ int ExtractFound(const ArchiveFormat& format, const Found& found, base::ArchiveI
                  const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
   std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
   if (!dir) return 1;
-  return ExtractInto(*dir, format, found, archive, out, answers);
+  return ExtractInto(*dir, format, found, archive, out, answers, ArchiveRequest());
 }
 
 int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
-                      const std::string& archive, const std::string& destination,
-                      const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
+                      const ArchiveRequest& request, const dos::Drives& drives,
+                      std::ostream& out, AnswerSource& answers) {
+  const std::string& archive = request.archive;
+  const std::string& destination = request.destination;
   Found found;
   std::unique_ptr<base::ArchiveInput> input;
   const std::vector<std::string> extensions(format.extensions.begin(), format.extensions.end());
@@ -49,19 +57,34 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
   }
   switch (action) {
     case ArchiveAction::kExtract: {
-      if (destination.empty()) return ExtractFound(format, found, *input, drives, out, answers);
-      std::unique_ptr<host::OutputDirectory> dir = OpenDestination(drives, destination, out);
+      std::unique_ptr<host::OutputDirectory> dir = destination.empty()
+                                                        ? OpenCurrent(drives, out)
+                                                        : OpenDestination(drives, destination, out);
       if (!dir) return 1;
-      return ExtractInto(*dir, format, found, *input, out, answers);
+      return ExtractInto(*dir, format, found, *input, out, answers, request);
     }
     case ArchiveAction::kList: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
-      return PrintListing(ListArchive(*input, format), out);
+      ArchiveListing listing = ListArchive(*input, format);
+      MemberFilter filter(request.specs);
+      if (!filter.all()) {
+        std::erase_if(listing.members, [&filter](const ListedMember& member) {
+          return !filter.Picks(member.name, member.is_folder);
+        });
+      }
+      int status = PrintListing(listing, out);
+      for (const std::string& spec : filter.Unmatched()) {
+        PrintLine(out, "No member matches " + base::Cp437ToUtf8(spec) + ".");
+        status = 1;
+      }
+      return status;
     }
     case ArchiveAction::kTest: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
+      ProgressLine progress(out, request.progress_columns);
+      MemberFilter filter(request.specs);
       return TestArchive(*input, ListArchive(*input, format), format.keeps_folders,
-                         ArchiveName(found), out);
+                         ArchiveName(found), out, &filter, /*quiet=*/false, &progress);
     }
   }
   return 1;

@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/archive_input.h"
 #include "archive/archive_formats.h"
@@ -19,12 +20,21 @@ namespace cmd {
 
 enum class ArchiveAction { kExtract, kList, kTest };
 
-// Runs one action on the archive typed as `archive` (a name typed without
-// extension is also tried with the format's own); `destination` ("" for
-// the current directory) only for kExtract. The exit status.
+// What a command line asks of one archive.
+struct ArchiveRequest {
+  std::string archive;      // as typed; without extension also tried with the format's own
+  std::string destination;  // "" for the current directory; only to unpack
+  // File specifications ("*.DOC", "DOCS\README.TXT"): only the members
+  // they pick (archive/member_filter.h); none for all of them.
+  std::vector<std::string> specs;
+  int progress_columns = 0;  // the terminal's width, for progress; 0: none
+};
+
+// Runs one action on the archive of a request. The exit status; 1 also
+// when a specification picked nothing.
 int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
-                      const std::string& archive, const std::string& destination,
-                      const dos::Drives& drives, std::ostream& out, AnswerSource& answers);
+                      const ArchiveRequest& request, const dos::Drives& drives,
+                      std::ostream& out, AnswerSource& answers);
 
 // Unpacks an archive already found and opened (a self-extractor run by its
 // name) into the current directory.

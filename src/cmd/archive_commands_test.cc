@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #include "test_support/cmd_test_util.h"
 
@@ -213,6 +214,52 @@ TEST(ArchiveCommandsTest, ADestinationThatCannotBeUsedMakesNothing) {
     EXPECT_EQ(RunLine(f.disks, c.line, &output), 1) << c.line << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.line << output;
     EXPECT_EQ(TreeOf(f.disks.dest), std::set<std::string>{"README"}) << c.line;
+  }
+}
+
+// File specifications after the archive, as the DOS programs took them:
+// DOS wildcards, case-blind, a bare name in any folder; a word ending in
+// '\\', with a drive or naming a folder that is there is the destination.
+// Folders are kept or flattened as the format's command does.
+TEST(ArchiveCommandsTest, FileSpecificationsPickTheMembers) {
+  Formats f;
+  struct Case {
+    const char* rest;  // after the command and the archive
+    std::set<std::string> flat, kept;  // the destination's tree: PKUNZIP / ARCE, LHA x / ARJ x
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"*.TXT", {"GOOD.TXT", "GUIDE.TXT"}, {"GOOD.TXT", "DOCS", "DOCS/GUIDE.TXT"}, 0, ""},
+      {"guide.txt data.bin", {"GUIDE.TXT", "DATA.BIN"}, {"DATA.BIN", "DOCS", "DOCS/GUIDE.TXT"}, 0, ""},
+      {"DOCS\\G*.*", {"GUIDE.TXT"}, {"DOCS", "DOCS/GUIDE.TXT"}, 0, ""},
+      {"C:\\OUT\\ GOOD.TXT", {"OUT", "OUT/GOOD.TXT"}, {"OUT", "OUT/GOOD.TXT"}, 0, ""},
+      {"HERE GOOD.TXT", {"HERE", "HERE/GOOD.TXT"}, {"HERE", "HERE/GOOD.TXT"}, 0, ""},  // a folder there
+      {"GOOD.TXT README.DOC", {"GOOD.TXT"}, {"GOOD.TXT"}, 1, "No member matches README.DOC."},
+      {"?.TXT", {}, {}, 1, "No member matches ?.TXT."},
+  };
+  for (const Formats::Made& m : f.made) {
+    // ARC holds no folders: its cases would be other ones.
+    for (const Case& c : m.name == "G.ARC" ? std::span<const Case>() : std::span<const Case>(cases)) {
+      std::filesystem::remove_all(f.disks.dest);
+      std::filesystem::create_directories(f.disks.dest + "/HERE");
+      std::string output;
+      const std::string line = m.extract + " A:" + m.name + " " + c.rest;
+      EXPECT_EQ(RunLine(f.disks, line, &output), c.status) << line << output;
+      std::set<std::string> want = m.folders ? c.kept : c.flat;
+      want.insert("HERE");
+      EXPECT_EQ(TreeOf(f.disks.dest), want) << line << output;
+      EXPECT_NE(output.find(c.says), std::string::npos) << line << output;
+    }
+    // Listing and testing take them too.
+    std::string listed, tested;
+    EXPECT_EQ(RunLine(f.disks, m.list + " A:" + m.name + " *.bin", &listed), 0) << listed;
+    EXPECT_NE(listed.find("DATA.BIN"), std::string::npos) << m.name << listed;
+    EXPECT_EQ(listed.find("GOOD.TXT"), std::string::npos) << m.name << listed;
+    EXPECT_EQ(RunLine(f.disks, m.test + " A:" + m.name + " GOOD.TXT NONE.TXT", &tested), 1) << tested;
+    EXPECT_NE(tested.find("GOOD.TXT"), std::string::npos) << m.name << tested;
+    EXPECT_EQ(tested.find("DATA.BIN"), std::string::npos) << m.name << tested;
+    EXPECT_NE(tested.find("No member matches NONE.TXT."), std::string::npos) << m.name << tested;
   }
 }
 

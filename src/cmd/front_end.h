@@ -1,9 +1,15 @@
 // diskmenu-cmd at a Linux shell prompt, beside the DOS forms: host paths
 // instead of DOS ones.
 //
-//   diskmenu-cmd x FILE [-d DIR] [-o|-n]   unpack into DIR (default: here)
-//   diskmenu-cmd l FILE                    list
-//   diskmenu-cmd t FILE                    test: decode and check, write nothing
+//   diskmenu-cmd x [-d DIR] [-o|-n] [-q] [-p] FILE [NAME...]
+//                                          unpack into DIR (default: here)
+//   diskmenu-cmd l FILE [NAME...]          list
+//   diskmenu-cmd t [-q] FILE [NAME...]     test: decode and check, write nothing
+//
+// NAMEs pick members (archive/member_filter.h); -q says only what fails,
+// -p writes the members' bytes to standard output and nothing else there.
+// Every format and volume kind is listed in one form (size, date as
+// YYYY-MM-DD HH:MM, host path with '/'); x shows host paths too.
 //
 // FILE is any archive or self-extractor the extractors read, or a volume
 // file (a disk image, a zipped disk, a CD image), whose files are listed,
@@ -35,9 +41,11 @@ std::string FrontEndUsage();
 
 // Runs the front end on `args` (the verb first). Output lines to `out`,
 // complaints about the command line to `err`; `answers` for the question
-// about an existing file. The exit status.
+// about an existing file. progress_columns: the width of the terminal `out`
+// goes to, for the progress of long members; 0 when it is no terminal (no
+// progress). The exit status.
 int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                AnswerSource& answers);
+                AnswerSource& answers, int progress_columns = 0);
 
 }  // namespace cmd
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "test_support/cd_image_util.h"
@@ -118,6 +120,12 @@ TEST_F(FrontEndTest, EveryKindListsTestsAndUnpacksIntoTheFolderNamed) {
     Outcome listed = FrontEnd({"l", kind.file});
     EXPECT_EQ(listed.status, 0) << kind.file << listed.out << listed.err;
     EXPECT_NE(listed.out.find("README.TXT"), std::string::npos) << kind.file << listed.out;
+    // One form for every kind: host paths with '/', dates as YYYY-MM-DD HH:MM.
+    EXPECT_EQ(listed.out.find('\\'), std::string::npos) << kind.file << listed.out;
+    EXPECT_NE(listed.out.find("      Size  Date              Name"), std::string::npos) << listed.out;
+    if (kind.tree.count("DOCS/GUIDE.TXT") != 0) {
+      EXPECT_NE(listed.out.find("DOCS/GUIDE.TXT"), std::string::npos) << kind.file << listed.out;
+    }
     Outcome tested = FrontEnd({"t", kind.file});
     EXPECT_EQ(tested.status, 0) << kind.file << tested.out << tested.err;
     EXPECT_NE(tested.out.find("No errors detected in "), std::string::npos) << tested.out;
@@ -127,6 +135,16 @@ TEST_F(FrontEndTest, EveryKindListsTestsAndUnpacksIntoTheFolderNamed) {
     EXPECT_EQ(unpacked.status, 0) << kind.file << unpacked.out << unpacked.err;
     EXPECT_EQ(TreeOf(out), kind.tree) << kind.file << unpacked.out;
     EXPECT_EQ(ReadFile(out + "/README.TXT"), "Read me.\r\n") << kind.file;
+    EXPECT_EQ(unpacked.out.find('\\'), std::string::npos) << kind.file << unpacked.out;
+    // A bare name picks the member in any folder, of every kind.
+    const std::string picked = out + "-picked";
+    unpacked = FrontEnd({"x", kind.file, "-d", picked, "guide.txt"});
+    if (kind.tree.count("DOCS/GUIDE.TXT") != 0) {
+      EXPECT_EQ(unpacked.status, 0) << kind.file << unpacked.out;
+      EXPECT_EQ(TreeOf(picked), (std::set<std::string>{"DOCS", "DOCS/GUIDE.TXT"})) << kind.file << unpacked.out;
+    } else {
+      EXPECT_EQ(unpacked.status, 1) << kind.file << unpacked.out;
+    }
   }
   if (std::filesystem::is_directory(kCorpus)) {
     // A self-extractor made by a DOS archiver.
@@ -134,6 +152,92 @@ TEST_F(FrontEndTest, EveryKindListsTestsAndUnpacksIntoTheFolderNamed) {
     EXPECT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
     EXPECT_FALSE(TreeOf(temp_ / "sfx").empty());
   }
+}
+
+// The front end's options and member names, on one ZIP: -dDIR glued, -q,
+// -p, --, names and wildcards (case-blind, a bare name in any folder), a
+// name that matches nothing.
+TEST_F(FrontEndTest, OptionsAndMemberNames) {
+  WriteFile(src_ + "/PLAN.DOC", "plan\r\n");
+  const std::string zip = Make("G.ZIP", "zip -q -r ../G.ZIP README.TXT DOCS PLAN.DOC");
+  const std::string out = temp_ / "out";
+  const std::string guide(4000, 'g');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::set<std::string> tree;  // what lands in `out`
+    std::string stdout_is;       // "*": anything; otherwise exactly
+    std::string says;            // in stdout (or stderr with -p)
+  };
+  const std::set<std::string> all = {"README.TXT", "DOCS", "DOCS/GUIDE.TXT", "PLAN.DOC"};
+  const Case cases[] = {
+      {{"x", "-d" + out, zip}, 0, all, "*", "  Inflating: DOCS/GUIDE.TXT"},
+      {{"x", zip, "-d", out, "*.TXT"}, 0, {"README.TXT", "DOCS", "DOCS/GUIDE.TXT"}, "*", "2 file(s)"},
+      {{"x", zip, "-d", out, "readme.txt"}, 0, {"README.TXT"}, "*", "1 file(s)"},
+      {{"x", zip, "-d", out, "docs/guide.txt"}, 0, {"DOCS", "DOCS/GUIDE.TXT"}, "*", ""},
+      {{"x", zip, "-d", out, "DOCS\\*.*"}, 0, {"DOCS", "DOCS/GUIDE.TXT"}, "*", ""},
+      {{"x", zip, "-d", out, "*.*"}, 0, all, "*", "3 file(s)"},
+      {{"x", zip, "-d", out, "README.DOC"}, 1, {}, "*", "No member matches README.DOC."},
+      {{"x", zip, "-d", out, "?.DOC", "PLAN.DOC"}, 1, {"PLAN.DOC"}, "*", "No member matches ?.DOC."},
+      {{"x", "-q", zip, "-d", out}, 0, all, "", ""},
+      {{"x", "-q", zip, "-d", out, "*.DOC", "NOPE"}, 1, {"PLAN.DOC"}, "No member matches NOPE.\n", ""},
+      {{"x", "-d", out, zip, "--", "-o"}, 1, {}, "*", "No member matches -o."},
+      {{"x", "-p", zip, "readme.txt"}, 0, {}, "Read me.\r\n", ""},
+      {{"x", "-p", zip, "*.TXT"}, 0, {}, "Read me.\r\n" + guide, ""},
+      {{"x", "-p", zip, "NOPE"}, 1, {}, "", "No member matches NOPE."},
+      {{"l", zip, "*.txt"}, 0, {}, "*", "DOCS/GUIDE.TXT"},
+      {{"l", zip, "NOPE"}, 1, {}, "*", "No member matches NOPE."},
+      {{"t", zip, "plan.doc"}, 0, {}, "*", " Testing: PLAN.DOC  OK"},
+      {{"t", "-q", zip}, 0, {}, "", ""},
+      {{"t", "-q", zip, "NOPE"}, 1, {}, "*", "No member matches NOPE."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(out);
+    const Outcome run = FrontEnd(c.args);
+    const std::string name = c.args[0] + " " + c.args.back();
+    EXPECT_EQ(run.status, c.status) << name << run.out << run.err;
+    EXPECT_EQ(std::filesystem::exists(out) ? TreeOf(out) : std::set<std::string>(), c.tree)
+        << name << run.out;
+    if (c.stdout_is != "*") EXPECT_EQ(run.out, c.stdout_is) << name << run.err;
+    const bool print = std::find(c.args.begin(), c.args.end(), "-p") != c.args.end();
+    EXPECT_NE((print ? run.err : run.out).find(c.says), std::string::npos) << name << run.out << run.err;
+    if (c.args[0] == "l" && c.status == 0) {
+      EXPECT_EQ(run.out.find("PLAN.DOC"), std::string::npos) << run.out;
+      EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n +4000  \d{4}-\d\d-\d\d \d\d:\d\d  DOCS/GUIDE\.TXT\n)")))
+          << run.out;
+    }
+  }
+}
+
+// A ZIP of one disk image and its readme is read as the image's disk; the
+// readme beside the image is listed after the image's files, tested and
+// unpacked into the same folder, an existing one asked about as any other.
+TEST_F(FrontEndTest, TheReadmeBesideAZippedImageIsKept) {
+  Make("D.IMG", "mformat -C -i ../D.IMG -f 1440 :: && mcopy -i ../D.IMG README.TXT ::");
+  WriteFile(temp_ / "info.txt", "About the disk.\n");
+  ASSERT_TRUE(Shell(temp_.path(), "zip -q Z.ZIP D.IMG info.txt"));
+  const std::string zip = temp_ / "Z.ZIP";
+  const Outcome listed = FrontEnd({"l", zip});
+  EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
+  const std::size_t image_file = listed.out.find("README.TXT");
+  const std::size_t beside = listed.out.find("info.txt");
+  EXPECT_NE(image_file, std::string::npos) << listed.out;
+  EXPECT_NE(beside, std::string::npos) << listed.out;
+  EXPECT_LT(image_file, beside) << listed.out;
+  EXPECT_NE(listed.out.find("2 file(s)"), std::string::npos) << listed.out;
+  const Outcome tested = FrontEnd({"t", zip});
+  EXPECT_NE(tested.out.find(" Testing: info.txt  OK"), std::string::npos) << tested.out;
+
+  const std::string out = temp_ / "out";
+  Outcome unpacked = FrontEnd({"x", zip, "-d", out});
+  EXPECT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
+  EXPECT_EQ(TreeOf(out), (std::set<std::string>{"README.TXT", "info.txt"})) << unpacked.out;
+  EXPECT_EQ(ReadFile(out + "/info.txt"), "About the disk.\n");
+  // Unpacked again: the clash is asked about, and kept on "n".
+  WriteFile(out + "/info.txt", "mine");
+  unpacked = FrontEnd({"x", zip, "-d", out, "info.txt"}, {"n"});
+  EXPECT_NE(unpacked.out.find("Overwrite"), std::string::npos) << unpacked.out;
+  EXPECT_EQ(ReadFile(out + "/info.txt"), "mine");
 }
 
 TEST_F(FrontEndTest, AnExistingFileIsAskedAboutKeptWithNAndReplacedWithO) {
@@ -181,7 +285,10 @@ TEST_F(FrontEndTest, WhatItRefuses) {
       {{"x", zip, "-d"}, 2, "-d needs a folder"},
       {{"x", zip, "-o", "-n"}, 2, "-o and -n cannot go together"},
       {{"l", zip, "-o"}, 2, "unknown option -o"},
-      {{"x", zip, zip}, 2, "one FILE only"},
+      {{"x", zip, temp_.path()}, 2, "use -d " + temp_.path() + " to unpack into a folder"},
+      {{"x", zip, "-o", temp_.path()}, 2, "to unpack into a folder"},
+      {{"x", "-p", zip, "-d", temp_ / "OUT"}, 2, "-p writes to standard output"},
+      {{"l", zip, "-q"}, 2, "unknown option -q"},
   };
   for (const Case& c : cases) {
     Outcome run = FrontEnd(c.args);

@@ -12,6 +12,7 @@
 #include "cmd/dos_files.h"
 #include "dosbox/dosbox.h"
 #include "archive/extraction.h"
+#include "archive/progress_line.h"
 #include "dos/dos_name.h"
 #include "base/cp437.h"
 #include "host/fs_beneath.h"
@@ -112,8 +113,10 @@ bool IsTheSource(const CopyPlace& place, const Found& source) {
 
 // The source's bytes written into the file started for the copy, which is
 // then finished (closed, not yet named) with the source's modification
-// time, as DOS COPY kept a file's date and time (-1: none known).
-base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::PendingFile& file) {
+// time, as DOS COPY kept a file's date and time (-1: none known). Its
+// progress shows when the copy takes long.
+base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::PendingFile& file,
+                       ProgressLine& progress) {
   base::InputReader reader(data, 0, data.size());
   while (reader.remaining() > 0) {
     std::string_view piece = reader.Peek();
@@ -122,6 +125,7 @@ base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::Pendi
       break;
     }
     if (base::Status written = file.Write(piece); !written.ok()) return written;
+    progress.Advance(piece.size());
     reader.Consume(piece.size());
   }
   return file.Finish(mtime);
@@ -132,7 +136,7 @@ base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::Pendi
 // file there.
 int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& source,
              base::ArchiveInput& data, std::int64_t mtime, std::ostream& out,
-             AnswerSource& answers) {
+             AnswerSource& answers, int progress_columns) {
   SafeWriter writer(dir, out, answers);
   MemberName member;
   member.file = dos::Cp437ToHostName(name);
@@ -149,7 +153,10 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
       break;
   }
   const std::string cannot = "Cannot copy " + base::Cp437ToUtf8(source.typed) + ": ";
-  int error = WriteCopy(data, mtime, *target.file).error();
+  ProgressLine progress(out, progress_columns);
+  progress.Start(member.shown, data.size());
+  int error = WriteCopy(data, mtime, *target.file, progress).error();
+  progress.End();
   if (error != 0) {
     writer.Abandon(target);
     return NothingCopied(out, cannot + base::DosErrorText(error));
@@ -170,7 +177,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
 // COPY <file> [<destination>]: the file found, the place of the copy
 // worked out and checked, then the copy made.
 int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
-         std::ostream& out, AnswerSource& answers) {
+         std::ostream& out, AnswerSource& answers, int progress_columns) {
   Found source;
   std::unique_ptr<base::ArchiveInput> data;
   std::string failure = FindFile(drives, args[0], {}, &source);
@@ -191,7 +198,20 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
   // A source whose date cannot be read is still copied, dated now.
   const base::Result<std::int64_t> mtime =
       drives.Volume(source.where.drive)->ModifiedTime(source.where.relative);
-  return CopyInto(**dir, place->name, source, *data, mtime.ok() ? *mtime : -1, out, answers);
+  return CopyInto(**dir, place->name, source, *data, mtime.ok() ? *mtime : -1, out, answers,
+                  progress_columns);
+}
+
+// Whether the word after an archive to unpack is where to unpack it, as
+// the DOS unpackers told a destination from a file specification: it ends
+// in '\', starts at a drive or the root, or names a folder that is there.
+bool IsDestination(const std::string& word, const dos::Drives& drives) {
+  if (word.back() == '\\' || word.back() == '/' || word[0] == '\\' ||
+      (word.size() >= 2 && word[1] == ':')) {
+    return true;
+  }
+  const dos::Resolved place = drives.Resolve(word);
+  return place.error == 0 && place.exists && place.is_directory;
 }
 
 bool SameWord(std::string_view typed, std::string_view word) {
@@ -210,18 +230,25 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
     const char* rest;  // after the archive, in the usage line
   };
   static constexpr Form kForms[] = {
-      {&ArchiveFormat::list, CommandKind::kList, ""},
-      {&ArchiveFormat::test, CommandKind::kTest, ""},
-      {&ArchiveFormat::extract, CommandKind::kExtract, " [<destination>]"},
+      {&ArchiveFormat::list, CommandKind::kList, " [<file>...]"},
+      {&ArchiveFormat::test, CommandKind::kTest, " [<file>...]"},
+      {&ArchiveFormat::extract, CommandKind::kExtract, " [<destination>\\] [<file>...]"},
   };
   for (const Form& form : kForms) {
     for (const ArchiveFormat& format : ArchiveFormats()) {
       const CommandWords& named = format.*form.words;
       if (!SameWord(words[0], named.program)) continue;
+      // The archive, then file specifications (after a destination, to
+      // unpack), as the DOS programs took them.
+      // A word with a drive is a destination: one at most, right after
+      // the archive to unpack.
       const std::size_t archive_at = named.verb.empty() ? 1 : 2;
-      const std::size_t most = archive_at + (form.kind == CommandKind::kExtract ? 2 : 1);
-      if (words.size() > archive_at && words.size() <= most &&
-          (named.verb.empty() || SameWord(words[1], named.verb))) {
+      bool fits = words.size() > archive_at;
+      for (std::size_t at = archive_at + 1; at < words.size(); ++at) {
+        const bool drive = words[at].size() >= 2 && words[at][1] == ':';
+        if (drive && (form.kind != CommandKind::kExtract || at != archive_at + 1)) fits = false;
+      }
+      if (fits && (named.verb.empty() || SameWord(words[1], named.verb))) {
         Command command;
         command.kind = form.kind;
         command.args.assign(words.begin() + static_cast<std::ptrdiff_t>(archive_at), words.end());
@@ -314,7 +341,7 @@ Command ParseCommandLine(std::string_view line) {
 
 int RunCommandLine(std::string_view line, const dos::Drives& drives,
                    std::ostream& out, AnswerSource& answers,
-                   const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment, int progress_columns) {
   Command command = ParseCommandLine(line);
   switch (command.kind) {
     case CommandKind::kEmpty:
@@ -330,17 +357,24 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
       PrintLine(out, "Bad command or file name");
       return 1;
     case CommandKind::kExtract:
-      return RunArchiveCommand(ArchiveAction::kExtract, *command.format, command.args[0],
-                               command.args.size() > 1 ? command.args[1] : "", drives, out,
-                               answers);
     case CommandKind::kList:
-      return RunArchiveCommand(ArchiveAction::kList, *command.format, command.args[0], "",
-                               drives, out, answers);
-    case CommandKind::kTest:
-      return RunArchiveCommand(ArchiveAction::kTest, *command.format, command.args[0], "",
-                               drives, out, answers);
+    case CommandKind::kTest: {
+      ArchiveRequest request;
+      request.archive = command.args[0];
+      request.specs.assign(command.args.begin() + 1, command.args.end());
+      if (command.kind == CommandKind::kExtract && !request.specs.empty() &&
+          IsDestination(request.specs[0], drives)) {
+        request.destination = request.specs[0];
+        request.specs.erase(request.specs.begin());
+      }
+      request.progress_columns = progress_columns;
+      const ArchiveAction action = command.kind == CommandKind::kExtract ? ArchiveAction::kExtract
+                                   : command.kind == CommandKind::kList  ? ArchiveAction::kList
+                                                                         : ArchiveAction::kTest;
+      return RunArchiveCommand(action, *command.format, request, drives, out, answers);
+    }
     case CommandKind::kCopy:
-      return Copy(command.args, drives, out, answers);
+      return Copy(command.args, drives, out, answers, progress_columns);
     case CommandKind::kProgram:
       return RunProgram(command.args, drives, out, answers, environment);
     case CommandKind::kDosbox:

@@ -58,10 +58,12 @@ Command ParseCommandLine(std::string_view line);
 // line), overwrite answers from `answers`, DOS programs run in DOSBox with
 // the host `environment` ("NAME=value": PATH, the display). Returns the
 // exit status: 0 when the command did its work, 1 after a message when it
-// failed.
+// failed. progress_columns: the width of the terminal `out` goes to, for
+// the progress of long work; 0 when it is no terminal (no progress).
 int RunCommandLine(std::string_view line, const dos::Drives& drives,
                    std::ostream& out, AnswerSource& answers,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {},
+                   int progress_columns = 0);
 
 }  // namespace cmd
 

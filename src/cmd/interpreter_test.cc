@@ -64,6 +64,13 @@ TEST(ParseCommandLineTest, Commands) {
       {"ARJ x A:G.ARJ C:\\", CommandKind::kExtract, {"A:G.ARJ", "C:\\"}, "ARJ"},
       {"PKUNZIP A:X.ZIP C:\\ D:\\", CommandKind::kUsage, {}},
       {"PKUNZIP -v A:X.ZIP C:\\", CommandKind::kUsage, {}},
+      // File specifications after the archive (and a destination).
+      {"PKUNZIP A:X.ZIP C:\\G\\ *.DOC R.TXT", CommandKind::kExtract,
+       {"A:X.ZIP", "C:\\G\\", "*.DOC", "R.TXT"}, "ZIP"},
+      {"LHA x A:C.LZH *.TXT", CommandKind::kExtract, {"A:C.LZH", "*.TXT"}, "LZH"},
+      {"PKUNZIP -v A:X.ZIP *.DOC", CommandKind::kList, {"A:X.ZIP", "*.DOC"}, "ZIP"},
+      {"ARJ t A:G.ARJ DOCS\\*.*", CommandKind::kTest, {"A:G.ARJ", "DOCS\\*.*"}, "ARJ"},
+      {"PKUNZIP A:X.ZIP *.DOC C:\\", CommandKind::kUsage, {}},
       {"LHA l", CommandKind::kUsage, {}},
       {"ARC x A:T.ARC", CommandKind::kUsage, {}},
       {"LHA e A:CHESS12.LZH", CommandKind::kUsage, {}},
@@ -117,7 +124,8 @@ TEST(InterpreterTest, MessagesAndStatuses) {
       {"DEL *.*", 1, "Bad command or file name\n"},
       {"NOSUCH", 1, "Bad command or file name\n"},
       {"LHA e A:GAME.LZH", 1,
-       "Usage: LHA x <archive> [<destination>]\n       LHA l <archive>\n       LHA t <archive>\n"},
+       "Usage: LHA x <archive> [<destination>\\] [<file>...]\n       LHA l <archive> [<file>...]\n"
+       "       LHA t <archive> [<file>...]\n"},
       {"PKUNZIP B:GAME.ZIP", 1, "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n"},
       {"lha l b:game", 1, "Drive B: is not mapped (set DISKMENU_DRIVE_B)\n"},
       {"COPY B:README.TXT", 1,

@@ -1,6 +1,7 @@
 #include "host/redirected_stream.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,13 @@
 namespace host {
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+int TerminalColumns(int fd) {
+  if (!IsTerminal(fd)) return 0;
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
 
 std::optional<std::string> ReadLineFrom(int fd, std::size_t max_length) {
   std::string line;

@@ -11,6 +11,9 @@ namespace host {
 
 // True when fd is a terminal.
 bool IsTerminal(int fd);
+// The width in columns of the terminal fd is (80 when it does not say);
+// 0 when fd is no terminal (a pipe, a file).
+int TerminalColumns(int fd);
 
 // Reads one line from fd, a byte at a time so that nothing behind it is
 // consumed: the bytes up to the line feed, without it and without a CR just

@@ -78,7 +78,8 @@ Flow LoadCatalogue(MenuState& state, Services& services, std::vector<DiskFolder>
     // Disk images and zipped disks beside each other make a collection;
     // archives and programs a disk whose catalogue is made here; folders
     // below that hold disks a collection again.
-    std::vector<DiskFolder> disks = FindDiskFolders(dos.drives(), state.diskDirectory);
+    std::vector<DiskFolder> disks =
+        FindDiskFolders(dos.drives(), state.diskDirectory, ScanProgress(console));
     const bool volume_files = std::any_of(disks.begin(), disks.end(), [](const DiskFolder& d) {
       return d.kind == DiskFolder::Kind::kVolumeFile;
     });

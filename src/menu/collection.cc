@@ -341,15 +341,27 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a < b;  // the same but for case or leading zeros: a fixed order
 }
 
-std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory) {
+void ScanProgress::operator()(std::size_t found) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < std::chrono::milliseconds(500) || now - shown_ < std::chrono::milliseconds(200)) {
+    return;
+  }
+  console_.PutText("Reading disks... " + std::to_string(found) + "   ", 25, 1, 7);
+  console_.Refresh();
+  shown_ = now;
+}
+
+std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory,
+                                        const std::function<void(std::size_t)>& looked) {
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (v == nullptr || !place.is_directory) return {};
-  return FindDiskFoldersIn(*v, place.relative);
+  return FindDiskFoldersIn(*v, place.relative, looked);
 }
 
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
-                                          const std::string& relative) {
+                                          const std::string& relative,
+                                          const std::function<void(std::size_t)>& looked) {
   std::vector<DiskFolder> disks;
   const volume::Volume* v = &volume;
   Listing level1;
@@ -368,6 +380,7 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
       disk->first_line = volume::PartitionSummary(partition);
     }
     disks.push_back(*disk);
+    if (looked) looked(disks.size());
   }
   // A collection of thousands of folders: each is judged when its line is
   // drawn, so its line is there at once and stays, whatever it turns out to be.
@@ -378,6 +391,7 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
                        one.host});
       continue;
     }
+    if (looked) looked(disks.size());
     Listing level2;
     Look(*v, one.host, level2);
     if (IsDisk(judge, level2)) {
@@ -544,7 +558,8 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
     opened->diskDirectory = services.dos.CurrentDirectory();
     opened->homeDrive = base::Left(opened->diskDirectory, 2);
     Flow flow = RunChooser(*opened, services,
-                           FindDiskFolders(services.dos.drives(), opened->diskDirectory));
+                           FindDiskFolders(services.dos.drives(), opened->diskDirectory,
+                                           ScanProgress(services.console)));
     state.ending = opened->ending;
     return flow;
   }

@@ -20,10 +20,13 @@
 #ifndef DISKMENU_MENU_COLLECTION_H_
 #define DISKMENU_MENU_COLLECTION_H_
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "menu/menu_state.h"
 #include "volume/volume.h"
 
@@ -51,18 +54,36 @@ struct DiskFolder {
 bool NaturalLess(std::string_view a, std::string_view b);
 
 // The disks below a DOS directory ("A:\", "C:\CD"), in natural order;
-// empty when there are none or the directory cannot be read. Past
+// empty when there are none or the directory cannot be read. `looked`,
+// when given, is told the count of disks found so far after each entry of
+// the directory is looked at (for a line that shows a long scan). Past
 // kJudgedAtOnce sub-folders, the sub-folders are listed unjudged, so that
 // the chooser's first page does not wait for thousands of them.
 inline constexpr std::size_t kJudgedAtOnce = 500;
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
-                                        const std::string& directory);
+                                        const std::string& directory,
+                                        const std::function<void(std::size_t)>& looked = {});
+
+// Shows "Reading disks... N" on the console's last row while a scan of
+// disks takes long (after half a second), updated a few times a second; a
+// quick scan shows nothing. The clock is read on each call.
+class ScanProgress {
+ public:
+  explicit ScanProgress(console::Console& console)
+      : console_(console), start_(std::chrono::steady_clock::now()) {}
+  void operator()(std::size_t found);
+
+ private:
+  console::Console& console_;
+  std::chrono::steady_clock::time_point start_, shown_{};
+};
 
 // The same for a folder of a volume, by its path below the root ("" the
 // root): each volume file is opened and judged once for the bytes it
 // names, however many entries name them.
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
-                                          const std::string& relative);
+                                          const std::string& relative,
+                                          const std::function<void(std::size_t)>& looked = {});
 
 // Judges an unjudged folder of a volume: it becomes a disk folder, a
 // collection of its own, or kNoDisk with a line saying so. Other disks are

@@ -52,10 +52,13 @@ std::string KindText(InstallWay way, const cmd::ArchiveFormat* format) {
   return "a file copied into the destination";
 }
 
-// One member's row: name, size, date, method (and why extraction would
-// leave it out).
-base::Text MemberRow(const cmd::ListedMember& member) {
-  std::string name = member.name + (member.is_folder ? "\\" : "");
+// One member's row: the name it is installed under (its folders kept, or
+// only its file name where the format's command flattens them), size,
+// date, method (and why extraction would leave it out).
+base::Text MemberRow(const cmd::ListedMember& member, bool keep_folders) {
+  std::string name = member.name;
+  if (!keep_folders) name = name.substr(name.find_last_of("\\/") + 1);
+  if (member.is_folder) name += "\\";
   name.resize(std::max(kNameColumn, name.size() + 1), ' ');
   std::string row = "  " + name;
   row += member.is_folder ? RightAligned("<DIR>", 10) : RightAligned(std::to_string(member.size), 10);
@@ -88,7 +91,9 @@ void AddListing(base::ArchiveInput& input, const base::Text& name,
   lines.push_back(heading + "      Size  Date        Method");
   std::uint64_t files = 0, bytes = 0;
   for (const cmd::ListedMember& member : listing.members) {
-    lines.push_back(MemberRow(member));
+    // A folder entry makes nothing where the command keeps no folders.
+    if (member.is_folder && !listing.format->keeps_folders) continue;
+    lines.push_back(MemberRow(member, listing.format->keeps_folders));
     if (member.is_folder) continue;
     ++files;
     bytes += member.size;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,23 @@ TEST_F(PreviewTest, AGroupShowsEveryFileEnterWouldInstall) {
                             "Kind:     a file copied into the destination",
                             "Command:  copy A:NOTES.TXT",
                         }));
+}
+
+// The members are listed as Enter would install them: PKUNZIP keeps no
+// folders, so a member in one shows under its file name, and a folder
+// entry makes no row.
+TEST_F(PreviewTest, MembersShowAsTheyWouldBeInstalled) {
+  const std::string work = world_.root() + "/deep";
+  World::WriteFile(work + "/DOCS/ONE.TXT", "one\r\n");
+  ASSERT_TRUE(test_support::RunQuietlyIn(work, "touch -t 199304051200 DOCS/ONE.TXT DOCS"));
+  std::filesystem::remove(world_.disk() + "/PART1.ZIP");
+  ASSERT_TRUE(test_support::RunQuietlyIn(work, "zip -q -r -X '" + world_.disk() + "/PART1.ZIP' DOCS"));
+  const std::vector<std::string> lines = Preview(3);
+  const auto row = std::find_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("ONE.TXT") != std::string::npos; });
+  ASSERT_NE(row, lines.end());
+  EXPECT_EQ(row->substr(0, 12), "  ONE.TXT   ") << *row;
+  for (const std::string& line : lines) EXPECT_EQ(line.find("DOCS"), std::string::npos) << line;
 }
 
 TEST_F(PreviewTest, LinesThatFindNoFile) {

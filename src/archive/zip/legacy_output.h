@@ -40,6 +40,7 @@ class BasicWindowOutput {
   // With pausing on, paused() turns true each time a window has been handed
   // over, until Resume(): a decoder's loop returns there, between two codes.
   void set_pausing(bool pausing) { pausing_ = pausing; }
+  bool pausing() const { return pausing_; }
   bool paused() const { return paused_; }
   void Resume() { paused_ = false; }
 
@@ -165,8 +166,13 @@ class LegacyDecoder {
   // The decoder's loop, from where it stood: returns kOk when the output
   // paused or is done, or the failure that ends the member.
   virtual base::DecodeStatus::Code DecodeOn() = 0;
-  // True while the loop is to go on: output left to make, no pause.
-  bool more() const { return !out_.done() && !out_.paused(); }
+  // True while the loop is to go on: output left to make, no pause. A
+  // loop made for a decoder that never pauses asks only the first.
+  template <bool kPausing = true>
+  bool more() const {
+    return !out_.done() && !(kPausing && out_.paused());
+  }
+  bool pausing() const { return out_.pausing(); }
 
   WindowOutput out_;
 

@@ -95,9 +95,12 @@ class Unshrinker final : public LegacyDecoder {
       : LegacyDecoder(size, sink, pausing), bits_(in) {}
 
  private:
-  DecodeStatus::Code DecodeOn() override {
+  DecodeStatus::Code DecodeOn() override { return pausing() ? Loop<true>() : Loop<false>(); }
+
+  template <bool kPausing>
+  DecodeStatus::Code Loop() {
     const std::size_t end = scratch_.size();
-    while (more()) {
+    while (more<kPausing>()) {
       std::uint32_t code;
       if (!bits_.Read(width_, code)) return DecodeStatus::kTruncated;
       if (code == kControl) {

@@ -1,0 +1,116 @@
+#include "archive/member_filter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/ascii.h"
+#include "dos/dos_name.h"
+
+namespace cmd {
+namespace {
+
+std::vector<std::string> Names(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("\\/", at), path.size());
+    if (end > at) {
+      std::string name = base::AsciiUpper(path.substr(at, end - at));
+      if (name != ".") names.push_back(std::move(name));
+    }
+    at = end + 1;
+  }
+  return names;
+}
+
+// Whether `text` has the 8.3 form: at most 8 characters, then an optional
+// dot and at most 3 more, no second dot.
+bool Is83(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return !text.empty() && text.size() <= 8;
+  return dot > 0 && dot <= 8 && text.size() - dot - 1 <= 3 &&
+         text.find('.', dot + 1) == std::string_view::npos;
+}
+
+// '*' any run of characters, '?' any one; both upper case already.
+bool Glob(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool MemberNameMatches(std::string_view pattern, std::string_view name) {
+  const std::string want = base::AsciiUpper(pattern);
+  const std::string have = base::AsciiUpper(name);
+  if (want == "*" || want == "*.*") return true;
+  if (want.find_first_of("*?") == std::string::npos) return want == have;
+  // The DOS rules hold for the names DOS could hold, with a pattern of its
+  // form; the rest is matched as a shell matches.
+  if (Is83(have) && want.find('.') == want.rfind('.')) {
+    return dos::MatchesPattern(want, have);
+  }
+  return Glob(want, have);
+}
+
+MemberFilter::MemberFilter(std::vector<std::string> specs) {
+  for (std::string& typed : specs) {
+    Spec spec;
+    spec.names = Names(typed);
+    spec.everything = spec.names.size() == 1 && (spec.names[0] == "*" || spec.names[0] == "*.*");
+    spec.typed = std::move(typed);
+    if (!spec.names.empty()) specs_.push_back(std::move(spec));
+  }
+}
+
+bool MemberFilter::Picks(std::string_view path, bool is_folder) {
+  if (specs_.empty()) return true;
+  // The folders of the files picked are made with them.
+  if (is_folder) return false;
+  const std::vector<std::string> names = Names(path);
+  if (names.empty()) return false;
+  bool picked = false;
+  for (Spec& spec : specs_) {
+    bool match = false;
+    if (spec.everything) {
+      match = true;
+    } else if (spec.names.size() == 1) {  // a bare name: the file name in any folder
+      match = MemberNameMatches(spec.names[0], names.back());
+    } else if (spec.names.size() == names.size()) {
+      match = true;
+      for (std::size_t i = 0; i < names.size() && match; ++i) {
+        match = MemberNameMatches(spec.names[i], names[i]);
+      }
+    }
+    if (match) {
+      spec.matched = true;
+      picked = true;
+    }
+  }
+  return picked;
+}
+
+std::vector<std::string> MemberFilter::Unmatched() const {
+  std::vector<std::string> unmatched;
+  for (const Spec& spec : specs_) {
+    if (!spec.matched) unmatched.push_back(spec.typed);
+  }
+  return unmatched;
+}
+
+}  // namespace cmd
