@@ -16,6 +16,9 @@
   - the made catalogue of the 2,000 ZIPs beside `unzip -p '*.ZIP'
     FILE_ID.DIZ` of the same members: time, and read system calls per ZIP
     (strace);
+  - a CD image whose root records all name one zipped disk (hard links that
+    the image keeps once): the chooser's first screen, each extent judged
+    once however many records name it;
   - 250 zipped disks of 60,000 members each: the chooser's first screen,
     and the made catalogue of 250 such ZIPs with a FILE_ID.DIZ (a bounded
     look at each ZIP, whatever its members).
@@ -175,6 +178,24 @@ def many_member_zip(path, members, catalogue):
             z.writestr(f"F{i:05d}.TXT", "x")
 
 
+def one_extent_iso(work, records):
+    """A CD image of `records` root records that all name one zipped disk."""
+    folder = os.path.join(work, f"one-extent-{records}")
+    os.makedirs(folder)
+    one = os.path.join(work, "ONE-EXTENT.ZIP")
+    if not os.path.exists(one):
+        with zipfile.ZipFile(one, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("-dirlist", "A zipped disk of many records\r\nGAME.EXE  a game\r\n")
+            z.writestr("GAME.EXE", b"MZ" + bytes(100000))
+    for i in range(records):
+        os.link(one, os.path.join(folder, f"D{i:05d}.ZIP"))
+    iso = folder + ".iso"
+    subprocess.run(["xorriso", "-as", "mkisofs", "-o", iso, folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(folder)
+    return iso
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
@@ -247,6 +268,16 @@ def main():
             ours_run = pty_session_reads(menu, env, work, zips)
             print(f"    read calls per ZIP, ours / unzip:         {(ours_run - ours) / 1999:7.2f}"
                   f" / {theirs / 2000:.2f}")
+
+        if shutil.which("xorriso"):
+            for records in (2000, 20000):
+                iso = one_extent_iso(work, records)
+                times = [run_until(menu, env, work, [iso],
+                                   lambda s: "A zipped disk of many records" in s.text(1))[0]
+                         for _ in range(args.runs)]
+                print(f"  CD of {records:,} records naming one ZIP "
+                      f"({os.path.getsize(iso) / 1e6:.1f} MB): chooser's first screen "
+                      f"{statistics.median(times):7.3f} s")
 
         big = os.path.join(work, "big")
         os.makedirs(os.path.join(big, "disks"))

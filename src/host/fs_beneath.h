@@ -35,6 +35,12 @@ struct DirEntry {
   // The 8.3 name a volume keeps for the entry beside a long name (a CD
   // image's primary ISO 9660 name, CP437 as UTF-8); "" on a host folder.
   std::string short_name = {};
+  // Where a volume inside a file keeps a file's bytes (a CD's extent, a
+  // FAT image's first cluster) and how many they are, so that entries
+  // naming the same bytes are known as one file; 0 on a host folder and
+  // where the volume does not tell.
+  std::uint64_t data_at = 0;
+  std::uint64_t data_size = 0;
 };
 
 // The entries of a directory below root, in no particular order. Links

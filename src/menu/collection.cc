@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "base/ascii.h"
 #include "dos/dos_name.h"
@@ -27,6 +30,9 @@ struct Entry {
   std::string name;   // DOS name
   std::string shown;  // host name
   std::string host;   // path below the volume's root, as the volume names it
+  // Where an image keeps its bytes, and how many (host::DirEntry), or 0.
+  std::uint64_t data_at = 0;
+  std::uint64_t data_size = 0;
 };
 
 struct Listing {
@@ -39,6 +45,11 @@ struct Listing {
 bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
   std::vector<host::DirEntry> entries;
   if (!v.ListListed(relative, entries).ok()) return false;
+  // The place of each file's bytes, by host name, where the volume tells it.
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> data;
+  for (const host::DirEntry& entry : entries) {
+    if (entry.data_at != 0) data.emplace(entry.name, std::pair(entry.data_at, entry.data_size));
+  }
   int best = 0;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
     if (entry.hidden) continue;
@@ -50,7 +61,10 @@ bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
         best = rank;
         out.catalogue = host;
       }
-      out.files.push_back({entry.name, entry.host_name, host});
+      const auto place = data.find(entry.host_name);
+      out.files.push_back({entry.name, entry.host_name, host,
+                           place == data.end() ? 0 : place->second.first,
+                           place == data.end() ? 0 : place->second.second});
     }
   }
   return true;
@@ -199,8 +213,7 @@ std::string VolumeFileFirstLine(const volume::Volume& v, const std::string& host
 // disk with its catalogue or a single image (a ZIP of programs is no disk).
 // A ZIP is judged by a peek at its first members; only one that may hold a
 // single image, or that a peek cannot read, is opened the full way.
-std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& file) {
-  if (!MayBeVolumeFile(file.shown)) return std::nullopt;
+std::optional<DiskFolder> JudgeVolumeFile(const volume::Volume& v, const Entry& file) {
   DiskFolder found{file.name, file.name, std::nullopt, DiskFolder::Kind::kVolumeFile, file.shown,
                    file.host};
   if (IsZipName(file.shown)) {
@@ -220,26 +233,51 @@ std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& f
   return found;
 }
 
+// The volume files of one volume judged so far, by where their bytes lie:
+// each is opened and judged once, however many entries name it (a CD image
+// whose records all point at one ZIP).
+struct Judge {
+  explicit Judge(const volume::Volume& volume) : v(volume) {}
+  const volume::Volume& v;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<DiskFolder>> judged;
+};
+
+// JudgeVolumeFile, once for the bytes of each file.
+std::optional<DiskFolder> VolumeFileDisk(Judge& judge, const Entry& file) {
+  if (!MayBeVolumeFile(file.shown)) return std::nullopt;
+  if (file.data_at == 0) return JudgeVolumeFile(judge.v, file);
+  const std::pair key(file.data_at, file.data_size);
+  auto it = judge.judged.find(key);
+  if (it == judge.judged.end()) it = judge.judged.emplace(key, JudgeVolumeFile(judge.v, file)).first;
+  if (!it->second) return std::nullopt;
+  DiskFolder disk = *it->second;
+  disk.name = disk.path = file.name;
+  disk.shown = file.shown;
+  disk.source = file.host;
+  return disk;
+}
+
 // Whether a folder is a disk: it holds a catalogue, or archives or
 // programs (other than zipped disks) for which one is made on the fly.
-bool IsDisk(const volume::Volume& v, const Listing& folder) {
+bool IsDisk(Judge& judge, const Listing& folder) {
   if (!folder.catalogue.empty()) return true;
   return std::any_of(folder.files.begin(), folder.files.end(), [&](const Entry& file) {
-    return IsInstallableName(file.name) && !VolumeFileDisk(v, file);
+    return IsInstallableName(file.name) && !VolumeFileDisk(judge, file);
   });
 }
 
 // Whether a folder holds a disk somewhere below it (within the bounds).
-bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& budget) {
+bool HoldsDisks(Judge& judge, const Listing& folder, int depth, int& budget) {
+  const volume::Volume& v = judge.v;
   for (const Entry& file : DiskFiles(v, folder)) {
-    if (MayBeVolumeFile(file.shown) && VolumeFileDisk(v, file)) return true;
+    if (MayBeVolumeFile(file.shown) && VolumeFileDisk(judge, file)) return true;
   }
   if (depth >= kMaxDepth) return false;
   for (const Entry& sub : folder.folders) {
     if (--budget < 0) return false;
     Listing inner;
     if (!Look(v, sub.host, inner)) continue;
-    if (IsDisk(v, inner) || HoldsDisks(v, inner, depth + 1, budget)) return true;
+    if (IsDisk(judge, inner) || HoldsDisks(judge, inner, depth + 1, budget)) return true;
   }
   return false;
 }
@@ -253,7 +291,28 @@ DiskFolder FolderDisk(const std::string& name, const std::string& path, const st
   return disk;
 }
 
+// What the chooser shows for a folder that turned out to hold no disk.
+constexpr std::string_view kNoDiskLine = " (no disk in this folder)";
+
 }  // namespace
+
+void JudgeFolder(const volume::Volume& v, DiskFolder& disk) {
+  if (disk.kind != DiskFolder::Kind::kUnjudged) return;
+  Listing listing;
+  Look(v, disk.source, listing);
+  Judge judge(v);
+  if (IsDisk(judge, listing)) {
+    disk = FolderDisk(disk.name, disk.path, disk.shown, listing);
+    return;
+  }
+  int budget = kMaxFoldersSearched;
+  if (HoldsDisks(judge, listing, 1, budget)) {
+    disk = {disk.name, disk.path, "", DiskFolder::Kind::kCollection, disk.shown, ""};
+  } else {
+    disk = {disk.name, disk.path, std::string(kNoDiskLine), DiskFolder::Kind::kNoDisk, disk.shown,
+            ""};
+  }
+}
 
 bool NaturalLess(std::string_view a, std::string_view b) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -294,18 +353,26 @@ void ScanProgress::operator()(std::size_t found) {
 
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory,
                                         const std::function<void(std::size_t)>& looked) {
-  std::vector<DiskFolder> disks;
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
-  if (v == nullptr || !place.is_directory) return disks;
+  if (v == nullptr || !place.is_directory) return {};
+  return FindDiskFoldersIn(*v, place.relative, looked);
+}
+
+std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
+                                          const std::string& relative,
+                                          const std::function<void(std::size_t)>& looked) {
+  std::vector<DiskFolder> disks;
+  const volume::Volume* v = &volume;
   Listing level1;
-  if (!Look(*v, place.relative, level1)) return disks;
+  if (!Look(*v, relative, level1)) return disks;
+  Judge judge(*v);
   // A hard-disk image of several partitions: one line per partition,
   // named as DOS lettered it, with its FAT type, size and label.
   const std::vector<volume::PartitionLine> partitions =
-      place.relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
+      relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
   for (const Entry& file : DiskFiles(*v, level1)) {
-    std::optional<DiskFolder> disk = VolumeFileDisk(*v, file);
+    std::optional<DiskFolder> disk = VolumeFileDisk(judge, file);
     if (!disk) continue;
     for (const volume::PartitionLine& partition : partitions) {
       if (partition.file != file.host) continue;
@@ -315,11 +382,19 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
     disks.push_back(*disk);
     if (looked) looked(disks.size());
   }
+  // A collection of thousands of folders: each is judged when its line is
+  // drawn, so its line is there at once and stays, whatever it turns out to be.
+  const bool lazily = level1.folders.size() > kJudgedAtOnce;
   for (const Entry& one : level1.folders) {
+    if (lazily) {
+      disks.push_back({one.name, one.name, std::nullopt, DiskFolder::Kind::kUnjudged, one.shown,
+                       one.host});
+      continue;
+    }
     if (looked) looked(disks.size());
     Listing level2;
     Look(*v, one.host, level2);
-    if (IsDisk(*v, level2)) {
+    if (IsDisk(judge, level2)) {
       disks.push_back(FolderDisk(one.name, one.name, one.shown, level2));
       continue;
     }
@@ -328,7 +403,7 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
     for (const Entry& two : level2.folders) {
       Listing inner;
       Look(*v, two.host, inner);
-      if (!IsDisk(*v, inner)) continue;
+      if (!IsDisk(judge, inner)) continue;
       // Named by its path below the collection: Arcade\Disk 1 and
       // Puzzle\Disk 1 are two disks.
       disks.push_back(FolderDisk(two.name, one.name + "\\" + two.name,
@@ -336,7 +411,7 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
       flattened = true;
     }
     int budget = kMaxFoldersSearched;
-    if (!flattened && HoldsDisks(*v, level2, 1, budget)) {
+    if (!flattened && HoldsDisks(judge, level2, 1, budget)) {
       disks.push_back({one.name, one.name, "", DiskFolder::Kind::kCollection, one.shown, ""});
     }
   }
@@ -408,6 +483,7 @@ class ChooserLines final : public LineSource {
     for (std::size_t k = i; k < end; ++k) {
       if (lines_[k]) continue;
       DiskFolder& disk = disks_[k];
+      if (v != nullptr) JudgeFolder(*v, disk);
       if (!disk.first_line) {
         disk.first_line = v == nullptr || disk.source.empty() ? ""
                           : disk.kind == DiskFolder::Kind::kVolumeFile
@@ -543,8 +619,18 @@ Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
         chooser.selectedLine > chooser.lineCount) {
       continue;  // the count line, or past the last disk
     }
+    DiskFolder disk = disks[static_cast<std::size_t>(index)];
+    if (disk.kind == DiskFolder::Kind::kUnjudged) {
+      const dos::Resolved place = services.dos.drives().Resolve(collection);
+      const volume::Volume* v =
+          place.error == 0 ? services.dos.drives().Volume(place.drive) : nullptr;
+      if (v != nullptr) JudgeFolder(*v, disk);
+    }
+    if (disk.kind == DiskFolder::Kind::kUnjudged || disk.kind == DiskFolder::Kind::kNoDisk) {
+      continue;  // a folder that holds no disk
+    }
     const dos::Drives table = services.dos.drives();
-    if (OpenDisk(chooser, services, collection, disks[static_cast<std::size_t>(index)]) !=
+    if (OpenDisk(chooser, services, collection, disk) !=
         Flow::kBack) {
       state.ending = chooser.ending;
       return Flow::kEnd;

@@ -10,7 +10,9 @@
 // folders down named by its path below the collection ("Arcade\Disk 1").
 // Every disk has its line, however many; a line's description is read
 // when the line is first drawn (and a page ahead), so a chooser of 16,000
-// disks shows its first page after reading 46 catalogues. Shown by the
+// disks shows its first page after reading 46 catalogues. Past 500
+// folders, a folder is even judged only then: its line is there at once
+// by its name, and says "(no disk in this folder)" if it holds none. Shown by the
 // same browser with the same keys: Enter opens the disk of the line by its
 // place in the list (the disk on the drive the collection was on, a nested
 // collection in a chooser of its own), Esc in that disk or chooser comes
@@ -26,6 +28,7 @@
 
 #include "console/console.h"
 #include "menu/menu_state.h"
+#include "volume/volume.h"
 
 namespace menu {
 
@@ -35,12 +38,14 @@ struct DiskFolder {
   // The first non-blank line of its catalogue; unset until its line is
   // drawn, then read from `source`.
   std::optional<std::string> first_line;
-  enum class Kind { kFolder, kVolumeFile, kCollection };
+  // kUnjudged: a folder of a large collection listed by its name, judged
+  // (a disk, a collection, or no disk) when its line is first drawn.
+  enum class Kind { kFolder, kVolumeFile, kCollection, kUnjudged, kNoDisk };
   Kind kind = Kind::kFolder;
   // Its name on the host: "Game (Disk 1 of 2).zip", "Arcade\Disk 1".
   std::string shown = {};
   // Where the first line is read from, below the volume's root: a disk
-  // folder's catalogue, or the volume file.
+  // folder's catalogue, or the volume file; an unjudged folder's own path.
   std::string source = {};
 };
 
@@ -51,7 +56,10 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // The disks below a DOS directory ("A:\", "C:\CD"), in natural order;
 // empty when there are none or the directory cannot be read. `looked`,
 // when given, is told the count of disks found so far after each entry of
-// the directory is looked at (for a line that shows a long scan).
+// the directory is looked at (for a line that shows a long scan). Past
+// kJudgedAtOnce sub-folders, the sub-folders are listed unjudged, so that
+// the chooser's first page does not wait for thousands of them.
+inline constexpr std::size_t kJudgedAtOnce = 500;
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
                                         const std::string& directory,
                                         const std::function<void(std::size_t)>& looked = {});
@@ -69,6 +77,18 @@ class ScanProgress {
   console::Console& console_;
   std::chrono::steady_clock::time_point start_, shown_{};
 };
+
+// The same for a folder of a volume, by its path below the root ("" the
+// root): each volume file is opened and judged once for the bytes it
+// names, however many entries name them.
+std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
+                                          const std::string& relative,
+                                          const std::function<void(std::size_t)>& looked = {});
+
+// Judges an unjudged folder of a volume: it becomes a disk folder, a
+// collection of its own, or kNoDisk with a line saying so. Other disks are
+// left as they are.
+void JudgeFolder(const volume::Volume& v, DiskFolder& disk);
 
 // Gives the state the chooser's lines, one per disk. A disk whose first
 // line is unset has it read, when its line is first asked for, through the

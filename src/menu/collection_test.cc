@@ -9,6 +9,7 @@
 #include "test_support/temp_tree.h"
 #include "test_support/archivers.h"
 #include "test_support/menu_test_fixture.h"
+#include "test_support/volume_test_util.h"
 
 namespace menu {
 namespace {
@@ -224,6 +225,108 @@ TEST(CollectionTest, AChosenDiskIsDriveAAndTheCollectionNoDrive) {
   EXPECT_EQ(testing::World::ReadFile(world.root() + "/drives"),
             "DISKMENU_DRIVE_A=" + world.disk() + "/DISK02 " + c + "\n" +
             "DISKMENU_DRIVE_A=" + world.disk() + "/DISK01 " + c + "\n");
+}
+
+
+// Past kJudgedAtOnce folders each folder has its line at once, judged when
+// the line is drawn: a disk shows its first line, a folder of disks is a
+// collection of its own, and one that holds no disk says so (the lines do
+// not change in number while the user pages).
+TEST(CollectionTest, ThousandsOfFoldersAreJudgedWhenTheirLinesAreDrawn) {
+  dos::TempTree tree;
+  const int count = static_cast<int>(kJudgedAtOnce) + 1;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DISK%04d", i);
+    tree.File(std::string("cd/") + name + "/-dirlist", "Disk " + std::to_string(i) + "\r\n");
+  }
+  tree.File("cd/DISK0002/-dirlist", "");
+  std::filesystem::remove(tree / "cd/DISK0002/-dirlist");
+  tree.File("cd/DISK0002/NOTES.TXT", "no disk here");
+  tree.File("cd/DISK0003/-dirlist", "");
+  std::filesystem::remove(tree / "cd/DISK0003/-dirlist");
+  tree.File("cd/DISK0003/SET/DISK1/-dirlist", "A disk further down\r\n");
+  dos::Drives drives =
+      dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + (tree / "cd")}, tree.path());
+  std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
+  ASSERT_EQ(disks.size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(disks[1].kind, DiskFolder::Kind::kUnjudged);
+  MenuState state;
+  FillChooser(state, disks, &drives, "A:\\");
+  EXPECT_EQ(state.lineCount, count);
+  EXPECT_EQ(CatalogueLine(state, 1), "DISK0001  Disk 1");
+  EXPECT_EQ(CatalogueLine(state, 2), "DISK0002  (no disk in this folder)");
+  EXPECT_EQ(CatalogueLine(state, 3), "DISK0003\\ ");
+  EXPECT_EQ(CatalogueLine(state, count), "DISK0" + std::to_string(count) + "  Disk " +
+                                             std::to_string(count));
+  DiskFolder judged = disks[2];
+  JudgeFolder(*drives.Volume('A'), judged);
+  EXPECT_EQ(judged.kind, DiskFolder::Kind::kCollection);
+  judged = disks[0];
+  JudgeFolder(*drives.Volume('A'), judged);
+  EXPECT_EQ(judged.kind, DiskFolder::Kind::kFolder);
+  EXPECT_EQ(judged.source, "DISK0001/-dirlist");
+}
+
+// A volume that counts the files opened through it.
+class CountingVolume final : public volume::Volume {
+ public:
+  explicit CountingVolume(std::unique_ptr<volume::Volume> inner) : inner_(std::move(inner)) {}
+  volume::VolumeKind kind() const override { return inner_->kind(); }
+  base::Status List(std::string_view relative,
+                    std::vector<host::DirEntry>& entries) const override {
+    return inner_->List(relative, entries);
+  }
+  base::Result<host::EntryKind> Stat(std::string_view relative) const override {
+    return inner_->Stat(relative);
+  }
+  base::Result<std::int64_t> ModifiedTime(std::string_view relative) const override {
+    return inner_->ModifiedTime(relative);
+  }
+  base::Result<std::unique_ptr<volume::File>> Open(std::string_view relative) const override {
+    ++opens;
+    return inner_->Open(relative);
+  }
+  base::Status MakeDirectory(std::string_view relative) const override {
+    return inner_->MakeDirectory(relative);
+  }
+  mutable int opens = 0;
+
+ private:
+  std::unique_ptr<volume::Volume> inner_;
+};
+
+// A CD whose records all name one ZIP: the ZIP is opened and judged once,
+// and every record is a disk of its own name.
+TEST(CollectionTest, AVolumeFileIsJudgedOncePerExtent) {
+  if (!test_support::HaveProgram("zip")) GTEST_SKIP() << "zip not installed";
+  dos::TempTree tree;
+  tree.File("work/-dirlist", "Zipped disk\r\n");
+  tree.File("work/GAME.EXE", "MZ");
+  ASSERT_TRUE(test_support::RunQuietly("cd '" + (tree / "work") + "' && zip -q ../DISK.ZIP -- -dirlist GAME.EXE"));
+  std::ifstream in(tree / "DISK.ZIP", std::ios::binary);
+  const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr int kRecords = 300;
+  volume::HandIso iso(24);
+  std::vector<volume::IsoRecord> records;
+  for (int i = 0; i < kRecords; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "D%04d.ZIP;1", i);
+    records.push_back({id, 60, static_cast<std::uint32_t>(zip.size()), false, ""});
+  }
+  iso.Put(60, zip);
+  const std::uint32_t size = iso.PutFolder(20, 20, records);
+  iso.SetRoot(20, size);
+  base::Result<std::unique_ptr<volume::Volume>> cd =
+      volume::OpenVolumeImage(base::MemoryInput::Holding(iso.bytes()));
+  ASSERT_TRUE(cd.ok());
+  CountingVolume counted(std::move(*cd));
+  std::vector<DiskFolder> disks = FindDiskFoldersIn(counted, "");
+  ASSERT_EQ(disks.size(), static_cast<std::size_t>(kRecords));
+  EXPECT_EQ(counted.opens, 1);
+  EXPECT_EQ(disks[7].name, "D0007.ZIP");
+  EXPECT_EQ(disks[7].source, "D0007.ZIP");
+  EXPECT_EQ(disks[7].kind, DiskFolder::Kind::kVolumeFile);
 }
 
 }  // namespace

@@ -104,6 +104,10 @@ base::Status ImageTree::List(std::string_view relative,
     out.name = entry.name;
     out.short_name = entry.short_name;
     out.hidden = entry.hidden;
+    if (!entry.directory) {
+      out.data_at = entry.location;
+      out.data_size = entry.size;
+    }
     out.kind = !entry.directory                          ? host::EntryKind::kFile
                : Reaches(folder->location, i, entry) ? host::EntryKind::kDirectory
                                                      : host::EntryKind::kOther;
