@@ -656,6 +656,34 @@ TEST_F(DosboxTest, ARealDosboxReadsTheOtherDiskOfASetAtTheLetterNamed) {
   EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "disk two") << output;
 }
 
+TEST_F(DosboxTest, ARealDosboxReadsDiskTwoOfAZippedSetOnB) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy") || !test::HaveTool("zip")) {
+    GTEST_SKIP() << "mtools or zip is not installed";
+  }
+  // A batch file on zipped disk 1 copies a file of zipped disk 2 to C:.
+  const std::string disks = temp_ / "disks";
+  const std::string out = temp_ / "out";
+  WriteFile(disks + "/RUN.BAT", "copy B:\\TWO.TXT C:\\OUT.TXT\r\n");
+  WriteFile(disks + "/TWO.TXT", "disk two");
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(test::Shell(
+      disks, "for n in 1 2; do mformat -C -f 1440 -i D$n.IMA ::; done && mcopy -i D1.IMA RUN.BAT "
+             "::RUN.BAT && mcopy -i D2.IMA TWO.TXT ::TWO.TXT && for n in 1 2; do "
+             "zip -q \"Game (Disk $n of 2).zip\" D$n.IMA && rm D$n.IMA; done"));
+  std::string output;
+  EXPECT_EQ(Run(out,
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "DISKMENU_DRIVE_A=" + Quoted(disks + "/Game (Disk 1 of 2).zip") +
+                    " DISKMENU_DRIVE_C='" + out + "'",
+                "/C A:\\\\RUN", &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Disk set Game (2 disks): disk 1 on A:, disk 2 on B:;"), std::string::npos)
+      << output;
+  EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "disk two") << output;
+}
+
 TEST_F(DosboxTest, ARealDosboxNeverRunsTheAutoexecOfTheUsersSettings) {
   if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
   // Both of the user's files mount the home and write there, the second
