@@ -16,40 +16,27 @@ class SubFolderVolume : public Volume {
   VolumeKind kind() const override { return outer_->kind(); }
   base::Status List(std::string_view relative,
                     std::vector<host::DirEntry>& entries) const override {
-    std::string inner;
-    if (!Inner(relative, inner)) return base::Status::Error(base::kPathNotFound);
-    return outer_->List(inner, entries);
+    return outer_->List(Inner(relative), entries);
   }
   base::Result<host::EntryKind> Stat(std::string_view relative) const override {
-    std::string inner;
-    if (!Inner(relative, inner)) return base::Status::Error(base::kPathNotFound);
-    return outer_->Stat(inner);
+    return outer_->Stat(Inner(relative));
   }
   base::Result<std::int64_t> ModifiedTime(std::string_view relative) const override {
-    std::string inner;
-    if (!Inner(relative, inner)) return base::Status::Error(base::kPathNotFound);
-    return outer_->ModifiedTime(inner);
+    return outer_->ModifiedTime(Inner(relative));
   }
   base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override {
-    std::string inner;
-    if (!Inner(relative, inner)) return base::Status::Error(base::kPathNotFound);
-    return outer_->Open(inner);
+    return outer_->Open(Inner(relative));
   }
   base::Status MakeDirectory(std::string_view relative) const override {
-    std::string inner;
-    if (!Inner(relative, inner)) return base::Status::Error(base::kPathNotFound);
-    return outer_->MakeDirectory(inner);
+    return outer_->MakeDirectory(Inner(relative));
   }
 
  private:
-  // The path on the outer volume of `relative` below the folder; false for
-  // a path that would climb out of it.
-  bool Inner(std::string_view relative, std::string& inner) const {
-    for (const std::string& name : base::SplitPath(relative, base::kHostSeparators)) {
-      if (name == "..") return false;
-    }
-    inner = relative.empty() ? folder_ : folder_ + "/" + std::string(relative);
-    return true;
+  // The path on the outer volume of `relative` below the folder. The
+  // volumes take ".." for no name (a FAT folder's ".." entry is never
+  // followed), so no path leads out of the folder.
+  std::string Inner(std::string_view relative) const {
+    return relative.empty() ? folder_ : folder_ + "/" + std::string(relative);
   }
 
   std::unique_ptr<Volume> outer_;

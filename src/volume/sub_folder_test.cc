@@ -36,5 +36,27 @@ TEST(SubFolderTest, AFolderOfACdImageIsAVolumeOfThatFolderAlone) {
   }
 }
 
+TEST(SubFolderTest, TheDotDotOfAFatFolderLeadsNowhere) {
+  if (!test_support::HaveProgram("mformat") || !test_support::HaveProgram("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  // A FAT folder holds a ".." entry of its own: it must not lead beside
+  // the disk folder.
+  Scratch dir;
+  test_support::WriteFile(dir / "OTHER.EXE", "MZ other");
+  ASSERT_TRUE(test_support::RunQuietlyIn(
+      dir.path(), "mformat -C -f 1440 -i COLL.IMG :: && mmd -i COLL.IMG ::DISK1 ::DISK2 && "
+                  "mcopy -i COLL.IMG OTHER.EXE ::DISK2/OTHER.EXE"));
+  int error = 0;
+  std::unique_ptr<Volume> disk = TakeVolume(OpenVolumeFolder(dir / "COLL.IMG/DISK1"), &error);
+  ASSERT_NE(disk, nullptr) << error;
+  EXPECT_EQ(disk->kind(), VolumeKind::kDiskImage);
+  for (const char* path : {"../DISK2/OTHER.EXE", "..", "../DISK2"}) {
+    EXPECT_FALSE(disk->Stat(path).ok()) << path;
+  }
+  std::string bytes;
+  EXPECT_NE(ReadWhole(*disk, "../DISK2/OTHER.EXE", bytes), 0);
+}
+
 }  // namespace
 }  // namespace volume
