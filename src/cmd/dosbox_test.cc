@@ -392,6 +392,77 @@ TEST_F(DosboxTest, TheOtherDisksOfASetGetTheirOwnLetters) {
   EXPECT_EQ(LinesWith(Conf(), "mount Y ").size(), 1u) << Conf();
 }
 
+TEST_F(DosboxTest, ASetOfZippedImagesIsCopiedOutAndMountedAsTheSet) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy") || !test::HaveTool("zip") ||
+      !test::HaveTool("xorriso")) {
+    GTEST_SKIP() << "mtools, zip or xorriso is not installed";
+  }
+  // Three TOSEC-named ZIPs, each of one floppy image and a readme; the
+  // program on disk 1. The same set on a CD image that is the collection.
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  WriteFile(disks + "/README.TXT", "about the disk");
+  ASSERT_TRUE(test::Shell(
+      disks, "for n in 1 2 3; do mformat -C -f 1440 -v DISK$n -i DISK$n.IMA ::; done && mcopy -i "
+             "DISK1.IMA '" + std::string(temp_ / "HELLO.COM") + "' ::HELLO.COM && "
+             "for n in 1 2 3; do zip -q \"Game (Disk $n of 3).zip\" DISK$n.IMA README.TXT && "
+             "rm DISK$n.IMA; done && mkdir -p ../cd && cp *.zip ../cd/ && "
+             "xorriso -as mkisofs -quiet -R -J -o ../SHARE.ISO ../cd"));
+  struct Case {
+    const char* name;
+    std::string disk;
+  } cases[] = {{"a folder of zipped images", disks + "/Game (Disk 1 of 3).zip"},
+               {"zipped images on a CD image", std::string(temp_ / "SHARE.ISO") +
+                                                   "/Game (Disk 1 of 3).zip"}};
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                  WithFake() + " DISKMENU_DRIVE_A=" + Quoted(c.disk) + " DISKMENU_DRIVE_C='" +
+                      home_ + "/dos/HELLO'",
+                  "/C A:\\\\HELLO", &output),
+              0)
+        << c.name << output;
+    EXPECT_NE(output.find("Disk set Game (3 disks): disk 1 on A:, disk 2 on B:, disk 3 on D:; "
+                          "DOSBox 0.74 cannot swap floppy images on one drive."),
+              std::string::npos)
+        << c.name << output;
+    EXPECT_EQ(output.find("left out"), std::string::npos) << c.name << output;
+    std::vector<std::string> mounts = DriveMounts(Conf());
+    ASSERT_EQ(mounts.size(), 4u) << c.name << Conf();
+    for (const char* letter : {"A", "B", "D"}) {
+      std::vector<std::string> drive = LinesWith(Conf(), std::string("imgmount ") + letter + " ");
+      ASSERT_EQ(drive.size(), 1u) << c.name << letter << Conf();
+      EXPECT_NE(drive[0].find(" -t floppy"), std::string::npos) << drive[0];
+      EXPECT_EQ(drive[0].find(".zip"), std::string::npos) << "not a copy: " << drive[0];
+    }
+  }
+}
+
+TEST_F(DosboxTest, ADiskFolderOfACdImageIsACopyOnA) {
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  // The drive the menu hands on for DISK02 chosen from a CD of disk folders.
+  const std::string cd = temp_ / "cd";
+  WriteFile(cd + "/DISK01/OTHER.COM", kMakeFile);
+  WriteFile(cd + "/DISK02/HELLO.COM", kMakeFile);
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -R -o SHARE.ISO cd"));
+  const std::string disk = std::string(temp_ / "SHARE.ISO") + "/DISK02";
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                WithFake() + " DISKMENU_DRIVE_A=" + Quoted(disk) + " DISKMENU_DRIVE_C='" +
+                    home_ + "/dos/HELLO'",
+                "/C A:\\\\HELLO", &output),
+            0)
+      << output;
+  EXPECT_EQ(output.find("left out"), std::string::npos) << output;
+  EXPECT_EQ(output.find("CD"), std::string::npos) << output;
+  std::vector<std::string> a = LinesWith(Conf(), "mount A ");
+  ASSERT_EQ(a.size(), 1u) << Conf();
+  EXPECT_EQ(a[0].rfind("mount A ", 0), 0u) << a[0];
+  EXPECT_EQ(a[0].find("SHARE.ISO"), std::string::npos) << "not a copy: " << a[0];
+  EXPECT_EQ(LinesWith(Conf(), "imgmount").size(), 0u) << Conf();
+  EXPECT_NE(Conf().find("HELLO"), std::string::npos) << Conf();
+}
+
 TEST_F(DosboxTest, ASetLeavesTheLetterOfDiskmenusOwnDrive) {
   if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
     GTEST_SKIP() << "mtools is not installed";
@@ -576,6 +647,34 @@ TEST_F(DosboxTest, ARealDosboxReadsTheOtherDiskOfASetAtTheLetterNamed) {
   EXPECT_EQ(Run(out,
                 "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
                 "DISKMENU_DRIVE_A=" + Quoted(disks + "/Game (Disk 1 of 2).img") +
+                    " DISKMENU_DRIVE_C='" + out + "'",
+                "/C A:\\\\RUN", &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("Disk set Game (2 disks): disk 1 on A:, disk 2 on B:;"), std::string::npos)
+      << output;
+  EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "disk two") << output;
+}
+
+TEST_F(DosboxTest, ARealDosboxReadsDiskTwoOfAZippedSetOnB) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy") || !test::HaveTool("zip")) {
+    GTEST_SKIP() << "mtools or zip is not installed";
+  }
+  // A batch file on zipped disk 1 copies a file of zipped disk 2 to C:.
+  const std::string disks = temp_ / "disks";
+  const std::string out = temp_ / "out";
+  WriteFile(disks + "/RUN.BAT", "copy B:\\TWO.TXT C:\\OUT.TXT\r\n");
+  WriteFile(disks + "/TWO.TXT", "disk two");
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(test::Shell(
+      disks, "for n in 1 2; do mformat -C -f 1440 -i D$n.IMA ::; done && mcopy -i D1.IMA RUN.BAT "
+             "::RUN.BAT && mcopy -i D2.IMA TWO.TXT ::TWO.TXT && for n in 1 2; do "
+             "zip -q \"Game (Disk $n of 2).zip\" D$n.IMA && rm D$n.IMA; done"));
+  std::string output;
+  EXPECT_EQ(Run(out,
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "DISKMENU_DRIVE_A=" + Quoted(disks + "/Game (Disk 1 of 2).zip") +
                     " DISKMENU_DRIVE_C='" + out + "'",
                 "/C A:\\\\RUN", &output),
             0)

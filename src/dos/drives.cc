@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "dos/dos_name.h"
 #include "host/fs_beneath.h"
+#include "volume/sub_folder.h"
 
 namespace dos {
 
@@ -171,6 +172,9 @@ void Drives::Drive::Attach() const {
     return;
   }
   base::Result<std::unique_ptr<volume::Volume>> opened = volume::OpenVolumeFile(root);
+  // A folder inside a volume file (a disk folder of a CD image) is a drive
+  // whose root is that folder.
+  if (!opened.ok()) opened = volume::OpenVolumeFolder(root);
   if (opened.ok()) volume = std::move(*opened);
 }
 

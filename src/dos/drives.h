@@ -9,7 +9,8 @@
 //
 // A drive's root is a host folder, or a read-only volume inside one host
 // file (DISKMENU_DRIVE_A=/path/DISK1.IMG: a disk image, a zipped disk or a
-// CD image, told by its contents). Every look at a drive's files goes
+// CD image, told by its contents), or a folder inside one
+// (/path/SHARE.ISO/DISK1, volume/sub_folder.h). Every look at a drive's files goes
 // through its volume (volume/volume.h).
 #ifndef DISKMENU_DOS_DRIVES_H_
 #define DISKMENU_DOS_DRIVES_H_

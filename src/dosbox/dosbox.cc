@@ -17,6 +17,7 @@
 #include "host/key_table.h"
 #include "host/process.h"
 #include "volume/disk_set.h"
+#include "volume/sub_folder.h"
 #include "volume/fat_image.h"
 #include "volume/volume.h"
 
@@ -205,6 +206,12 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
     }
     return {MountLine("mount", letter, {copy}, ""), ""};
   }
+  if (volume::IsSubFolder(volume)) {
+    return leave_out(too_large ? "DOSBox cannot mount a folder inside an image, and it holds "
+                                 "more than a floppy disk does (2.88 MB), too much to copy"
+                               : "it could not be copied (" + base::DosErrorText(copied.error()) +
+                                     ")");
+  }
   if (volume.kind() != volume::VolumeKind::kFolder) {
     return leave_out(too_large ? "DOSBox cannot mount a zipped disk larger than a floppy "
                                  "(2.88 MB)"
@@ -237,6 +244,9 @@ DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::Scratc
   if (std::string problem = MountPathProblem(root); !problem.empty()) {
     return leave_out("the path of its folder " + problem);
   }
+  // A folder inside an image (a disk folder of a CD image) is copied out
+  // as a folder disk is.
+  if (volume::IsSubFolder(*volume)) return DiskCopyMount(as, root, *volume, scratch);
   switch (volume->kind()) {
     case volume::VolumeKind::kFolder:
       if (std::optional<std::string> link = host::LinkLeadingOut(root)) {
@@ -366,7 +376,8 @@ void MoveTheCd(const dos::Drives& drives, Mounts& plan) {
   char letter = 'A';
   auto is_cd = [&](char drive) {
     const volume::Volume* volume = drives.Volume(drive);
-    return volume != nullptr && volume->kind() == volume::VolumeKind::kCdImage;
+    return volume != nullptr && volume->kind() == volume::VolumeKind::kCdImage &&
+           !volume::IsSubFolder(*volume);
   };
   if (!is_cd(letter) && !is_cd(++letter)) return;
   const char spare = SpareLetter(drives);

@@ -14,11 +14,13 @@
 // carried, is not mounted. What runs in DOSBox never writes the disk: a
 // floppy image (also one inside a ZIP or a CD image) is mounted from a
 // copy, and so are a zipped disk and a folder disk on A: that hold no more
-// than a floppy; a larger folder on A: is mounted read-only, as a CD drive;
+// than a floppy, and a folder inside an image (a CD's disk folder); a
+// larger host folder on A: is mounted read-only, as a CD drive;
 // a CD image as the disk is DOSBox's D: (or the first free letter after
 // it). Drives DOSBox cannot take (a hard-disk image, Z:, which DOSBox keeps
 // for itself) are left out and named. When the program is on a floppy
-// image that is one of a set (volume/disk_set.h), the set's other disks are
+// image (or a zipped one, or one on a CD image) that is one of a set
+// (volume/disk_set.h), the set's other disks, each copied out, are
 // mounted as floppies on letters no drive has, since DOSBox 0.74 swaps
 // only CD images on one drive; the forks that swap floppy images
 // (DISKMENU_DOSBOX, told by their -version) get the whole set on the

@@ -539,11 +539,10 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
   // disk, never the disks beside it nor the folder that holds them. On
   // the destination C: the disk takes the first free letter. The chooser
   // puts its table back when the user comes back (RunChooser). A folder
-  // inside a volume file stays a folder of the collection's drive, which
-  // is read-only.
-  const bool host_folder = disk.kind == DiskFolder::Kind::kFolder && place.error == 0 &&
-                           !drives.ReadOnly(place.drive);
-  if (disk.kind == DiskFolder::Kind::kVolumeFile || (host_folder && state.chooser)) {
+  // inside a volume file (a CD's DISK1) becomes a drive of that folder
+  // alone, as a host folder does.
+  const bool folder = disk.kind == DiskFolder::Kind::kFolder && place.error == 0;
+  if (disk.kind == DiskFolder::Kind::kVolumeFile || (folder && state.chooser)) {
     const char letter = place.drive != 'C' ? place.drive : drives.FreeLetter();
     if (place.error != 0 || letter == 0 || !drives.MapDisk(letter, place.host_path)) {
       return Flow::kBack;

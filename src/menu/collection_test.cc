@@ -327,6 +327,34 @@ TEST(CollectionTest, AVolumeFileIsJudgedOncePerExtent) {
   EXPECT_EQ(disks[7].name, "D0007.ZIP");
   EXPECT_EQ(disks[7].source, "D0007.ZIP");
   EXPECT_EQ(disks[7].kind, DiskFolder::Kind::kVolumeFile);
+TEST(CollectionTest, ADiskFolderOfACdImageIsDriveAToo) {
+  if (!test_support::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  // The collection is a CD image of disk folders, on drive A:.
+  testing::Layout layout;
+  layout.interpreter_extra =
+      "env | grep '^DISKMENU_DRIVE_' | sort | tr '\\n' ' ' >>\"${0%/*}/drives\"; "
+      "echo >>\"${0%/*}/drives\"";
+  testing::World world(layout);
+  const std::string cd = world.root() + "/cd";
+  for (const char* name : {"DISK01", "DISK02"}) {
+    testing::World::WriteFile(cd + "/" + name + "/-dirlist", "GAME.ZIP  a game\r\n");
+    testing::World::WriteFile(cd + "/" + name + "/GAME.ZIP", "disk file");
+  }
+  const std::string iso = world.root() + "/SHARE.ISO";
+  ASSERT_TRUE(test_support::RunQuietlyIn(world.root(),
+                                         "xorriso -as mkisofs -quiet -R -o SHARE.ISO cd"));
+  ASSERT_TRUE(world.drives().MapVolumeFile('A', iso));
+  world.Type(testing::kDown + testing::kEnter);  // DISK02
+  world.Type(testing::kEnter);
+  world.Type("C:\\X\r");
+  world.Type("\r");  // no file to view
+  world.Type("e");
+  world.Run();
+  const std::vector<testing::Call> calls = world.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, "PKUNZIP A:GAME.ZIP");
+  EXPECT_EQ(testing::World::ReadFile(world.root() + "/drives"),
+            "DISKMENU_DRIVE_A=" + iso + "/DISK02 DISKMENU_DRIVE_C=" + world.drive_c() + " \n");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "base/path.h"
 #include "host/fs_beneath.h"
+#include "volume/fat_image.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -32,10 +34,44 @@ std::string ShownName(std::string_view name, std::size_t end) {
   return std::string(shown);
 }
 
+bool IsZipName(std::string_view name) {
+  return name.size() > 4 && base::AsciiUpper(name.substr(name.size() - 4)) == ".ZIP";
+}
+
+// The entries of the folder at `folder`: a host folder, or a folder inside
+// a volume file on the way ("/cd/SHARE.ISO/DISKS", or the CD's root at
+// "/cd/SHARE.ISO").
+base::Status ListFolderAt(const std::string& folder, std::vector<host::DirEntry>& entries) {
+  const base::Status listed = host::ListDirectory(folder, "", entries);
+  if (listed.ok()) return listed;
+  const std::vector<std::string> parts = base::SplitPath(folder, base::kHostSeparators);
+  for (std::size_t n = parts.size(); n > 0; --n) {
+    const std::string outer =
+        "/" + base::JoinPath(std::vector<std::string>(parts.begin(),
+                                                      parts.begin() + static_cast<long>(n)),
+                             '/');
+    base::Result<std::unique_ptr<Volume>> volume = OpenVolumeFile(outer);
+    if (!volume.ok()) continue;
+    entries.clear();
+    return (*volume)->List(
+        base::JoinPath(std::vector<std::string>(parts.begin() + static_cast<long>(n), parts.end()),
+                       '/'),
+        entries);
+  }
+  return listed;
+}
+
+// Whether the zipped disk at `path` holds one floppy image, as a disk of a
+// set of zipped images does (a ZIP of a program's files is none).
+bool HoldsDiskImage(const std::string& path) {
+  base::Result<std::shared_ptr<File>> image = OpenVolumeBytes(path);
+  return image.ok() && OpenFatImage(*image).ok();
+}
+
 }  // namespace
 
 std::optional<DiskNumber> DiskNumberOf(std::string_view name) {
-  if (!IsDiskImageName(name)) return std::nullopt;
+  if (!IsDiskImageName(name) && !IsZipName(name)) return std::nullopt;
   const std::string upper = base::AsciiUpper(name);
   // "(Disk N of M)" anywhere in the name.
   for (std::size_t at = upper.find("(DISK "); at != std::string::npos;
@@ -65,12 +101,17 @@ std::vector<std::string> DiskSetOf(const std::string& path) {
   const std::string own_name = path.substr(slash + 1);
   std::optional<DiskNumber> own = DiskNumberOf(own_name);
   std::vector<host::DirEntry> entries;
-  if (!own || !host::ListDirectory(folder, "", entries).ok()) return {path};
+  if (!own || !ListFolderAt(folder, entries).ok()) return {path};
   std::vector<std::pair<unsigned, std::string>> members;
   for (const host::DirEntry& entry : entries) {
     if (entry.kind != host::EntryKind::kFile) continue;
     std::optional<DiskNumber> number = DiskNumberOf(entry.name);
-    if (number && number->set == own->set) members.emplace_back(number->number, entry.name);
+    if (!number || number->set != own->set) continue;
+    if (IsZipName(entry.name) && entry.name != own_name &&
+        !HoldsDiskImage(folder + (folder == "/" ? "" : "/") + entry.name)) {
+      continue;
+    }
+    members.emplace_back(number->number, entry.name);
   }
   std::sort(members.begin(), members.end());
   // Two images of one number (a copy, a fixed dump): the first by name.

@@ -3,7 +3,9 @@
 // 3).img", "DISK1.IMG" ... "DISK3.IMG", "GAME_1.IMA". The number of the disk
 // is the "Disk N of M" in brackets, else the digits just before the
 // extension; the rest of the name (without regard to case) and the
-// extension name the set.
+// extension name the set. A set of ZIPs ("Game (Disk 1 of 3).zip"), each
+// holding one floppy image, is a set as the images are; so is a set of
+// images in a folder of a CD image.
 #ifndef DISKMENU_VOLUME_DISK_SET_H_
 #define DISKMENU_VOLUME_DISK_SET_H_
 
@@ -29,7 +31,9 @@ std::optional<DiskNumber> DiskNumberOf(std::string_view name);
 // The host paths of the images of the set that the image at `path`
 // belongs to, in the order of their numbers starting from its own and
 // going round (so the disk that holds the program comes first); just
-// `path` when its folder holds no other disk of its set.
+// `path` when its folder holds no other disk of its set. The folder is a
+// host folder or one inside a volume file ("/cd/SHARE.ISO/DISKS"); a ZIP
+// that holds no floppy image is of no set.
 std::vector<std::string> DiskSetOf(const std::string& path);
 
 }  // namespace volume
