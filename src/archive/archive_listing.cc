@@ -79,8 +79,7 @@ void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extra
       run.Fatal("The archive is " + status.words() + ".");
       break;
     case ReadStatus::kContinues:
-      run.Fatal(
-          "The archive continues in another volume; multi-volume archives cannot be unpacked.");
+      run.Fatal("The archive is incomplete: " + status.words() + ".");
       break;
     default:  // a member cut short fails on its own
       break;

@@ -5,6 +5,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_report.h"
 #include "archive/extraction.h"
+#include "cmd/archive_volumes.h"
 #include "base/cp437.h"
 
 namespace cmd {
@@ -47,20 +48,24 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
     PrintLine(out, failure);
     return 1;
   }
+  // A multi-volume archive is read with the volumes that follow it.
+  std::shared_ptr<base::ArchiveInput> archive_input = FollowVolumes(
+      format, found.typed, std::move(input), PlacesOfFound(drives, found), answers, out);
+  base::ArchiveInput& whole = *archive_input;
   switch (action) {
     case ArchiveAction::kExtract: {
-      if (destination.empty()) return ExtractFound(format, found, *input, drives, out, answers);
+      if (destination.empty()) return ExtractFound(format, found, whole, drives, out, answers);
       std::unique_ptr<host::OutputDirectory> dir = OpenDestination(drives, destination, out);
       if (!dir) return 1;
-      return ExtractInto(*dir, format, found, *input, out, answers);
+      return ExtractInto(*dir, format, found, whole, out, answers);
     }
     case ArchiveAction::kList: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
-      return PrintListing(ListArchive(*input, format), out);
+      return PrintListing(ListArchive(whole, format), out);
     }
     case ArchiveAction::kTest: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
-      return TestArchive(*input, ListArchive(*input, format), format.keeps_folders,
+      return TestArchive(whole, ListArchive(whole, format), format.keeps_folders,
                          ArchiveName(found), out);
     }
   }

@@ -1,4 +1,5 @@
 #include "cmd/front_end.h"
+#include "cmd/archive_volumes.h"
 
 #include <filesystem>
 #include <memory>
@@ -280,6 +281,11 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
+  }
+  // A multi-volume archive is read with the volumes that follow it.
+  if (format != nullptr) {
+    *input = FollowVolumes(*format, BaseName(options.file), *input,
+                           PlacesOfHostFile(options.file), answers, err);
   }
   std::vector<VolumeEntry> entries;
   const volume::Volume* walked = format == nullptr ? volume->get() : nullptr;

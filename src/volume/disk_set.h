@@ -32,6 +32,11 @@ std::optional<DiskNumber> DiskNumberOf(std::string_view name);
 // `path` when its folder holds no other disk of its set.
 std::vector<std::string> DiskSetOf(const std::string& path);
 
+// The same for a disk kept as a host folder ("DISK1", "Game (Disk 1 of
+// 2)"): the folders beside it that are the other disks of its set, in the
+// same order; just `path` when there are none.
+std::vector<std::string> FolderDiskSetOf(const std::string& path);
+
 }  // namespace volume
 
 #endif  // DISKMENU_VOLUME_DISK_SET_H_
