@@ -68,7 +68,7 @@ class ArjVolumesTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(made_ + "/GAME.A02"));
     reference_ = disks_.temp / "reference";
     fs::create_directories(reference_);
-    ASSERT_TRUE(Shell(reference_, "arj x -y '" + made_ + "/GAME.ARJ'"));
+    ASSERT_TRUE(Shell(reference_, "arj x -v -y '" + made_ + "/GAME.ARJ'"));
     ASSERT_EQ(Files(reference_).size(), 3u);
   }
 
@@ -205,7 +205,7 @@ TEST_F(ArjVolumesTest, DamagedVolumesAreRefusedOrSalvagedWithAReason) {
          bytes[20000] = static_cast<char>(bytes[20000] ^ 0x40);
          WriteFile(disk + "/GAME.A01", bytes);
        },
-       "R.BIN: CRC error (the part in GAME.A01)", {"A.TXT", "T.TXT"}},
+       "Failed: R.BIN (CRC error (the part in GAME.A01); not kept)", {"A.TXT", "T.TXT"}},
       {"a volume of another archive",
        [](const std::string& disk) {
          fs::copy_file(disk + "/GAME.A02", disk + "/GAME.A01", fs::copy_options::overwrite_existing);
