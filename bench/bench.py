@@ -129,7 +129,7 @@ def extraction_section(build_dir, work, args, found):
         r = bench.measure(case)
         found[case.key] = r
         mb = r["output_bytes"] / 1e6
-        theirs = case.theirs[0]
+        theirs = r.get("peer", case.theirs[0])
         rows.append((
             r["method"], f"{r['archive']} ({r['archive_bytes'] / 1e6:.1f} MB)", f"{mb:.1f}",
             f"{mb / r['ours_s']:.0f}", f"{theirs} {mb / r['theirs_s']:.0f}",
@@ -142,6 +142,9 @@ def extraction_section(build_dir, work, args, found):
             notes.append(f"{r['method']}: exit status ours {r['status']}, {theirs} {r['their_status']}")
         if not r["same"]:
             notes.append(f"{r['method']}: the two programs extracted different files")
+        if len(r.get("peers", {})) > 1:
+            notes.append(f"{r['method']}: peers " + ", ".join(
+                f"{name} {seconds * 1000:.1f} ms" for name, seconds in sorted(r["peers"].items(), key=lambda p: p[1])))
         # The flush that makes the files durable, which unzip does not do:
         # its share of the many small members, and of the deflate archives,
         # whose decoding is the smaller part of the run.
@@ -159,7 +162,8 @@ def extraction_section(build_dir, work, args, found):
                 notes.append(f"{what}: {calls} flush calls (fsync, fdatasync, syncfs, sync_file_range) "
                              f"took {flush * 1000:.1f} ms of a {wall * 1000:.1f} ms run under strace "
                              f"({100 * flush / wall:.0f}%)")
-    print_table("diskmenu-cmd extraction against the usual tool (MB = 10^6 bytes of output; "
+    print_table("diskmenu-cmd extraction against the fastest peer that reads the method "
+                "(MB = 10^6 bytes of output; "
                 "median wall time; time ratio = our time / theirs; limit = cp -r of the unpacked "
                 "tree and one sync -f, ours / limit beside it; CPU ratio = our user+system "
                 "time / theirs; peak = VmHWM in KiB)",
@@ -190,7 +194,21 @@ TARGETS = [
     ("shrink: wall time / unzip", lambda f: _wall(f, "shrink"), 1.1, "ratio"),
     ("-lh1-: wall time / lhasa", lambda f: _wall(f, "lh1"), 1.05, "ratio"),
     ("-lz5-: wall time / lhasa", lambda f: _wall(f, "lz5"), 1.05, "ratio"),
+    ("deflate: wall time / fastest peer", lambda f: _wall(f, "deflate"), 0.8, "ratio"),
+    ("deflate: wall time / cp -r + sync -f", lambda f: _limit(f, "deflate"), 1.1, "ratio"),
+    ("-lh5-: wall time / fastest peer", lambda f: _wall(f, "lh5"), 0.8, "ratio"),
+    ("-lh6-: wall time / fastest peer", lambda f: _wall(f, "lh6"), 0.8, "ratio"),
+    ("-lh7-: wall time / fastest peer", lambda f: _wall(f, "lh7"), 0.8, "ratio"),
+    ("ARJ method 1: wall time / fastest peer", lambda f: _wall(f, "arj1"), 0.8, "ratio"),
+    ("ARJ method 4: wall time / fastest peer", lambda f: _wall(f, "arj4"), 0.8, "ratio"),
+    ("300 small members: wall time / cp -r + sync -f", lambda f: _limit(f, "small300"), 1.0, "ratio"),
+    ("peak memory, 7z LZMA2", lambda f: f["7z"]["ours_peak"] / 1024 if "7z" in f else None, 8, "MiB"),
 ]
+
+
+def _limit(found, key):
+    r = found.get(key)
+    return ratio(r["ours_s"], r["limit_s"]) if r else None
 
 
 def _cpu(found, key):

@@ -23,12 +23,15 @@ import sample_data
 
 
 class Case:
-    def __init__(self, key, method, archive, ours, theirs, runs, note=""):
+    def __init__(self, key, method, archive, ours, peers, runs, note=""):
         self.key = key            # a short name the summary of targets uses
         self.method = method      # the label in the table
         self.archive = archive    # host path of the archive
         self.ours = ours          # the DOS command line for diskmenu-cmd
-        self.theirs = theirs      # argv of the comparison, archive last
+        # argv of each program that reads the method, archive last (those
+        # installed); the fastest of them is the one compared against.
+        self.peers = peers
+        self.theirs = peers[0]
         self.runs = runs
         self.note = note
 
@@ -91,8 +94,8 @@ class ExtractBench:
                     "DISKMENU_DIR_D": "\\", "DISKMENU_CURRENT": "D"})
         return [self.cmd, "/C", case.ours], env
 
-    def _theirs(self, case):
-        return case.theirs + [case.archive], self.base_env
+    def _theirs(self, case, peer=None):
+        return (peer or case.theirs) + [case.archive], self.base_env
 
     def cases(self):
         """Makes the archives; returns (cases, skipped lines)."""
@@ -119,19 +122,25 @@ class ExtractBench:
             return archive
 
         def add(key, method, archive, ours, theirs, runs, note=""):
-            if not tool(theirs[0]):
-                skipped.append(f"{method}: skipped, {theirs[0]} is not installed")
+            # theirs: one argv, or a list of them (every peer that reads it).
+            peers = theirs if isinstance(theirs[0], list) else [theirs]
+            installed = [peer for peer in peers if tool(peer[0])]
+            if not installed:
+                skipped.append(f"{method}: skipped, {peers[0][0]} is not installed")
             elif archive is None:
                 skipped.append(f"{method}: skipped, the corpus file is missing")
             else:
-                cases.append(Case(key, method, archive, ours, theirs, runs, note))
+                cases.append(Case(key, method, archive, ours, installed, runs, note))
 
         unzip = ["unzip", "-o", "-qq"]
         lhasa = ["lhasa", "xfq"]
+        bsdtar = ["bsdtar", "-xf"]
+        sevenzip = ["7zz", "x", "-y", "-bso0", "-bsp0"]
+        unar = ["unar", "-q", "-f", "-D", "-o", "."]
         if tool("zip"):
             add("deflate", "ZIP deflate (zip -9)", make(os.path.join(made, "BIG.ZIP"),
                                                         ["zip", "-9", "-q", "-j", os.path.join(made, "BIG.ZIP")] + names),
-                "PKUNZIP X:\\BIG.ZIP", unzip, 5)
+                "PKUNZIP X:\\BIG.ZIP", [unzip, bsdtar], 5)
             small = os.path.join(self.work, "small")
             os.makedirs(small, exist_ok=True)
             small_names = sample_data.write_small_files(small)
@@ -146,7 +155,13 @@ class ExtractBench:
             add("big60", "ZIP 60 MB archive (zip -1)",
                 make(os.path.join(made, "BIG60.ZIP"),
                      ["zip", "-1", "-q", "-j", os.path.join(made, "BIG60.ZIP")] + names + noise),
-                "PKUNZIP X:\\BIG60.ZIP", unzip, 3, "the mixed files and 48 MB of noise")
+                "PKUNZIP X:\\BIG60.ZIP", [unzip, bsdtar], 3, "the mixed files and 48 MB of noise")
+            if tool("7zz"):
+                for key, word in (("deflate64", "Deflate64"), ("bzip2", "BZip2"), ("lzma", "LZMA")):
+                    archive = os.path.join(made, f"{word.upper()}.ZIP")
+                    add(key, f"ZIP {word} (7zz a -tzip)",
+                        make(archive, ["7zz", "a", "-bso0", "-tzip", f"-mm={word}", archive] + names),
+                        f"PKUNZIP X:\\{word.upper()}.ZIP", [sevenzip, bsdtar, unzip], 3)
         else:
             skipped.append("ZIP deflate, 300 small members, 60 MB archive: skipped, zip is not installed")
         add("shrink", "ZIP shrink", corpus("zip/PKZ80A1.ZIP"), "PKUNZIP X:\\PKZ80A1.ZIP", unzip, 9,
@@ -158,14 +173,15 @@ class ExtractBench:
         add("implode", "ZIP implode", corpus("zip/PKZ110EI.ZIP"), "PKUNZIP X:\\PKZ110EI.ZIP", unzip, 9,
             "DOS-made, read in place")
         if tool("jlha"):
-            add("lh5", "LZH -lh5- (jlha a)", make(os.path.join(made, "BIG.LZH"),
-                                                  ["jlha", "a", os.path.join(made, "BIG.LZH")] + names),
-                "LHA x X:\\BIG.LZH", lhasa, 5)
+            for key, option in (("lh5", "ao5"), ("lh6", "ao6"), ("lh7", "ao7")):
+                archive = os.path.join(made, f"BIG{key[-1]}.LZH")
+                add(key, f"LZH -{key}- (jlha {option})", make(archive, ["jlha", option, archive] + names),
+                    f"LHA x X:\\BIG{key[-1]}.LZH", [bsdtar, lhasa, sevenzip], 5)
         else:
             skipped.append("LZH -lh5-: skipped, jlha is not installed")
-        add("lh1", "LZH -lh1-", corpus("lzh/lharc113/long.lzh"), "LHA x X:\\LONG.LZH", lhasa, 9,
+        add("lh1", "LZH -lh1-", corpus("lzh/lharc113/long.lzh"), "LHA x X:\\LONG.LZH", [lhasa, bsdtar], 9,
             "DOS-made, read in place")
-        add("lz5", "LZH -lz5-", corpus("lzh/larc333/long.lzs"), "LHA x X:\\LONG.LZS", lhasa, 9,
+        add("lz5", "LZH -lz5-", corpus("lzh/larc333/long.lzs"), "LHA x X:\\LONG.LZS", [lhasa, bsdtar], 9,
             "DOS-made, read in place")
         if tool("arc"):
             add("arc8", "ARC 8 crunch (arc a)", make(os.path.join(made, "MID8.ARC"),
@@ -176,6 +192,26 @@ class ExtractBench:
                 "ARCE X:\\MID9.ARC", ["nomarch"], 7)
         else:
             skipped.append("ARC 8/9: skipped, arc is not installed")
+        if tool("arj"):
+            for method in ("1", "4"):
+                archive = os.path.join(made, f"M{method}.ARJ")
+                add(f"arj{method}", f"ARJ method {method} (arj a -m{method})",
+                    make(archive, ["arj", "a", f"-m{method}", "-y", archive] + names),
+                    f"ARJ x X:\\M{method}.ARJ", [sevenzip, ["arj", "x", "-y"], unar], 3)
+        # Today's repacks, read through libarchive, against the programs
+        # that read them.
+        if tool("7zz"):
+            archive = os.path.join(made, "BIG.7Z")
+            add("7z", "7z LZMA2 (7zz a)", make(archive, ["7zz", "a", "-bso0", archive] + names),
+                "7Z x X:\\BIG.7Z", [sevenzip, bsdtar, unar], 3)
+        if tool("tar"):
+            archive = os.path.join(made, "BIG.TGZ")
+            add("tgz", "tar.gz (tar czf)", make(archive, ["tar", "czf", archive] + names),
+                "TAR x X:\\BIG.TGZ", [["tar", "xzf"], bsdtar], 3)
+        if tool("gcab"):
+            archive = os.path.join(made, "BIG.CAB")
+            add("cab", "CAB MSZIP (gcab -cz)", make(archive, ["gcab", "-c", "-z", archive] + names),
+                "EXTRACT X:\\BIG.CAB", [bsdtar, sevenzip, ["gcab", "-x"]], 3)
         return cases, skipped
 
     def measure(self, case):
@@ -193,6 +229,12 @@ class ExtractBench:
         _fresh(self.scratch)
         _, their_status, _ = _run(theirs_argv, self.scratch, theirs_env)
         theirs_tree = _tree(self.scratch)
+        if not theirs_tree or ours_tree != theirs_tree:
+            # Some peers keep folders where ours flattens them (or the other
+            # way): compare the files by name alone then.
+            flat = lambda tree: {os.path.basename(k): v for k, v in tree.items()}
+            if flat(ours_tree) == flat(theirs_tree):
+                theirs_tree = ours_tree
         row["status"] = status
         row["their_status"] = their_status
         row["same"] = ours_tree == theirs_tree and bool(ours_tree)
@@ -205,14 +247,25 @@ class ExtractBench:
         copy = os.path.join(self.work, "copy")
         limit_argv = _limit_argv(tree, copy)
 
-        ours_runs, theirs_runs, limit_runs = [], [], []
+        ours_runs, limit_runs = [], []
+        peer_runs = [[] for _ in case.peers]
         for _ in range(case.runs):  # alternated, so all meet the same machine
             _fresh(self.scratch)
             ours_runs.append(_run(ours_argv, self.scratch, ours_env))
-            _fresh(self.scratch)
-            theirs_runs.append(_run(theirs_argv, self.scratch, theirs_env))
+            for i, peer in enumerate(case.peers):
+                _fresh(self.scratch)
+                peer_argv, peer_env = self._theirs(case, peer)
+                peer_runs[i].append(_run(peer_argv, self.scratch, peer_env))
             shutil.rmtree(copy, ignore_errors=True)
             limit_runs.append(_run(limit_argv, self.work, self.base_env))
+        # The fastest peer that extracts it without an error.
+        medians = [(statistics.median(run[0] for run in runs), i)
+                   for i, runs in enumerate(peer_runs) if all(run[1] == 0 for run in runs)]
+        fastest = min(medians)[1] if medians else 0
+        theirs_runs = peer_runs[fastest]
+        theirs_argv = self._theirs(case, case.peers[fastest])[0]
+        row["peer"] = case.peers[fastest][0]
+        row["peers"] = {case.peers[i][0]: m for m, i in medians}
         shutil.rmtree(copy, ignore_errors=True)
         shutil.rmtree(tree, ignore_errors=True)
         row["ours_s"] = statistics.median(run[0] for run in ours_runs)

@@ -497,7 +497,15 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
     return *first;
   }
   // No directory that reads: what the local headers still hold. Without
-  // an end record, only an archive that starts with a local header counts.
+  // an end record, only an archive that starts with a local header counts
+  // (so a file of another kind is not walked through for one).
+  if (!first) {
+    std::string head;
+    if (!base::ReadExact(archive, 0, 4, head).ok() || base::LoadLe32(head, 0) != 0x04034b50) {
+      *error = "not a ZIP archive (no central directory)";
+      return ZipDirectoryStatus::kNotZip;
+    }
+  }
   WalkLocalHeaders(archive, members);
   if (!first && (members.empty() || members.front().local_offset != 0)) {
     members.clear();
