@@ -5,6 +5,7 @@ diskmenu's disks, in an interactive bash, zsh and fish."""
 
 import os
 import shutil
+import subprocess
 import zipfile
 
 import common
@@ -30,6 +31,28 @@ class FrontEndTerminalTest(common.E2ETest):
         self.assertEqual(s.exit_status(), 0)
         with open(os.path.join(self.here, "outdir", "README.DOC"), newline="") as f:
             self.assertEqual(f.read(), "from the archive\r\n")
+
+    def test_a_missing_volume_is_asked_for_and_esc_stops(self):
+        if shutil.which("arj") is None:
+            self.skipTest("arj is not installed (scripts/install-deps installs it)")
+        src = self.folder("src")
+        with open(os.path.join(src, "A.TXT"), "wb") as f:
+            f.write(b"first\r\n")
+        with open(os.path.join(src, "R.BIN"), "wb") as f:
+            f.write(os.urandom(80000))  # does not pack: it goes on in GAME.A01
+        made = self.folder("made")
+        subprocess.run(["arj", "a", "-v50K", "-y", os.path.join(made, "GAME.ARJ"), "A.TXT",
+                        "R.BIN"], cwd=src, check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(os.path.join(made, "GAME.ARJ"), self.here)
+        s = self.start(self.here, ["x", "GAME.ARJ", "-d", "outdir"], program=common.DISKMENU_CMD)
+        s.wait_text("Insert the disk with GAME.A01 and press Enter (Esc to stop)")
+        s.send("Enter")
+        s.wait_text("GAME.A01 is not there.")
+        s.send("Escape")
+        s.send("Enter")
+        s.wait_text("Skipped: R.BIN")
+        self.assertEqual(s.exit_status(), 1)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.here, "outdir"))), ["A.TXT"])
 
     # shell: argv, the lines that set up completion.
     SHELLS = {
