@@ -7,6 +7,7 @@
 #include "archive/zip/zip_reader.h"
 #include "base/ascii.h"
 #include "base/cp437.h"
+#include "base/little_endian.h"
 #include "base/volume_chain.h"
 #include "host/fs_beneath.h"
 #include "volume/disk_set.h"
@@ -105,6 +106,38 @@ std::string ZipSplitName(const std::string& last, unsigned index) {
   return name;
 }
 
+// The spanning mark a split or spanned ZIP's first disk opens with.
+constexpr std::uint32_t kSpanningMark = 0x08074B50;
+
+// The first disk of a ZIP spanned over the disks of a set, opened from
+// that disk (as a set is installed from its first disk): no end record,
+// the spanning mark at its start. The file of the same name on each next
+// disk of the set follows, up to the one whose end record says it is the
+// last; `first` alone when the set does not hold them all.
+std::shared_ptr<base::ArchiveInput> FollowSpannedFromItsFirstDisk(
+    const std::string& own, std::shared_ptr<base::ArchiveInput> first,
+    const VolumePlaces& places) {
+  std::string mark;
+  if (!base::ReadExact(*first, 0, 4, mark).ok() || base::LoadLe32(mark, 0) != kSpanningMark) {
+    return first;
+  }
+  std::vector<base::VolumeChain::Volume> volumes;
+  volumes.push_back({base::Cp437ToUtf8(own) + " (disk 1)", first});
+  for (const std::string& path : places.other_disks) {
+    std::shared_ptr<const volume::Volume> other = OpenDisk(path);
+    std::shared_ptr<base::ArchiveInput> disk =
+        other == nullptr ? nullptr : OpenIn(other, places.folder, own);
+    if (disk == nullptr && other != nullptr && !places.folder.empty()) disk = OpenIn(other, "", own);
+    if (disk == nullptr) return first;
+    volumes.push_back(
+        {base::Cp437ToUtf8(own) + " (disk " + std::to_string(volumes.size() + 1) + ")", disk});
+    const std::uint64_t count = zip::ZipDiskCount(*disk);
+    if (count == volumes.size()) return std::make_shared<base::VolumeChain>(std::move(volumes));
+    if (count != 0) return first;  // the disks of another archive
+  }
+  return first;
+}
+
 // A ZIP whose end record is on its last disk of several: the disks before
 // it, each the split archive's GAME.Z01, GAME.Z02 ... beside it or on the
 // set's disks, or a spanned archive's file of the same name on each disk
@@ -114,6 +147,7 @@ std::shared_ptr<base::ArchiveInput> FollowZipDisks(const std::string& own,
                                                    const VolumePlaces& places,
                                                    AnswerSource& answers, std::ostream& out) {
   const std::uint64_t disks = zip::ZipDiskCount(*last);
+  if (disks == 0) return FollowSpannedFromItsFirstDisk(own, std::move(last), places);
   if (disks < 2 || disks > kMaxVolumes) return last;
   std::vector<base::VolumeChain::Volume> volumes;
   // A spanned archive's disks are the set's disks up to the archive's own,

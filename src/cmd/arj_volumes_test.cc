@@ -66,6 +66,7 @@ class ArjVolumesTest : public ::testing::Test {
     fs::create_directories(made_);
     ASSERT_TRUE(Shell(src_, "arj a -v50K -y '" + made_ + "/GAME.ARJ' A.TXT R.BIN T.TXT"));
     ASSERT_TRUE(fs::exists(made_ + "/GAME.A02"));
+    ASSERT_TRUE(Shell(src_, "arj a -y '" + made_ + "/ONE.ARJ' A.TXT"));
     reference_ = disks_.temp / "reference";
     fs::create_directories(reference_);
     ASSERT_TRUE(Shell(reference_, "arj x -v -y '" + made_ + "/GAME.ARJ'"));
@@ -212,6 +213,11 @@ TEST_F(ArjVolumesTest, DamagedVolumesAreRefusedOrSalvagedWithAReason) {
        },
        "GAME.A01 begins with a part of R.BIN that does not follow the volume before it",
        {"A.TXT"}},
+      {"an archive of one volume in the place of the next",
+       [made = made_](const std::string& disk) {
+         fs::copy_file(made + "/ONE.ARJ", disk + "/GAME.A01", fs::copy_options::overwrite_existing);
+       },
+       "GAME.A01 does not continue R.BIN", {"A.TXT"}},
   };
   for (const Case& c : cases) {
     Disks disks;

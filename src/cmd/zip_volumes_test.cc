@@ -98,7 +98,7 @@ TEST_F(ZipVolumesTest, ASplitArchiveInOneFolderUnpacksListsAndTests) {
   EXPECT_EQ(RunFrontEnd({"t", disks_.disk + "/GAME.ZIP"}, o, e, none), 0) << o.str() << e.str();
 }
 
-TEST_F(ZipVolumesTest, AnArchiveSpannedOverTheDisksOfASetIsReadFromItsLastDisk) {
+TEST_F(ZipVolumesTest, AnArchiveSpannedOverTheDisksOfASetIsReadFromItsLastOrFirstDisk) {
   Put("GAME.z01", disks_.temp / "DISK1", "GAME.ZIP");
   Put("GAME.ZIP", disks_.temp / "DISK2", "GAME.ZIP");
   disks_.disk = disks_.temp / "DISK2";
@@ -106,6 +106,15 @@ TEST_F(ZipVolumesTest, AnArchiveSpannedOverTheDisksOfASetIsReadFromItsLastDisk) 
   ScriptedAnswers answers;
   EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.ZIP", &output, &answers), 0) << output;
   EXPECT_EQ(Files(disks_.dest), flat_) << output;
+  EXPECT_EQ(answers.asked(), 0);
+
+  // From its first disk, as a set is installed: the same.
+  disks_.disk = disks_.temp / "DISK1";
+  fs::remove_all(disks_.dest);
+  fs::create_directories(disks_.dest);
+  EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.ZIP", &output, &answers), 0) << output;
+  EXPECT_EQ(Files(disks_.dest), flat_) << output;
+  EXPECT_EQ(RunLine(disks_, "PKUNZIP -t A:GAME.ZIP", &output, &answers), 0) << output;
   EXPECT_EQ(answers.asked(), 0);
 }
 
