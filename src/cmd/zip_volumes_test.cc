@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,16 +133,46 @@ TEST_F(ZipVolumesTest, AMissingDiskIsAskedForAndEscLeavesTheArchiveUnread) {
 }
 
 TEST_F(ZipVolumesTest, ADamagedDiskCostsOnlyTheMembersOnIt) {
-  Put("GAME.z01", disks_.disk, "GAME.z01");
-  Put("GAME.ZIP", disks_.disk, "GAME.ZIP");
-  std::string bytes = *ReadFile(disks_.disk + "/GAME.z01");
-  bytes[30000] = static_cast<char>(bytes[30000] ^ 0x01);  // inside R.BIN's data
-  WriteFile(disks_.disk + "/GAME.z01", bytes);
-  std::string output;
-  EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.ZIP", &output), 1) << output;
-  EXPECT_NE(output.find("R.BIN"), std::string::npos) << output;
-  EXPECT_EQ(TreeOf(disks_.dest), (std::set<std::string>{"A.TXT", "T.TXT"})) << output;
-  EXPECT_EQ(RunLine(disks_, "PKUNZIP -t A:GAME.ZIP", &output), 1) << output;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& disk)> damage;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a byte of a member's data flipped",
+       [](const std::string& disk) {
+         std::string bytes = *ReadFile(disk + "/GAME.z01");
+         bytes[30000] = static_cast<char>(bytes[30000] ^ 0x01);  // inside R.BIN's data
+         WriteFile(disk + "/GAME.z01", bytes);
+       },
+       "R.BIN"},
+      {"a directory entry naming a disk past the last",
+       [](const std::string& disk) {
+         std::string bytes = *ReadFile(disk + "/GAME.ZIP");
+         const std::size_t entry = bytes.find(std::string("PK\x01\x02", 4));
+         const std::size_t r = bytes.find("R.BIN", entry);
+         ASSERT_NE(r, std::string::npos);
+         // R.BIN's entry: the one whose name is at offset 46 of it.
+         std::size_t at = bytes.rfind(std::string("PK\x01\x02", 4), r);
+         bytes[at + 34] = 9;
+         WriteFile(disk + "/GAME.ZIP", bytes);
+       },
+       "R.BIN"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    fs::copy_file(made_ + "/GAME.z01", disks.disk + "/GAME.z01");
+    fs::copy_file(made_ + "/GAME.ZIP", disks.disk + "/GAME.ZIP");
+    c.damage(disks.disk);
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:GAME.ZIP", &output), 1) << c.name << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.name << output;
+    EXPECT_EQ(TreeOf(disks.dest), (std::set<std::string>{"A.TXT", "T.TXT"})) << c.name << output;
+    for (const char* name : {"A.TXT", "T.TXT"}) {
+      EXPECT_EQ(*ReadFile(disks.dest + "/" + name), flat_[name]) << c.name;
+    }
+    EXPECT_EQ(RunLine(disks, "PKUNZIP -t A:GAME.ZIP", &output), 1) << c.name << output;
+  }
 }
 
 }  // namespace
