@@ -1,6 +1,8 @@
 #include "cmd/archive_volumes.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "archive/archive_report.h"
 #include "archive/arj.h"
@@ -196,8 +198,12 @@ VolumePlaces PlacesOfFound(const dos::Drives& drives, const Found& found) {
   return places;
 }
 
-VolumePlaces PlacesOfHostFile(const std::string& path) {
+VolumePlaces PlacesOfHostFile(const std::string& given) {
   VolumePlaces places;
+  // Absolute, so that the folder's own name (DISK1) is there to read.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  const std::string path = error ? given : absolute.lexically_normal().string();
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   places.own = volume::OpenHostFolder(folder);

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "base/little_endian.h"
 #include "cmd/archive_volumes.h"
+#include "cmd/front_end.h"
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
@@ -106,6 +108,18 @@ TEST_F(ArjVolumesTest, TheNextVolumeIsFoundOnTheNextDiskOfTheSet) {
   EXPECT_EQ(RunLine(disks_, "ARJ x A:GAME.ARJ", &output, &answers), 0) << output;
   EXPECT_EQ(Files(disks_.dest), Files(reference_)) << output;
   EXPECT_EQ(answers.asked(), 0) << output;
+
+  // The front end, given the archive by a path relative to its disk's
+  // folder: the set is found from the folder's own name.
+  const std::string out = disks_.temp / "front";
+  const fs::path was = fs::current_path();
+  fs::current_path(disks_.disk);
+  std::ostringstream o, e;
+  const int status = RunFrontEnd({"x", "GAME.ARJ", "-d", out}, o, e, answers);
+  fs::current_path(was);
+  EXPECT_EQ(status, 0) << o.str() << e.str();
+  EXPECT_EQ(Files(out), Files(reference_)) << o.str() << e.str();
+  EXPECT_EQ(answers.asked(), 0) << e.str();
 }
 
 TEST_F(ArjVolumesTest, AcrossASetOfFloppyImages) {
