@@ -9,6 +9,9 @@ Prints, as median seconds of a few runs (peak memory as VmHWM):
     diskmenu-cmd, against `unzip -l` of the same file,
   - COPY of a 256 MB deflated member out of a zipped disk, against
     `unzip -p` of it to /dev/null, with both programs' peak memory,
+  - COPY of a shrunk member of 16 MB and of 64 MB out of a zipped disk,
+    against `unzip -p`: the time per MB stays the same when the member
+    grows (the decoder reads forward, once),
   - PKUNZIP of 65,535 members against `unzip -o -qq` and against the
     limit, `cp -r` of the unpacked tree and one `sync -f`, and ARJ x of 65,535
     members against `arj x` when arj is installed.
@@ -29,6 +32,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peak_memory  # noqa: E402
+import sample_data  # noqa: E402
 
 MEMBERS = 65535
 
@@ -134,6 +138,19 @@ def main():
                      f"peak {our_peak} KiB, unzip -p {their_peak} KiB"
                      + ("" if rc == 0 else f"; exit status {rc}")))
         fresh(out)
+
+        # COPY of shrunk members of two sizes: linear time is the same per MB.
+        for mb in (16, 64):
+            shrunk = sample_data.write_shrunk_zip(os.path.join(work, f"SHRUNK{mb}.ZIP"),
+                                                  size=mb << 20, name="ZEROS.DAT")
+            env = cmd_env({"A": shrunk, "D": out}, "D")
+            ours, rc = median_of(args.runs, [cmd, "/C", "COPY A:\\ZEROS.DAT D:\\"], env,
+                                 before=lambda: fresh(out))
+            theirs, _ = median_of(args.runs, ["unzip", "-p", shrunk, "ZEROS.DAT"])
+            rows.append((f"COPY of a {mb} MB shrunk member from a zipped disk", ours,
+                         "unzip -p", theirs, f"{ours / mb * 1000:.1f} ms per MB"
+                         + ("" if rc == 0 else f"; exit status {rc}")))
+            fresh(out)
 
         # Extracting 65,535 members.
         flat = os.path.join(work, "FLAT.ZIP")

@@ -15,8 +15,9 @@ function __diskmenu_disks --description 'Folders and disk images to complete'
 end
 complete -c diskmenu -n 'not string match -q -- "-*" (commandline -ct)' -a '(__diskmenu_disks)'
 
-# diskmenu-cmd: /C and the DOS commands, or the verbs x, l and t with a
-# file, and x's -d, -o and -n.
+# diskmenu-cmd: /C and the DOS commands (diskmenu-cmd's own words, asked
+# for when they are completed), or the verbs x, l and t with a file, and
+# x's -d, -o and -n.
 set -l __diskmenu_cmd_verbs x l t /C /c
 complete -c diskmenu-cmd -f
 complete -c diskmenu-cmd -n "not __fish_seen_subcommand_from $__diskmenu_cmd_verbs" -a x -d 'Unpack FILE'
@@ -29,5 +30,5 @@ complete -c diskmenu-cmd -n '__fish_seen_subcommand_from x l t; and not __fish_p
 complete -c diskmenu-cmd -n '__fish_seen_subcommand_from x' -s d -x -a '(__fish_complete_directories (commandline -ct))' -d 'Unpack into this folder'
 complete -c diskmenu-cmd -n '__fish_seen_subcommand_from x' -s o -d 'Replace existing files'
 complete -c diskmenu-cmd -n '__fish_seen_subcommand_from x' -s n -d 'Never replace existing files'
-complete -c diskmenu-cmd -n '__fish_seen_subcommand_from /C /c; and test (count (commandline -opc)) -eq 2' -a 'PKUNZIP LHA ARCE ARC ARJ COPY DOSBOX'
+complete -c diskmenu-cmd -n '__fish_seen_subcommand_from /C /c; and test (count (commandline -opc)) -eq 2' -a '(command diskmenu-cmd --commands 2>/dev/null)'
 complete -c diskmenu-cmd -n '__fish_seen_subcommand_from /C /c; and test (count (commandline -opc)) -gt 2' -F

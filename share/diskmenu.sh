@@ -28,8 +28,22 @@ diskmenu() {
 
 # dos: runs a DOS program in DOSBox with the drives diskmenu uses, starting
 # in the DOS folder of the folder you are in: "dos HELLO" in ~/dos/HELLO runs
-# C:\HELLO\HELLO.COM. "dos" alone starts DOSBox at its prompt.
+# C:\HELLO\HELLO.COM. "dos" alone starts DOSBox at its prompt. "dos --cd
+# GAME.ISO SETUP" has the CD image (or .cue sheet) on D: for a program
+# installed from it (as DISKMENU_DRIVE_D=GAME.ISO does).
 dos() {
+  if [ "${1-}" = --cd ]; then
+    if [ $# -lt 2 ] || [ ! -f "$2" ]; then
+      printf '%s\n' "dos: --cd needs a CD image or .cue file" >&2
+      return 2
+    fi
+    local cd_image=$2
+    shift 2
+    case $cd_image in /*) ;; *) cd_image=$PWD/$cd_image ;; esac
+    if [ $# -eq 0 ]; then set -- DOSBOX; fi
+    DISKMENU_DRIVE_D=$cd_image command diskmenu-cmd /C "$@"
+    return
+  fi
   if [ $# -eq 0 ]; then
     command diskmenu-cmd /C DOSBOX
   else
@@ -39,7 +53,9 @@ dos() {
 
 # Completion of diskmenu (its options, then folders and disk images),
 # diskmenu-cmd (/C and the DOS commands, or the verbs x, l and t with a
-# file and x's -d, -o and -n) and dos, in bash and in zsh.
+# file and x's -d, -o and -n) and dos, in bash and in zsh. The DOS command
+# words are diskmenu-cmd's own (diskmenu-cmd --commands), asked for when
+# they are completed.
 _diskmenu_images() {
   # Folders, and files whose names end as a disk's, a zipped disk's or a
   # CD image's do (any case).
@@ -86,7 +102,8 @@ if [ -n "${BASH_VERSION-}" ]; then
       l | t) COMPREPLY=($(compgen -f -- "$cur")) ;;
       /[cC])
         if [ "$COMP_CWORD" -eq 2 ]; then
-          COMPREPLY=($(compgen -W $'PKUNZIP\nLHA\nARCE\nARC\nARJ\nCOPY\nDOSBOX' -- "$cur"))
+          # The command words as this diskmenu-cmd knows them.
+          COMPREPLY=($(compgen -W "$(command diskmenu-cmd --commands 2>/dev/null)" -- "$cur"))
         else
           COMPREPLY=($(compgen -f -- "$cur"))
         fi ;;
@@ -119,7 +136,7 @@ elif [ -n "${ZSH_VERSION-}" ]; then
       l | t) _files ;;
       /[cC])
         if (( CURRENT == 3 )); then
-          _values 'DOS command' PKUNZIP LHA ARCE ARC ARJ COPY DOSBOX
+          _values 'DOS command' ${(f)"$(command diskmenu-cmd --commands 2>/dev/null)"}
         else
           _files
         fi ;;

@@ -47,7 +47,7 @@ std::string Usage() {
     usage += UsageLine(cmd::CommandText(format.list) + " <archive>", "list it");
     usage += UsageLine(cmd::CommandText(format.test) + " <archive>", "test it, writing nothing");
   }
-  return usage + kOtherCommands + "\n" + cmd::kFrontEndUsage;
+  return usage + kOtherCommands + "\n" + cmd::FrontEndUsage();
 }
 
 // Memory has run out: one line, the member being written removed, status 1.
@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--help") {
     std::cout << Usage();
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--commands") {
+    for (const std::string& name : cmd::CommandNames()) std::cout << name << "\n";
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {

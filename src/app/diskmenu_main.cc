@@ -38,6 +38,7 @@
 #include "dos/launcher.h"
 #include "host/cwd_file.h"
 #include "base/cp437.h"
+#include "menu/help.h"
 #include "menu/menu.h"
 #include "menu/menu_state.h"
 
@@ -90,11 +91,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
           "                   terminals whose cursor is hard to see (also\n"
           "                   DISKMENU_HIGHLIGHT=1)\n"
           "  -h, --help       show this text\n"
-          "  --version        show the version\n"
-          "Keys: cursor and page keys, Home and End, / finds a text and n finds\n"
-          "it again, F3 or v shows what Enter would do (an archive's members),\n"
-          "F1 or ? shows every key, Enter installs, Esc leaves,\n"
-          "Ctrl-C ends, Ctrl-Z suspends (fg resumes).\n"
+          "  --version        show the version\n",
+          stdout);
+      // The keys as the help screen (F1) lists them, from the same rows.
+      // Its title, then the rows up to the blank one that ends them.
+      for (std::size_t row = 0; row < menu::kHelpLines.size(); ++row) {
+        const std::string_view line = menu::kHelpLines[row];
+        if (line.empty() && row > 1) break;
+        if (!line.empty()) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+      }
+      std::fputs(
+          "Enter installs the file of the line (in the chooser: opens the disk).\n"
           "Exit status: 0 when you leave, 1 when the menu cannot run (no\n"
           "catalogue, no terminal), 2 for a bad option, 128+n after signal n.\n"
           "Drives: DISKMENU_DRIVE_A ... DISKMENU_DRIVE_Z (C: is $HOME/dos).\n",
@@ -230,7 +237,7 @@ int main(int argc, char** argv) {
   }
   options.command_tail = disk.command_tail;
   dos::Drives drives =
-      dos::Drives::FromEnvironment(disk.environment, disk.start_directory);
+      dos::Drives::FromEnvironment(disk.environment, disk.start_directory, disk.disk_letter);
 
   std::string error;
   std::unique_ptr<console::TtyTerminal> tty =

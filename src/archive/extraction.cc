@@ -87,6 +87,7 @@ bool Extraction::StartMember(std::string_view stored_name, bool is_folder) {
     case SafeWriter::Start::kSkipped:
       Line("  Kept: " + current_.shown + " (not replaced)");
       ++kept_;
+      stopped_ = writer_.stopped();  // the user stopped the run at the question
       return false;
     case SafeWriter::Start::kRefused:
       Line("  Skipped: " + current_.shown + " (" + reason + ")");
@@ -230,7 +231,7 @@ int Extraction::Finish() {
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
   FlushOutput();
-  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
+  return (failed_ > 0 || fatal_) ? 1 : 0;
 }
 
 }  // namespace cmd

@@ -57,13 +57,15 @@ class Extraction {
   void set_archive_name(std::string name) { archive_name_ = std::move(name); }
   const std::string& archive_name() const { return archive_name_; }
 
+  // The run has ended early: the destination failed, the archive could not
+  // be read, or the user stopped it at the overwrite question.
   bool stopped() const { return stopped_; }
   int written() const { return written_; }
-  int failed() const { return failed_; }
   // Prints the summary; the exit status: 0 when every member was
   // extracted or deliberately kept, 1 otherwise. After a run ended by a
   // full disk or a write failure, one line first says how many members
-  // were not extracted (the failed one and every one after it).
+  // were not extracted (the failed one and every one after it); such a run
+  // always counts that failure, which sets the status.
   int Finish();
 
  private:

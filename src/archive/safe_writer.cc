@@ -1,75 +1,20 @@
 #include "archive/safe_writer.h"
 
-#include <ctime>
 #include <unordered_map>
 
 #include "base/error_code.h"
 #include "base/path.h"
 #include "base/cp437.h"
+#include "host/answer_key.h"
 #include "host/redirected_stream.h"
 
 namespace cmd {
 
 std::optional<std::string> TerminalAnswers::ReadLine() {
-  return host::ReadTerminalLine();
+  return host::ReadAnswerKey(0);
 }
 
-namespace {
-
-// mktime of a DOS date and time read as local time; -1 when it makes none.
-std::int64_t LocalTime(std::uint16_t dos_date, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = ((dos_date >> 9) & 127) + 80;
-  tm.tm_mon = ((dos_date >> 5) & 15) - 1;
-  tm.tm_mday = dos_date & 31;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;  // DOS kept local time
-  std::time_t t = std::mktime(&tm);
-  return t == static_cast<std::time_t>(-1) ? -1 : static_cast<std::int64_t>(t);
-}
-
-// The local midnight of each DOS date met so far, or -1 for a day whose
-// clock changes (not 86,400 seconds long): mktime reads the time zone on
-// every call, which thousands of members would pay for one by one.
-std::unordered_map<std::uint16_t, std::int64_t>& Midnights() {
-  static std::unordered_map<std::uint16_t, std::int64_t> midnights;
-  return midnights;
-}
-
-}  // namespace
-
-std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time) {
-  int day = dos_date & 31;
-  int month = (dos_date >> 5) & 15;
-  if (day < 1 || month < 1 || month > 12) return -1;
-  const int hour = (dos_time >> 11) & 31, minute = (dos_time >> 5) & 63, second = (dos_time & 31) * 2;
-  if (hour < 24 && minute < 60 && second < 60) {
-    auto& midnights = Midnights();
-    auto it = midnights.find(dos_date);
-    if (it == midnights.end()) {
-      if (midnights.size() >= 4096) midnights.clear();
-      const std::int64_t start = LocalTime(dos_date, 0, 0, 0);
-      const std::int64_t end = LocalTime(dos_date, 23, 59, 58);
-      const bool plain_day = start != -1 && end - start == 86398;
-      it = midnights.emplace(dos_date, plain_day ? start : -1).first;
-    }
-    if (it->second != -1) return it->second + hour * 3600 + minute * 60 + second;
-  }
-  return LocalTime(dos_date, hour, minute, second);
-}
-
-void DosTimeFromUnix(std::int64_t unix_time, std::uint16_t* dos_date, std::uint16_t* dos_time) {
-  *dos_date = *dos_time = 0;
-  const std::time_t t = static_cast<std::time_t>(unix_time);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) return;
-  *dos_date = static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
-                                         local.tm_mday);
-  *dos_time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
-                                         local.tm_sec / 2);
-}
+bool TerminalAnswers::OneKey() const { return host::IsTerminal(0); }
 
 SafeWriter::SafeWriter(const host::OutputDirectory& dir, std::ostream& out,
                        AnswerSource& answers)
@@ -124,33 +69,58 @@ std::string SafeWriter::MakeFolders(const MemberName& name) {
   return ResolveFolders(name, &host_dirs);
 }
 
+namespace {
+
+// The answer a line or key gives: its first character that is not a blank
+// (a key without a character, byte 0 and its scan code, gives none); 0
+// when there is none.
+char AnswerOf(const std::string& typed) {
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (c == '\0') {
+      ++i;  // skip the scan code that follows
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool SafeWriter::AskOverwrite(const std::string& shown) {
   if (existing_ == Existing::kKeep) return false;
-  // An extended key (byte 0 and its scan code) typed ahead answers nothing.
-  for (int tries = 0; tries < 10; ++tries) {
-    out_ << base::PrintableText(shown) << " exists. Overwrite (y/n/a)? " << std::flush;
-    std::optional<std::string> line = answers_.ReadLine();
-    if (!line) {
+  const std::string question = base::PrintableText(shown) + " exists. Overwrite (y/n/a)? ";
+  out_ << question << std::flush;
+  // A line that answers nothing is asked about again, a few times; a key
+  // that answers nothing is passed over.
+  for (int tries = 0; tries < 10;) {
+    std::optional<std::string> typed = answers_.ReadLine();
+    if (!typed) {
       out_ << "\n" << std::flush;
       return false;
     }
-    char answer = 0;
-    for (std::size_t i = 0; i < line->size(); ++i) {
-      char c = (*line)[i];
-      if (c == '\0') {
-        ++i;  // skip the scan code that follows
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\r') continue;
-      answer = c;
-      break;
-    }
+    const char answer = AnswerOf(*typed);
+    const bool one_key = answers_.OneKey();
+    // The key taken is shown, as the terminal shows a typed line.
+    const auto answered = [&](bool replace) {
+      if (one_key) out_ << answer << "\n" << std::flush;
+      return replace;
+    };
     switch (answer) {
-      case 'y': case 'Y': return true;
-      case 'n': case 'N': return false;
-      case 'a': case 'A': overwrite_all_ = true; return true;
+      case 'y': case 'Y': return answered(true);
+      case 'n': case 'N': return answered(false);
+      case 'a': case 'A': overwrite_all_ = true; return answered(true);
+      case host::kEscapeKey: case host::kInterruptKey:
+        stopped_ = true;
+        out_ << "\n" << std::flush;
+        return false;
       default: break;
     }
+    if (one_key) continue;
+    ++tries;
+    if (tries < 10) out_ << question << std::flush;
   }
   return false;
 }

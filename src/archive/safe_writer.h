@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/member_name.h"
+#include "base/dos_time.h"
 #include "dos/dos_name.h"
 #include "host/output_dir.h"
 
@@ -25,22 +26,26 @@ namespace cmd {
 class AnswerSource {
  public:
   virtual ~AnswerSource() = default;
-  // One typed line, or nullopt at the end of the input.
+  // One answer, or nullopt at the end of the input: a typed line (without
+  // its line end), or where answers are keys the bytes of one key.
   virtual std::optional<std::string> ReadLine() = 0;
+  // Whether answers are single keys (on a terminal): the terminal shows
+  // none of them, so the question shows the answer it takes, and a key that
+  // answers nothing is passed over rather than asked about again.
+  virtual bool OneKey() const { return false; }
 };
 
-// Answers read from the user's terminal; none without a terminal.
+// Answers from standard input: on a terminal one key each
+// (host/answer_key.h), from a pipe or file a line each.
 class TerminalAnswers : public AnswerSource {
  public:
   std::optional<std::string> ReadLine() override;
+  bool OneKey() const override;
 };
 
-// Unix time of a DOS date and time (local time), or -1 when the fields make
-// no date.
-std::int64_t UnixTimeFromDos(std::uint16_t dos_date, std::uint16_t dos_time);
-// The DOS date and time (local time) of a Unix time; both 0 when it falls
-// outside what DOS can hold (before 1980, after 2107).
-void DosTimeFromUnix(std::int64_t unix_time, std::uint16_t* dos_date, std::uint16_t* dos_time);
+// The DOS date and time of members and copied files, read as local time.
+using base::DosTimeFromUnix;
+using base::UnixTimeFromDos;
 
 // A member being written: its pending file and where it goes.
 struct Target {
@@ -89,6 +94,9 @@ class SafeWriter {
   void Abandon(Target& target);
   // Makes the folders of a folder entry (its dirs); "" or the reason.
   std::string MakeFolders(const MemberName& name);
+  // The user answered a question with Esc or Ctrl-C: that file was kept,
+  // and every file after it is kept without a question.
+  bool stopped() const { return stopped_; }
 
  private:
   // Finds or makes each folder of name.dirs; *host_dirs receives their
@@ -96,13 +104,15 @@ class SafeWriter {
   std::string ResolveFolders(const MemberName& name,
                              std::vector<std::string>* host_dirs);
   dos::FolderView& ViewOf(const std::vector<std::string>& host_dirs);
-  // Asks about replacing `shown`: true to replace.
+  // Asks about replacing `shown`: true to replace. y and n answer for the
+  // one file, a for it and all after it; Esc and Ctrl-C mean no and stop.
   bool AskOverwrite(const std::string& shown);
 
   const host::OutputDirectory& dir_;
   std::ostream& out_;
   AnswerSource& answers_;
   bool overwrite_all_ = false;
+  bool stopped_ = false;
   Existing existing_ = Existing::kAsk;
   // Folder views by host path below the extraction folder ("" for it).
   std::map<std::string, std::unique_ptr<dos::FolderView>> views_;

@@ -45,7 +45,8 @@ class DosboxTest : public ::testing::Test {
     WriteFile(fake_ + "/dosbox",
               "#!/bin/sh\n"
               "if [ \"$1\" = -version ]; then\n"
-              "  echo 'DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.'; exit 0\n"
+              "  echo \"${FAKE_VERSION:-DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.}\""
+              "; exit 0\n"
               "fi\n"
               "printf '%s\\n' \"$@\" >\"$RECORD/args\"\n"
               "pwd >\"$RECORD/cwd\"\n"
@@ -88,7 +89,8 @@ class DosboxTest : public ::testing::Test {
     return quoted + "'";
   }
   std::string WithFake() const {
-    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true";
+    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true "
+           "dosbox_sdl_output=opengl Dosbox_Cpu_Core=dynamic";
   }
   std::string Conf() const { return ReadFile(record_ + "/conf").value_or(""); }
 
@@ -146,7 +148,9 @@ TEST_F(DosboxTest, AtAShellPromptTheProgramRunsWhereTheUserIs) {
   EXPECT_EQ(args.substr(0, 6), "-conf\n") << args;
   // Neither a dosbox.conf where the user is nor DOSBOX_* settings reach it.
   EXPECT_NE(ReadFile(record_ + "/cwd").value_or(""), home_ + "/dos/HELLO\n");
-  EXPECT_EQ(ReadFile(record_ + "/env").value_or("").find("DOSBOX_"), std::string::npos);
+  std::string env = ReadFile(record_ + "/env").value_or("");
+  for (char& c : env) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(env.find("DOSBOX_"), std::string::npos) << env;
 }
 
 TEST_F(DosboxTest, ABatchFileIsCalledSoThatDosboxEndsAfterIt) {
@@ -162,13 +166,20 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
     std::string environment;
     int status;
   };
+  // A folder disk on A:, which DOSBox gets a copy of: a folder in the
+  // temporary folder, removed with all it holds.
+  WriteFile(temp_ / "disk/SUB/DEEP/FILE.TXT", "on the disk");
+  const std::string disk = " DISKMENU_DRIVE_A='" + (temp_ / "disk") + "'";
   const Case cases[] = {
       {"DOSBox ends", "", 0},
       {"diskmenu-cmd is ended by SIGTERM while DOSBox runs", " FAKE_KILL=1", 128 + 15},
+      {"DOSBox ends, a disk copied", disk, 0},
+      {"diskmenu-cmd is ended by SIGTERM, a disk copied", disk + " FAKE_KILL=1", 128 + 15},
   };
   std::string tmp = temp_ / "tmp";
   std::filesystem::create_directories(tmp);
   for (const Case& c : cases) {
+    std::filesystem::remove(record_ + "/ended");
     std::string output;
     std::string out = temp_ / "out.txt";
     std::string line = "cd '" + home_ + "/dos/HELLO' && env -i HOME='" + home_ + "' RECORD='" +
@@ -184,7 +195,7 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
     EXPECT_FALSE(Conf().empty()) << c.name;  // the stand-in ran
     // Ended with diskmenu-cmd, not left running on its own (the stand-in
     // notes it in its own time: wait for it a little).
-    const bool killed = !c.environment.empty();
+    const bool killed = c.environment.find("FAKE_KILL") != std::string::npos;
     for (int i = 0; killed && i < 200 && !ReadFile(record_ + "/ended"); ++i) usleep(10000);
     EXPECT_EQ(ReadFile(record_ + "/ended").has_value(), killed) << c.name;
     EXPECT_TRUE(test::TreeOf(tmp).empty()) << c.name;
@@ -257,8 +268,8 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
     ASSERT_TRUE(test::Shell(temp_ / "zsrc", "zip -q '" + (temp_ / "DISK.ZIP") + "' README.TXT"));
     environment += " DISKMENU_DRIVE_B='" + (temp_ / "DISK.ZIP") + "'";
   }
-  // A ZIP of one floppy image opens as that image, but DOSBox could only
-  // be given the ZIP.
+  // A ZIP of one floppy image opens as that image: DOSBox gets a copy of
+  // the image, as it gets a copy of the zipped disk's files.
   const bool zipped_image = zipped && test::HaveTool("mformat");
   if (zipped_image) {
     ASSERT_TRUE(test::Shell(temp_ / "zsrc", "mformat -C -f 720 -i GAME.IMG :: && zip -q '" +
@@ -280,28 +291,25 @@ TEST_F(DosboxTest, DrivesDosboxMustNotReachAreLeftOutAndNamed) {
   EXPECT_NE(output.find("Drive Z: is left out: DOSBox keeps Z: for its own programs.\n"),
             std::string::npos)
       << output;
-  if (zipped) {
-    EXPECT_NE(output.find("Drive B: is left out: DOSBox cannot mount a zipped disk.\n"),
-              std::string::npos)
-        << output;
-  }
-  if (zipped_image) {
-    EXPECT_NE(output.find("Drive F: is left out: its image lies inside a ZIP or CD image, "
-                          "which DOSBox cannot mount.\n"),
-              std::string::npos)
-        << output;
-  }
   if (hard_disk) {
     EXPECT_NE(output.find("Drive G: is left out: DOSBox mounts disk images of up to 2.88 MB "
                           "only, as floppies.\n"),
               std::string::npos)
         << output;
   }
+  EXPECT_EQ(output.find("Drive B:"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Drive F:"), std::string::npos) << output;
   const std::string conf = Conf();
-  EXPECT_EQ(DriveMounts(conf),
-            (std::vector<std::string>{"mount C \"" + home_ + "/dos\"",
-                                      "mount E \"" + inner + "\""}))
-      << conf;
+  // The scratch folder's path, as the marker's drive Y: has it.
+  std::vector<std::string> marker = LinesWith(conf, "mount Y ");
+  ASSERT_EQ(marker.size(), 1u) << conf;
+  const std::string scratch = marker[0].substr(9, marker[0].size() - 10);
+  std::vector<std::string> expected;
+  if (zipped) expected.push_back("mount B \"" + scratch + "/DRIVEB\"");
+  expected.push_back("mount C \"" + home_ + "/dos\"");
+  expected.push_back("mount E \"" + inner + "\"");
+  if (zipped_image) expected.push_back("imgmount F \"" + scratch + "/DRIVEF.IMG\" -t floppy");
+  EXPECT_EQ(DriveMounts(conf), expected) << conf;
 }
 
 TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
@@ -312,14 +320,18 @@ TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
     std::string make;     // the shell command that makes `file` in temp_
     std::string type;     // imgmount's -t
     bool copy;            // mounted from a copy, not the file itself
+    std::string letter;   // DOSBox's letter for the drive A:
+    std::string note;     // what the run says
   };
   std::string content = temp_ / "content";
   WriteFile(content + "/README.TXT", "on the image\n");
   const Case cases[] = {
       {"floppy image", "mformat", "DISK1.IMG", "mformat -C -f 1440 -i DISK1.IMG ::", "floppy",
-       true},
+       true, "A", ""},
+      // The CD goes where CD programs look for it.
       {"CD image", "xorriso", "CD.ISO",
-       "xorriso -as mkisofs -quiet -o CD.ISO '" + content + "'", "iso", false},
+       "xorriso -as mkisofs -quiet -o CD.ISO '" + content + "'", "iso", false, "D",
+       "The CD of drive A: is drive D: in DOSBox.\n"},
   };
   for (const Case& c : cases) {
     if (!test::HaveTool(c.tool)) {
@@ -333,7 +345,8 @@ TEST_F(DosboxTest, ImagesAreMountedAsTheirKindOfDisk) {
                   "/C HELLO", &output),
               0)
         << c.name << output;
-    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount A ");
+    EXPECT_EQ(output, c.note) << c.name;
+    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount " + c.letter + " ");
     ASSERT_EQ(mounts.size(), 1u) << c.name << Conf();
     EXPECT_EQ(mounts[0].find("\"" + image + "\"") == std::string::npos, c.copy)
         << c.name << mounts[0];
@@ -637,6 +650,185 @@ TEST_F(DosboxTest, ARealDosboxMountsExactlyTheFolderOfEachName) {
       EXPECT_NE(output.find("Drive C: is left out: "), std::string::npos) << c.name << output;
       EXPECT_TRUE(made.empty()) << c.name;
     }
+  }
+}
+
+// A folder disk of more entries than a floppy holds, though small, is not
+// copied but mounted read-only.
+TEST_F(DosboxTest, AFolderDiskOfTooManyEntriesIsMountedReadOnly) {
+  const std::string disk = temp_ / "disk";
+  for (int i = 0; i < 2100; ++i) WriteFile(disk + "/F" + std::to_string(i) + ".TXT", "");
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DRIVE_A='" + disk + "'", "/C HELLO",
+                &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "Drive A: is mounted read-only, as a CD drive: its folder holds more than a "
+                    "floppy disk does (2.88 MB), too much to copy.\n");
+  EXPECT_EQ(LinesWith(Conf(), "mount A "), std::vector<std::string>{"mount A \"" + disk +
+                                                                   "\" -t cdrom"});
+}
+
+// DISKMENU_DOSBOX names the emulator; what it is comes from its -version
+// answer: DOSBox 0.74 gets each disk of a set on a letter of its own, the
+// forks that swap floppy images get the set on one drive, and each reads
+// the user's settings from the file it keeps them in.
+TEST_F(DosboxTest, TheEmulatorNamedIsRunAsWhatItSaysItIs) {
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string disks = temp_ / "disks";
+  WriteFile(temp_ / "HELLO.COM", kMakeFile);
+  std::filesystem::create_directories(disks);
+  ASSERT_TRUE(test::Shell(disks, "for n in 1 2 3; do mformat -C -f 1440 -i DISK$n.IMG ::; done"
+                                 " && mcopy -i DISK1.IMG '" + std::string(temp_ / "HELLO.COM") +
+                                     "' ::HELLO.COM"));
+  const std::string other = temp_ / "other";
+  std::filesystem::create_directories(other);
+  for (const char* name : {"dosbox-staging", "dosbox-x"}) {
+    std::filesystem::copy_file(fake_ + "/dosbox", other + "/" + name);
+  }
+  // Each emulator's own settings file, and one it must not read.
+  WriteFile(home_ + "/.dosbox/dosbox-0.74-3.conf", "[cpu]\ncycles=74\n");
+  WriteFile(home_ + "/.config/dosbox/dosbox-staging.conf", "[cpu]\ncycles=81\n");
+  WriteFile(home_ + "/.config/dosbox-x/dosbox-x-0.83.25.conf", "[cpu]\ncycles=83\n");
+  WriteFile(home_ + "/.config/dosbox-x/dosbox-x-2023.10.06.conf", "[cpu]\ncycles=2023\n");
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string settings;  // the user's settings given first
+    std::vector<std::string> mounts;  // of the set's drives; SCRATCH for its folder
+    std::string line;      // what the run says of the set
+  };
+  const std::string one = "imgmount A \"SCRATCH/DRIVEA.IMG\" \"SCRATCH/SET1.IMG\" "
+                          "\"SCRATCH/SET2.IMG\" -t floppy";
+  const Case cases[] = {
+      {"DOSBox 0.74 on PATH", "", "[cpu]\ncycles=74\n",
+       {"imgmount A \"SCRATCH/DRIVEA.IMG\" -t floppy", "imgmount B \"SCRATCH/DRIVEB.IMG\" -t floppy",
+        "imgmount D \"SCRATCH/DRIVED.IMG\" -t floppy"},
+       "Disk set DISK (3 disks): disk 1 on A:, disk 2 on B:, disk 3 on D:; DOSBox 0.74 cannot "
+       "swap floppy images on one drive.\n"},
+      {"dosbox-staging", "DISKMENU_DOSBOX='" + other + "/dosbox-staging' "
+                         "FAKE_VERSION='dosbox-staging, version 0.81.0'",
+       "[cpu]\ncycles=81\n", {one},
+       "Disk set DISK (3 disks): 3 on A:, disk 1 first; Ctrl-F4 swaps to the next disk.\n"},
+      {"DOSBox-X", "DISKMENU_DOSBOX='" + other + "/dosbox-x' "
+                   "FAKE_VERSION='DOSBox-X version 2023.10.06 SDL2'",
+       "[cpu]\ncycles=2023\n", {one},
+       "Disk set DISK (3 disks): 3 on A:, disk 1 first; Ctrl-F4 swaps to the next disk.\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(record_);
+    std::filesystem::create_directories(record_);
+    std::string output;
+    EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                  WithFake() + " DISKMENU_DRIVE_A='" + disks + "/DISK1.IMG' " + c.environment,
+                  "/C A:\\\\HELLO", &output),
+              0)
+        << c.name << output;
+    EXPECT_EQ(output, c.line) << c.name;
+    EXPECT_EQ(ReadFile(record_ + "/conf1"), c.settings) << c.name;
+    const std::string conf = Conf();
+    std::vector<std::string> marker = LinesWith(conf, "mount Y ");
+    ASSERT_EQ(marker.size(), 1u) << conf;
+    const std::string scratch = marker[0].substr(9, marker[0].size() - 10);
+    std::vector<std::string> expected;
+    for (std::string mount : c.mounts) {
+      for (std::size_t at; (at = mount.find("SCRATCH")) != std::string::npos;) {
+        mount.replace(at, 7, scratch);
+      }
+      expected.push_back(mount);
+    }
+    std::vector<std::string> mounts = LinesWith(conf, "imgmount ");
+    EXPECT_EQ(mounts, expected) << c.name;
+  }
+  // A name that is no program says so.
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO", WithFake() + " DISKMENU_DOSBOX=/nonexistent/dosbox",
+                "/C HELLO", &output),
+            1);
+  EXPECT_EQ(output, "DISKMENU_DOSBOX names no program that can be run (/nonexistent/dosbox); "
+                    "give the path of the emulator.\n");
+}
+
+// A CD image as the disk: DOSBox has it on D:, where a program on it finds
+// its own files, and runs the program from there.
+TEST_F(DosboxTest, ARealDosboxRunsACdsProgramWithItsCdOnD) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  const std::string out = temp_ / "out";
+  std::filesystem::create_directories(out);
+  WriteFile(temp_ / "cd/RUN.BAT", "copy D:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  std::string output;
+  EXPECT_EQ(Run(out,
+                "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                "DISKMENU_DRIVE_A='" + (temp_ / "CD.ISO") + "' DISKMENU_DRIVE_C='" + out + "'",
+                "/C A:\\\\RUN", &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n");
+  EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
+}
+
+// A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each
+// empty, each where DOS lets it), then ends: a program on a disk trying
+// to write the disk and the drive after it.
+const std::string kWriteAround = std::string(
+    "\xB4\x3C\x31\xC9\xBA\x27\x01\xCD\x21\x72\x06\x89\xC3\xB4\x3E\xCD\x21"  // A:\X.TXT
+    "\xB4\x3C\x31\xC9\xBA\x30\x01\xCD\x21\x72\x06\x89\xC3\xB4\x3E\xCD\x21"  // B:\PWNED.TXT
+    "\xB8\x00\x4C\xCD\x21"
+    "A:\\X.TXT\0B:\\PWNED.TXT\0",
+    61);
+
+// The table the menu hands to a command it runs for a disk opened by its
+// path (an image in ~/Downloads, a floppy-sized folder, a larger one):
+// the disk on A:, C: the destination, the command started where the
+// launcher starts it. What the program writes lands in no folder of the
+// user's and changes no byte of the disk.
+TEST_F(DosboxTest, ARealDosboxWritesNeitherTheDiskNorTheFolderAroundIt) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("mformat") || !test::HaveTool("mcopy")) {
+    GTEST_SKIP() << "mtools is not installed";
+  }
+  const std::string downloads = temp_ / "downloads";
+  const std::string dos = temp_ / "dos";
+  std::filesystem::create_directories(dos);
+  WriteFile(downloads + "/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/small/DISK01/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/large/DISK01/PWN.COM", kWriteAround);
+  WriteFile(downloads + "/large/DISK01/DATA.BIN", std::string(3 << 20, 'd'));
+  ASSERT_TRUE(test::Shell(downloads, "mformat -C -f 1440 -i GAME.IMG :: && mcopy -i GAME.IMG "
+                                     "PWN.COM ::PWN.COM && rm PWN.COM"));
+  struct Case {
+    const char* name;
+    std::string disk;   // drive A:
+    std::string where;  // where the command starts
+    std::string note;   // a line the run shows
+  };
+  const Case cases[] = {
+      {"an image", downloads + "/GAME.IMG", downloads, ""},
+      {"a floppy-sized folder", downloads + "/small/DISK01", downloads + "/small/DISK01", ""},
+      {"a folder larger than a floppy", downloads + "/large/DISK01", downloads + "/large/DISK01",
+       "Drive A: is mounted read-only, as a CD drive: its folder holds more than a floppy disk "
+       "does (2.88 MB), too much to copy.\n"},
+  };
+  for (const Case& c : cases) {
+    const auto before = test::TreeOf(downloads);
+    const std::string image = ReadFile(downloads + "/GAME.IMG").value_or("");
+    std::string output;
+    EXPECT_EQ(Run(c.where,
+                  "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                  "DISKMENU_DRIVE_A='" + c.disk + "' DISKMENU_DIR_A='\\' DISKMENU_DRIVE_C='" +
+                      dos + "' DISKMENU_DIR_C='\\' DISKMENU_CURRENT=A",
+                  "/C A:\\\\PWN", &output),
+              0)
+        << c.name << output;
+    EXPECT_EQ(output, c.note) << c.name;
+    EXPECT_EQ(test::TreeOf(downloads), before) << c.name;
+    EXPECT_EQ(ReadFile(downloads + "/GAME.IMG").value_or(""), image) << c.name;
+    EXPECT_TRUE(test::TreeOf(dos).empty()) << c.name;
   }
 }
 

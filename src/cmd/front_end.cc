@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
@@ -17,15 +18,34 @@
 
 namespace cmd {
 
-const char kFrontEndUsage[] =
-    "With host paths, at a shell prompt:\n"
-    "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
-    "  diskmenu-cmd l FILE                   list\n"
-    "  diskmenu-cmd t FILE                   test, writing nothing\n"
-    "FILE is any archive or self-extractor (ZIP, LZH, ARC, ARJ), disk image, zipped\n"
-    "disk or CD image. An existing file is asked about on a terminal and kept\n"
-    "otherwise; -o replaces it, -n never does. Exit status: 0 when all went well, 1\n"
-    "when any member failed or was refused, 2 for bad usage.\n";
+std::string FrontEndUsage() {
+  std::string formats;
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    formats += (formats.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return "With host paths, at a shell prompt:
+"
+         "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)
+"
+         "  diskmenu-cmd l FILE                   list
+"
+         "  diskmenu-cmd t FILE                   test, writing nothing
+"
+         "FILE is any archive or self-extractor (" + formats + "),
+"
+         "disk image, zipped disk or CD image. An existing file is asked about: one key on
+"
+         "a terminal (y, n, a; Esc stops), a line from a pipe, kept at its end; -o
+"
+         "replaces it, -n never does. Exit status: 0 when all went well, 1 when any
+"
+         "member failed or was refused, 2 for bad usage.
+"
+         "  diskmenu-cmd --commands               the DOS command words, one a line
+"
+         "                                        (for shell completion)
+";
+}
 
 namespace {
 
@@ -69,6 +89,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options* options)
 struct VolumeEntry {
   std::string path;  // '/' between names, as the volume names them (UTF-8)
   bool folder = false;
+  std::int64_t mtime = -1;  // when it was last changed, as the volume keeps it
   int error = 0;     // a folder whose entries cannot be read: the DOS error
 };
 
@@ -85,15 +106,17 @@ base::Status WalkVolume(const volume::Volume& volume, const std::string& relativ
             [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
   for (const host::DirEntry& entry : listed) {
     const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const base::Result<std::int64_t> modified = volume.ModifiedTime(path);
+    const std::int64_t mtime = modified.ok() ? *modified : -1;
     if (entry.kind == host::EntryKind::kDirectory) {
       if (depth >= 32) continue;
-      entries.push_back({path, true});
+      entries.push_back({path, true, mtime});
       const std::size_t at = entries.size() - 1;
       if (base::Status status = WalkVolume(volume, path, depth + 1, entries); !status.ok()) {
         entries[at].error = status.error();
       }
     } else if (entry.kind == host::EntryKind::kFile) {
-      entries.push_back({path, false});
+      entries.push_back({path, false, mtime});
     }
   }
   return {};
@@ -115,35 +138,48 @@ int ReadVolumeFile(const volume::Volume& volume, const std::string& path,
   return 0;
 }
 
+// A figure right-aligned in the listing's size column.
+std::string SizeColumn(const std::string& figure) {
+  return std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure;
+}
+
+// The listing's date column: "1994-03-09 10:30" in local time, blanks
+// when the volume keeps no date.
+std::string DateColumn(std::int64_t mtime) {
+  std::string text = base::LocalDateTimeText(mtime);
+  text.resize(16, ' ');
+  return text;
+}
+
 int ListVolume(const volume::Volume& volume, const std::vector<VolumeEntry>& entries,
                std::ostream& out) {
-  PrintLine(out, "      Size  Name");
-  PrintLine(out, "----------  ----");
+  PrintLine(out, "      Size  Date              Name");
+  PrintLine(out, "----------  ----------------  ----");
   std::uint64_t total = 0, files = 0;
   int status = 0;
   for (const VolumeEntry& entry : entries) {
     if (entry.folder) {
-      PrintLine(out, std::string(entry.error != 0 ? "         ?  " : "            ") + entry.path +
-                         "/" + (entry.error != 0 ? " (" + base::DosErrorText(entry.error) + ")" : ""));
+      PrintLine(out, SizeColumn(entry.error != 0 ? "?" : "") + "  " + DateColumn(entry.mtime) + "  " +
+                         entry.path + "/" +
+                         (entry.error != 0 ? " (" + base::DosErrorText(entry.error) + ")" : ""));
       if (entry.error != 0) status = 1;
       continue;
     }
     base::Result<std::unique_ptr<volume::File>> file = volume.Open(entry.path);
     if (!file.ok()) {
-      PrintLine(out, "         ?  " + entry.path + " (" + base::DosErrorText(file.error()) + ")");
+      PrintLine(out, SizeColumn("?") + "  " + DateColumn(entry.mtime) + "  " + entry.path + " (" +
+                         base::DosErrorText(file.error()) + ")");
       status = 1;
       continue;
     }
     const std::uint64_t size = (*file)->size();
-    std::string figure = std::to_string(size);
-    PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+    PrintLine(out, SizeColumn(std::to_string(size)) + "  " + DateColumn(entry.mtime) + "  " +
                        entry.path);
     total += size;
     ++files;
   }
-  PrintLine(out, "----------  ----");
-  const std::string figure = std::to_string(total);
-  PrintLine(out, std::string(figure.size() < 10 ? 10 - figure.size() : 0, ' ') + figure + "  " +
+  PrintLine(out, "----------  ----------------  ----");
+  PrintLine(out, SizeColumn(std::to_string(total)) + "  " + std::string(16, ' ') + "  " +
                      std::to_string(files) + " file(s)");
   return status;
 }
@@ -185,7 +221,7 @@ void ExtractVolume(const volume::Volume& volume, const std::vector<VolumeEntry>&
       return !write_failed;
     });
     if (write_failed) continue;  // reported by the run
-    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", -1);
+    run.EndMember(error == 0 ? "" : base::DosErrorText(error), "Copying", entry.mtime);
   }
 }
 

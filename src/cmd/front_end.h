@@ -8,9 +8,10 @@
 // FILE is any archive or self-extractor the extractors read, or a volume
 // file (a disk image, a zipped disk, a CD image), whose files are listed,
 // read or copied out. Everything goes through the extractors' safe writer
-// and its name checks; member folders are kept for every format. An
-// existing file is asked about on a terminal and kept otherwise; -o
-// replaces it, -n never does. Exit status: 0 when everything was written
+// and its name checks; member folders are kept for every format, and the
+// files copied out of a volume keep the dates it gives them. An existing
+// file is asked about (one key on a terminal, a line from a pipe, kept at
+// the end of input); -o replaces it, -n never does. Exit status: 0 when everything was written
 // (or listed, or tested whole), 1 when anything failed or was refused, 2
 // for bad usage.
 #ifndef DISKMENU_CMD_FRONT_END_H_
@@ -28,8 +29,9 @@ namespace cmd {
 // Whether the first argument names one of the front end's verbs.
 bool IsFrontEndVerb(std::string_view word);
 
-// The usage lines of the front end, for --help.
-extern const char kFrontEndUsage[];
+// The usage lines of the front end, for --help; the formats named are the
+// format table's.
+std::string FrontEndUsage();
 
 // Runs the front end on `args` (the verb first). Output lines to `out`,
 // complaints about the command line to `err`; `answers` for the question

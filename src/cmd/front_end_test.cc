@@ -233,7 +233,8 @@ TEST_F(FrontEndTest, OneBadFolderRecordCostsOnlyThatFolder) {
   Outcome listed = FrontEnd({"l", cd});
   EXPECT_EQ(listed.status, 1) << listed.err;
   EXPECT_NE(listed.out.find("DEEP/ (the disk image is damaged)"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("4  GOOD.TXT"), std::string::npos) << listed.out;
+  // The size, then the date column (the hand-built records keep none).
+  EXPECT_NE(listed.out.find("4" + std::string(20, ' ') + "GOOD.TXT"), std::string::npos) << listed.out;
   Outcome tested = FrontEnd({"t", cd});
   EXPECT_EQ(tested.status, 1) << tested.err;
   EXPECT_NE(tested.out.find("DEEP/  the disk image is damaged"), std::string::npos) << tested.out;

@@ -21,6 +21,10 @@
 namespace cmd {
 namespace {
 
+// The interpreter's own commands, beside the archive formats'.
+constexpr std::string_view kCopyWord = "COPY";
+constexpr std::string_view kDosboxWord = "DOSBOX";
+
 
 
 int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
@@ -107,8 +111,9 @@ bool IsTheSource(const CopyPlace& place, const Found& source) {
 }
 
 // The source's bytes written into the file started for the copy, which is
-// then finished (closed, not yet named).
-base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file) {
+// then finished (closed, not yet named) with the source's modification
+// time, as DOS COPY kept a file's date and time (-1: none known).
+base::Status WriteCopy(base::ArchiveInput& data, std::int64_t mtime, host::PendingFile& file) {
   base::InputReader reader(data, 0, data.size());
   while (reader.remaining() > 0) {
     std::string_view piece = reader.Peek();
@@ -119,14 +124,15 @@ base::Status WriteCopy(base::ArchiveInput& data, host::PendingFile& file) {
     if (base::Status written = file.Write(piece); !written.ok()) return written;
     reader.Consume(piece.size());
   }
-  return file.Finish(-1);
+  return file.Finish(mtime);
 }
 
 // The copy made in `dir` through the safe writer, which asks before a file
 // of the name is replaced. The exit status: 0 also when the user kept the
 // file there.
 int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& source,
-             base::ArchiveInput& data, std::ostream& out, AnswerSource& answers) {
+             base::ArchiveInput& data, std::int64_t mtime, std::ostream& out,
+             AnswerSource& answers) {
   SafeWriter writer(dir, out, answers);
   MemberName member;
   member.file = dos::Cp437ToHostName(name);
@@ -143,7 +149,7 @@ int CopyInto(host::OutputDirectory& dir, const std::string& name, const Found& s
       break;
   }
   const std::string cannot = "Cannot copy " + base::Cp437ToUtf8(source.typed) + ": ";
-  int error = WriteCopy(data, *target.file).error();
+  int error = WriteCopy(data, mtime, *target.file).error();
   if (error != 0) {
     writer.Abandon(target);
     return NothingCopied(out, cannot + base::DosErrorText(error));
@@ -182,7 +188,10 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
     return NothingCopied(out, "Cannot write to the destination: " + base::DosErrorText(dir.error()));
   }
   if (IsTheSource(*place, source)) return NothingCopied(out, "File cannot be copied onto itself");
-  return CopyInto(**dir, place->name, source, *data, out, answers);
+  // A source whose date cannot be read is still copied, dated now.
+  const base::Result<std::int64_t> mtime =
+      drives.Volume(source.where.drive)->ModifiedTime(source.where.relative);
+  return CopyInto(**dir, place->name, source, *data, mtime.ok() ? *mtime : -1, out, answers);
 }
 
 bool SameWord(std::string_view typed, std::string_view word) {
@@ -240,6 +249,21 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
 
 }  // namespace
 
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  auto add = [&names](std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    for (const CommandWords* words : {&format.extract, &format.list, &format.test}) {
+      add(words->program);
+    }
+  }
+  add(kCopyWord);
+  add(kDosboxWord);
+  return names;
+}
+
 Command ParseCommandLine(std::string_view line) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -261,10 +285,10 @@ Command ParseCommandLine(std::string_view line) {
     command.message = text;
     return command;
   };
-  if (name == "COPY") {
+  if (name == kCopyWord) {
     if (args.empty() || args.size() > 2) return usage("Usage: COPY <file> [<destination>]");
     command.kind = CommandKind::kCopy;
-  } else if (name == "DOSBOX") {
+  } else if (name == kDosboxWord) {
     if (!args.empty()) return usage("Usage: DOSBOX (a DOS program is run by its name)");
     command.kind = CommandKind::kDosbox;
   } else {

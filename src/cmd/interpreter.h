@@ -26,6 +26,11 @@
 
 namespace cmd {
 
+// The words that start a command, each once: the archive formats'
+// programs in the table's order ("PKUNZIP", "LHA", ...), then "COPY" and
+// "DOSBOX". Shell completion offers them (diskmenu-cmd --commands).
+std::vector<std::string> CommandNames();
+
 enum class CommandKind {
   kEmpty,    // nothing to do
   kExtract,  // an archive format's extraction command; args: archive [, destination]

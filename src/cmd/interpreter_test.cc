@@ -3,6 +3,8 @@
 #include "cmd/interpreter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 
 #include "test_support/arc_test_util.h"
@@ -80,6 +82,27 @@ TEST(ParseCommandLineTest, Commands) {
     } else {
       EXPECT_FALSE(command.message.empty()) << c.line;
     }
+  }
+}
+
+// The words shell completion offers are the commands the interpreter
+// knows, each once, every format's programs among them: typed alone, each
+// is a command (its usage, or DOSBox's prompt), never a program looked up.
+TEST(InterpreterTest, CommandNamesAreTheCommandsKnown) {
+  const std::vector<std::string> names = CommandNames();
+  for (const std::string& name : names) {
+    const Command command = ParseCommandLine(name);
+    EXPECT_TRUE(command.kind == CommandKind::kUsage || command.kind == CommandKind::kDosbox)
+        << name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+  }
+  for (const ArchiveFormat& format : ArchiveFormats()) {
+    for (std::string_view program : {format.extract.program, format.list.program, format.test.program}) {
+      EXPECT_NE(std::find(names.begin(), names.end(), program), names.end()) << program;
+    }
+  }
+  for (const char* own : {"COPY", "DOSBOX"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), own), names.end()) << own;
   }
 }
 

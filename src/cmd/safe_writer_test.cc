@@ -73,41 +73,6 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
   }
 }
 
-TEST(SafeWriterTest, DosTimesAreLocalTimeOnEveryDayOfAYearWithClockChanges) {
-  // A zone that changes its clocks (as POSIX rules, so no zone files are
-  // needed), and a year no other test uses: every half hour (and odd
-  // seconds) of every day, including the two days the clocks change and
-  // the hours that do not exist or come twice, as mktime gives them.
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
-  int checked = 0;
-  for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= 31; ++day) {
-      const auto date = static_cast<std::uint16_t>((2100 - 1980) << 9 | month << 5 | day);
-      for (int minutes = 0; minutes < 24 * 60; minutes += 30) {
-        const auto time = static_cast<std::uint16_t>((minutes / 60) << 11 | (minutes % 60) << 5 | 7);
-        std::tm tm{};
-        tm.tm_year = 200;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = minutes / 60;
-        tm.tm_min = minutes % 60;
-        tm.tm_sec = 14;
-        tm.tm_isdst = -1;
-        const std::int64_t expected = std::mktime(&tm);
-        ASSERT_EQ(UnixTimeFromDos(date, time), expected) << month << "-" << day << " " << minutes;
-        ++checked;
-      }
-    }
-  }
-  EXPECT_EQ(UnixTimeFromDos(0x5A21 & ~31, 0), -1);  // day 0
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-  tzset();
-  EXPECT_GT(checked, 365 * 48);
-}
-
 TEST(SafeWriterTest, TemporaryFilesOfWritersThatAreGoneAreRemoved) {
   TempDir dir;
   // A process that has ended: its pid names no process any more.

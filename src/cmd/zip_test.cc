@@ -248,7 +248,11 @@ TEST_F(ZipTest, OverwritePromptAnswers) {
     std::vector<std::string> answers;
     std::string readme, big;  // contents afterwards
     int asked;
+    bool one_key = false;  // keys on a terminal, not lines
+    int status = 0;
+    std::string shows = "";  // in the output
   };
+  const std::string stopped = "Stopped: 1 member(s) not extracted.\n";
   const Case cases[] = {
       {"yes replaces this one", {"y", "n"}, kText1, "old big", 2},
       {"no keeps it", {"n", "Y"}, "old readme", kText2, 2},
@@ -257,6 +261,15 @@ TEST_F(ZipTest, OverwritePromptAnswers) {
       {"unclear answers ask again", {"maybe", "", "y", "y"}, kText1, kText2, 4},
       {"a typed-ahead extended key answers nothing", {std::string("\0y", 2), "n", "n"},
        "old readme", "old big", 3},
+      // On a terminal: the key taken is shown; one that answers nothing is
+      // passed over without asking again.
+      {"a key answers at once", {"y", "n"}, kText1, "old big", 2, true, 0,
+       "README.TXT exists. Overwrite (y/n/a)? y\n"},
+      {"keys that answer nothing are passed over", {"x", "\r", std::string("\0H", 2), "n", "a"},
+       "old readme", kText2, 5, true, 0, "README.TXT exists. Overwrite (y/n/a)? n\n  Kept"},
+      {"Esc keeps it and stops", {"\x1b", "y"}, "old readme", "old big", 1, true, 1, stopped},
+      {"Ctrl-C keeps it and stops", {"\x03", "y"}, "old readme", "old big", 1, true, 1, stopped},
+      {"Esc in a line stops too", {"\x1b", "y"}, "old readme", "old big", 1, false, 1, stopped},
   };
   for (const Case& c : cases) {
     Disks disks;
@@ -264,14 +277,24 @@ TEST_F(ZipTest, OverwritePromptAnswers) {
               BuildZip({Stored("README.TXT", kText1), Deflated("BIG.TXT", kText2)}));
     WriteFile(disks.dest + "/README.TXT", "old readme");
     WriteFile(disks.dest + "/BIG.TXT", "old big");
-    ScriptedAnswers answers(c.answers);
+    ScriptedAnswers answers(c.answers, c.one_key);
     std::string output;
-    EXPECT_EQ(RunLine(disks, "pkunzip a:game.zip", &output, &answers), 0) << c.name << output;
+    EXPECT_EQ(RunLine(disks, "pkunzip a:game.zip", &output, &answers), c.status)
+        << c.name << output;
     EXPECT_EQ(ReadFile(disks.dest + "/README.TXT"), c.readme) << c.name;
     EXPECT_EQ(ReadFile(disks.dest + "/BIG.TXT"), c.big) << c.name;
     EXPECT_EQ(answers.asked(), c.asked) << c.name;
     EXPECT_NE(output.find("README.TXT exists. Overwrite (y/n/a)? "), std::string::npos)
         << c.name;
+    EXPECT_NE(output.find(c.shows), std::string::npos) << c.name << output;
+    if (c.one_key) {
+      // Asked once a file, whatever the keys.
+      std::size_t questions = 0;
+      for (std::size_t at = 0; (at = output.find("Overwrite", at)) != std::string::npos; ++at) {
+        ++questions;
+      }
+      EXPECT_EQ(questions, c.status == 0 ? 2u : 1u) << c.name << output;
+    }
   }
 }
 

@@ -78,6 +78,7 @@ DiskArgument ReadDiskArgument(const std::string& typed,
                                  (real.empty() ? path : real));
     result.command_tail = std::string(1, letter) + ":";
     result.named = real.empty() ? path : real;
+    result.disk_letter = letter;
     return result;
   }
   if (error == base::kBadFormat) {

@@ -3,7 +3,8 @@
 // folder, or a volume file (disk image, zipped disk, CD image). A folder
 // is placed by the start rule of the drive table (the drive whose root
 // holds it, or A:); a volume file becomes A: or the first letter not
-// mapped, and the menu's argument becomes that letter.
+// mapped, the menu's argument becomes that letter, and the folder the
+// program was started in becomes no drive.
 #ifndef DISKMENU_DOS_DISK_ARGUMENT_H_
 #define DISKMENU_DOS_DISK_ARGUMENT_H_
 
@@ -22,6 +23,10 @@ struct DiskArgument {
   // The folder or volume file the argument named, as an absolute host
   // path, for the messages; "" for a drive argument or none.
   std::string named = {};
+  // The drive letter of the volume file the argument named, 0 otherwise:
+  // the disk is that drive, and the start folder is no drive at all (a
+  // program from the disk must not reach the folder the user stood in).
+  char disk_letter = 0;
 };
 
 // typed: the argument words joined by blanks, read after the blanks and

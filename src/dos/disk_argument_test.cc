@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/drives.h"
 #include "test_support/temp_tree.h"
 #include "gtest/gtest.h"
 #include "test_support/volume_test_util.h"
@@ -74,6 +75,58 @@ TEST(DiskArgumentTest, RelativeRootsStayRelativeToWhereTheProgramStarted) {
   DiskArgument got = ReadDiskArgument("disk", {"DISKMENU_DRIVE_C=dos"}, tree.path());
   EXPECT_EQ(got.start_directory, tree / "disk");
   EXPECT_EQ(got.environment, std::vector<std::string>{"DISKMENU_DRIVE_C=" + (tree / "dos")});
+}
+
+// The folder the user stood in when naming an image is no drive: not in
+// the menu's table, nor in the table of a command the menu runs there (in
+// the folder that holds the image), so nothing run from the disk reaches
+// it. Named as a folder, or typed at a shell prompt, the folder is a drive.
+TEST(DiskArgumentTest, TheStartFolderOfANamedImageIsNoDrive) {
+  if (!volume::HaveProgram("mformat")) GTEST_SKIP() << "mtools not installed";
+  TempTree tree;
+  tree.Dir("home/dos");
+  tree.Dir("downloads/sub");
+  ASSERT_TRUE(volume::RunQuietly("mformat -C -i " + volume::Quote(tree / "downloads/GAME.IMG") +
+                                 " -f 360 ::"));
+  const std::vector<std::string> environment = {"HOME=" + (tree / "home")};
+  const std::string start = tree / "downloads";
+  auto roots = [](const Drives& drives) {
+    std::string all;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (drives.Exists(letter)) all += std::string(1, letter) + "=" + drives.Root(letter) + " ";
+    }
+    return all;
+  };
+  const std::string image = "A=" + (tree / "downloads/GAME.IMG") + " ";
+  const std::string dos = "C=" + (tree / "home/dos") + " ";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string expected;  // every drive with its root
+    char current;
+  } cases[] = {
+      {"an image named by its path", "GAME.IMG", image + dos, 'A'},
+      {"a folder named by its path", "sub", "A=" + (tree / "downloads/sub") + " " + dos, 'A'},
+      {"no argument: the start folder is the disk", "", "A=" + start + " " + dos, 'A'},
+  };
+  for (const Case& c : cases) {
+    DiskArgument disk = ReadDiskArgument(c.typed, environment, start);
+    ASSERT_TRUE(disk.error.empty()) << c.name << disk.error;
+    Drives menu = Drives::FromEnvironment(disk.environment, disk.start_directory, disk.disk_letter);
+    EXPECT_EQ(roots(menu), c.expected) << c.name;
+    EXPECT_EQ(menu.current(), c.current) << c.name;
+    // A command the menu runs gets its table and starts in the folder
+    // that holds the current disk (for an image, the start folder).
+    std::vector<std::string> handed = environment;
+    for (const std::string& entry : menu.EnvironmentEntries()) handed.push_back(entry);
+    Drives child = Drives::FromEnvironment(handed, menu.HostDirectory(menu.current()));
+    EXPECT_EQ(roots(child), c.expected) << c.name << " (child)";
+    EXPECT_EQ(child.current(), c.current) << c.name << " (child)";
+  }
+  // At a shell prompt, with no table handed down, the working folder is
+  // the current drive.
+  Drives shell = Drives::FromEnvironment(environment, start);
+  EXPECT_EQ(roots(shell), "A=" + start + " " + dos);
 }
 
 }  // namespace

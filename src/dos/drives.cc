@@ -61,16 +61,22 @@ std::optional<std::vector<DosEntry>> DosViewOf(const volume::Volume& volume,
 }  // namespace
 
 Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
-                               const std::string& start_directory) {
+                               const std::string& start_directory, char named_disk) {
   Drives drives;
   std::string start = host::RealPath(start_directory);
   if (start.empty()) start = start_directory;
   drives.MapDrives(environment, start);
-  char disk = drives.DiskHolding(start);
-  if (disk != 0) {
+  // A parent's current drive handed down (diskmenu-cmd run by the menu):
+  // the child runs where the parent's table says, and the folder it was
+  // started in (the one holding a disk image, say) is no drive of its own.
+  std::optional<std::string> handed = base::EnvironmentValue(environment, "DISKMENU_CURRENT");
+  const bool handed_down = handed && handed->size() == 1 &&
+                           drives.drives_.count(base::AsciiUpper((*handed)[0])) != 0;
+  char disk = named_disk != 0 ? named_disk : drives.DiskHolding(start);
+  if (named_disk == 0 && disk != 0) {
     Drive& drive = drives.drives_[disk];
     drive.directory = DosDirectoryOf(drive, start);
-  } else {
+  } else if (disk == 0 && !handed_down) {
     // The start directory lies on no drive: it becomes the first free one.
     disk = 'A';
     while (drives.drives_.count(disk) && disk < 'Z') ++disk;
@@ -79,7 +85,7 @@ Drives Drives::FromEnvironment(const std::vector<std::string>& environment,
       drives.drives_[disk].Attach();
     }
   }
-  drives.current_ = disk;
+  if (disk != 0) drives.current_ = disk;
   drives.TakeHandedDownState(environment);
   return drives;
 }
@@ -233,6 +239,16 @@ bool Drives::MapVolumeFile(char letter, const std::string& root) {
   drive.Attach();
   if (!drive.volume || !drive.volume->read_only()) return false;
   drives_[letter] = std::move(drive);
+  return true;
+}
+
+bool Drives::MapDisk(char letter, const std::string& root) {
+  if (!host::IsDirectory(root)) return MapVolumeFile(letter, root);
+  Drive drive;
+  drive.root = host::RealPath(root);
+  drive.Attach();
+  if (drive.root.empty() || !drive.volume) return false;
+  drives_[base::AsciiUpper(letter)] = std::move(drive);
   return true;
 }
 

@@ -48,8 +48,11 @@ class Drives {
   // directory is the disk (the mapped drive whose root holds it, or A:), C:
   // is $HOME/dos unless DISKMENU_DRIVE_C is set. DISKMENU_DIR_x and
   // DISKMENU_CURRENT, when present, restore a parent's state (diskmenu-cmd).
+  // When `disk` names a drive (the volume file diskmenu was given, mapped
+  // in `environment`), that drive is the disk and current, and the start
+  // directory becomes no drive: relative roots are still taken from it.
   static Drives FromEnvironment(const std::vector<std::string>& environment,
-                                const std::string& start_directory);
+                                const std::string& start_directory, char disk = 0);
 
   bool Exists(char letter) const;
   // The letter has a root folder (DISKMENU_DRIVE_x, a default, the start
@@ -68,6 +71,10 @@ class Drives {
   // volume file), its current directory the root. False, with the table
   // unchanged, when the file opens as no volume.
   bool MapVolumeFile(char letter, const std::string& root);
+  // Maps a letter to a disk chosen from a collection: a host folder (its
+  // real path) or a volume file, its current directory the root. False,
+  // with the table unchanged, when it is neither.
+  bool MapDisk(char letter, const std::string& root);
   // The first letter from A that no drive uses, skipping C; 0 when none is
   // free.
   char FreeLetter() const;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/environment.h"
 #include "base/error_code.h"
 #include "base/path.h"
@@ -79,30 +80,48 @@ std::string MountLine(std::string_view command, char letter, const std::vector<s
 struct Mounts {
   std::string lines;                 // the mount commands
   std::vector<std::string> notes;    // one per drive left out
-  std::string mounted;               // the letters mounted
+  std::string mounted;               // the letters mounted, as DOSBox has them
+  // A drive DOSBox has under another letter (the disk's CD on D:): the
+  // table's letter, and DOSBox's.
+  char moved_from = 0;
+  char moved_to = 0;
+  // The letter DOSBox has the table's drive `letter` under.
+  char In(char letter) const { return letter == moved_from && letter != 0 ? moved_to : letter; }
 };
 
-// How drive `letter` is mounted: its line, or why it is left out.
+// How drive `letter` is mounted: its line, or why it is left out; and a
+// line to show when it is mounted otherwise than the user may think.
 struct DriveMount {
   std::string line;
   std::string left_out;
+  std::string note = {};
 };
 
-// The floppy image at host path `path` mounted as `letter` from a copy, so
-// that nothing DOSBox does changes the image; `not_fat` says why it is left
-// out when it is no FAT image read from a host file.
-DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
-                       host::ScratchFolder& scratch) {
+// The bytes of `file` written to the new host file `to`; fails with the
+// DOS error of the read or the write.
+base::Status CopyOut(volume::File& file, const std::string& to) {
+  std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+  base::Result<std::size_t> got = file.ReadAt(0, bytes.data(), bytes.size());
+  if (!got.ok()) return got.status();
+  if (*got != bytes.size()) return base::Status::Error(base::kReadFault);
+  return host::WriteNewFile(to, bytes);
+}
+
+// The floppy image that the volume path `path` holds (a host file, an
+// image inside a ZIP or a CD image) copied to the scratch folder as `name`,
+// the copy's line mounting it as `letter`; `not_fat` says why it is left
+// out when it holds no FAT image. The copy's path is in the line.
+DriveMount FloppyCopy(const std::string& name, char letter, const std::string& path,
+                      std::string_view not_fat, host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
-  base::Result<std::shared_ptr<volume::File>> image = volume::OpenHostFile(path);
-  // DOSBox is given host image files only, never the file that holds one.
+  base::Result<std::shared_ptr<volume::File>> image = volume::OpenVolumeBytes(path);
   if (!image.ok() || !volume::OpenFatImage(*image).ok()) return leave_out(std::string(not_fat));
   if ((*image)->size() > kLargestFloppy) {
     return leave_out("DOSBox mounts disk images of up to 2.88 MB only, as floppies");
   }
-  const std::string copy = scratch.File("DRIVE" + std::string(1, letter) + ".IMG");
+  const std::string copy = scratch.File(name);
   if (const base::Status copied =
-          copy.empty() ? base::Status::Error(base::kNotEnoughMemory) : host::CopyToNewFile(path, copy);
+          copy.empty() ? base::Status::Error(base::kNotEnoughMemory) : CopyOut(**image, copy);
       !copied.ok()) {
     return leave_out("its image could not be copied (" + base::DosErrorText(copied.error()) + ")");
   }
@@ -112,7 +131,104 @@ DriveMount FloppyMount(char letter, const std::string& path, std::string_view no
   return {MountLine("imgmount", letter, {copy}, "-t floppy"), ""};
 }
 
-DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& scratch) {
+// The floppy image that the volume path `path` holds (a host file, an
+// image inside a ZIP or a CD image) mounted as `letter` from a copy in the
+// scratch folder, so that nothing DOSBox does changes the image; `not_fat`
+// says why it is left out when it holds no FAT image.
+DriveMount FloppyMount(char letter, const std::string& path, std::string_view not_fat,
+                       host::ScratchFolder& scratch) {
+  return FloppyCopy("DRIVE" + std::string(1, letter) + ".IMG", letter, path, not_fat, scratch);
+}
+
+// The most entries a disk copied for DOSBox holds (a floppy's root holds
+// 224; its folders a few hundred more).
+constexpr int kMostCopiedEntries = 2048;
+
+// Copies the folder `relative` of `volume` into the host folder `to` while
+// the whole copy stays within `bytes_left` bytes and `entries_left`
+// entries. Fails with the DOS error of a read or a write, or sets
+// `too_large` and fails when the copy would pass a bound.
+base::Status CopyTree(const volume::Volume& volume, const std::string& relative,
+                      const std::string& to, long long& bytes_left, int& entries_left,
+                      bool& too_large) {
+  std::vector<host::DirEntry> entries;
+  if (base::Status listed = volume.List(relative, entries); !listed.ok()) return listed;
+  if (base::Status made = host::MakeDirectories(to); !made.ok()) return made;
+  const base::Status bound = base::Status::Error(base::kNotEnoughMemory);
+  for (const host::DirEntry& entry : entries) {
+    if (--entries_left < 0) {
+      too_large = true;
+      return bound;
+    }
+    // A name that is no single host name is not copied.
+    if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+        entry.name.find('/') != std::string::npos) {
+      continue;
+    }
+    const std::string inner = relative.empty() ? entry.name : relative + "/" + entry.name;
+    const std::string target = to + "/" + entry.name;
+    if (entry.kind == host::EntryKind::kDirectory) {
+      base::Status copied = CopyTree(volume, inner, target, bytes_left, entries_left, too_large);
+      if (!copied.ok()) return copied;
+      continue;
+    }
+    if (entry.kind != host::EntryKind::kFile) continue;
+    base::Result<std::unique_ptr<volume::File>> file = volume.Open(inner);
+    if (!file.ok()) return file.status();
+    bytes_left -= static_cast<long long>((*file)->size());
+    if (bytes_left < 0) {
+      too_large = true;
+      return bound;
+    }
+    if (base::Status copied = CopyOut(**file, target); !copied.ok()) return copied;
+  }
+  return base::Status();
+}
+
+// A disk that is a folder, or a zipped disk, mounted as `letter` from a
+// copy in the scratch folder when it holds no more than a floppy does, so
+// that nothing DOSBox does changes it. A host folder too large to copy is
+// mounted as a CD drive, which DOSBox keeps read-only, and a line says so;
+// a larger zipped disk is left out.
+DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Volume& volume,
+                         host::ScratchFolder& scratch) {
+  auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
+  const std::string copy = scratch.File("DRIVE" + std::string(1, letter));
+  if (copy.empty()) return leave_out("no copy of it could be made");
+  long long bytes_left = kLargestFloppy;
+  int entries_left = kMostCopiedEntries;
+  bool too_large = false;
+  const base::Status copied = CopyTree(volume, "", copy, bytes_left, entries_left, too_large);
+  if (copied.ok()) {
+    if (std::string problem = MountPathProblem(copy); !problem.empty()) {
+      return leave_out("the path of its copy " + problem);
+    }
+    return {MountLine("mount", letter, {copy}, ""), ""};
+  }
+  if (volume.kind() != volume::VolumeKind::kFolder) {
+    return leave_out(too_large ? "DOSBox cannot mount a zipped disk larger than a floppy "
+                                 "(2.88 MB)"
+                               : "it could not be copied (" + base::DosErrorText(copied.error()) +
+                                     ")");
+  }
+  const std::string drive = std::string(1, letter) + ":";
+  return {MountLine("mount", letter, {root}, "-t cdrom"), "",
+          "Drive " + drive + " is mounted read-only, as a CD drive: " +
+              (too_large ? std::string("its folder holds more than a floppy disk does "
+                                       "(2.88 MB), too much to copy")
+                         : "its folder could not be copied (" +
+                               base::DosErrorText(copied.error()) + ")") +
+              "."};
+}
+
+// Whether a host path ends in ".cue", in any case: the sheet of a CD
+// image in raw sectors, which DOSBox reads with its tracks.
+bool IsCueSheet(std::string_view path) {
+  return path.size() > 4 && base::EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".cue");
+}
+
+// How the table's drive `letter` is mounted, as DOSBox's drive `as`.
+DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::ScratchFolder& scratch) {
   auto leave_out = [](std::string why) { return DriveMount{"", std::move(why)}; };
   if (letter == 'Z') return leave_out("DOSBox keeps Z: for its own programs");
   const std::string root = drives.Root(letter);
@@ -127,15 +243,19 @@ DriveMount MountOf(char letter, const dos::Drives& drives, host::ScratchFolder& 
         return leave_out("it holds a link that leads outside the drive (" +
                          base::Cp437ToUtf8(*link) + ")");
       }
-      return {MountLine("mount", letter, {root}, ""), ""};
+      // A: is the disk: what runs in DOSBox writes a copy of it.
+      if (letter == 'A') return DiskCopyMount(as, root, *volume, scratch);
+      return {MountLine("mount", as, {root}, ""), ""};
     case volume::VolumeKind::kCdImage:
-      return {MountLine("imgmount", letter, {root}, "-t iso"), ""};
+      if (!volume::OpenHostFile(root).ok()) {
+        return leave_out("its CD image lies inside another image, which DOSBox cannot mount");
+      }
+      // A CD drive, which DOSBox keeps read-only.
+      return {MountLine("imgmount", as, {root}, IsCueSheet(root) ? "-t cdrom" : "-t iso"), ""};
     case volume::VolumeKind::kDiskImage:
-      return FloppyMount(letter, root,
-                         "its image lies inside a ZIP or CD image, which DOSBox cannot mount",
-                         scratch);
+      return FloppyMount(as, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
-      return leave_out("DOSBox cannot mount a zipped disk");
+      return DiskCopyMount(as, root, *volume, scratch);
   }
   return {};
 }
@@ -158,8 +278,43 @@ std::string_view FileName(std::string_view path) { return path.substr(path.rfind
 // images on one drive, so each disk gets its own letter; one that cannot
 // be carried is left out and named, as any drive is. Adds a line that says
 // where each disk is.
-void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& scratch,
-                  Mounts& plan) {
+// For an emulator that swaps floppy images on one drive: the whole set on
+// the program's drive `letter`, its own disk first, the others after it in
+// their order, and a line that says which key swaps them. False, with the
+// plan unchanged, when the set's line cannot be made.
+bool MountSetOnOneDrive(char letter, const std::vector<std::string>& set,
+                        const volume::DiskNumber& own, host::ScratchFolder& scratch,
+                        Mounts& plan) {
+  const std::string own_copy = scratch.path() + "/DRIVE" + std::string(1, letter) + ".IMG";
+  const std::string own_line = MountLine("imgmount", letter, {own_copy}, "-t floppy");
+  const std::size_t at = plan.lines.find(own_line);
+  if (own_line.empty() || at == std::string::npos) return false;
+  std::vector<std::string> copies = {own_copy};
+  std::vector<std::string> left_out;
+  for (std::size_t i = 1; i < set.size(); ++i) {
+    const unsigned number = volume::DiskNumberOf(FileName(set[i]))->number;
+    DriveMount copy = FloppyCopy("SET" + std::to_string(i) + ".IMG", letter, set[i],
+                                 "it is no disk image DOSBox can mount", scratch);
+    if (copy.line.empty()) {
+      left_out.push_back("Disk " + std::to_string(number) + " of " + own.shown +
+                         " is left out: " + copy.left_out + ".");
+      continue;
+    }
+    copies.push_back(scratch.path() + "/SET" + std::to_string(i) + ".IMG");
+  }
+  const std::string line = MountLine("imgmount", letter, copies, "-t floppy");
+  if (line.empty()) return false;
+  plan.lines.replace(at, own_line.size(), line);
+  for (std::string& note : left_out) plan.notes.push_back(std::move(note));
+  plan.notes.push_back("Disk set " + own.shown + " (" + std::to_string(set.size()) +
+                       " disks): " + std::to_string(copies.size()) + " on " +
+                       std::string(1, letter) + ":, disk " + std::to_string(own.number) +
+                       " first; Ctrl-F4 swaps to the next disk.");
+  return true;
+}
+
+void MountDiskSet(char letter, const dos::Drives& drives, const DosboxIdentity& identity,
+                  host::ScratchFolder& scratch, Mounts& plan) {
   // A CD image may be named as a disk image is: its set is no floppies.
   const volume::Volume* volume = drives.Volume(letter);
   if (volume == nullptr || volume->kind() != volume::VolumeKind::kDiskImage ||
@@ -169,6 +324,7 @@ void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& s
   const std::vector<std::string> set = volume::DiskSetOf(drives.Root(letter));
   std::optional<volume::DiskNumber> own = volume::DiskNumberOf(FileName(set.front()));
   if (set.size() < 2 || !own) return;
+  if (identity.swaps_floppies() && MountSetOnOneDrive(letter, set, *own, scratch, plan)) return;
   // Where each disk is, by its number.
   std::vector<std::pair<unsigned, std::string>> places = {
       {own->number, "on " + std::string(1, letter) + ":"}};
@@ -203,20 +359,45 @@ void MountDiskSet(char letter, const dos::Drives& drives, host::ScratchFolder& s
   plan.notes.push_back(line + "; DOSBox 0.74 cannot swap floppy images on one drive.");
 }
 
-Mounts PlanMounts(const dos::Drives& drives, char program_drive, host::ScratchFolder& scratch) {
+// When the disk is a CD image (on A:, or B:), the CD goes to D: in DOSBox,
+// where CD programs look for their CD (or to the first letter after it
+// that no drive has), and a line says so.
+void MoveTheCd(const dos::Drives& drives, Mounts& plan) {
+  char letter = 'A';
+  auto is_cd = [&](char drive) {
+    const volume::Volume* volume = drives.Volume(drive);
+    return volume != nullptr && volume->kind() == volume::VolumeKind::kCdImage;
+  };
+  if (!is_cd(letter) && !is_cd(++letter)) return;
+  const char spare = SpareLetter(drives);
+  for (char to = 'D'; to < 'Z'; ++to) {
+    if (drives.Exists(to) || to == spare) continue;
+    plan.moved_from = letter;
+    plan.moved_to = to;
+    plan.notes.push_back("The CD of drive " + std::string(1, letter) + ": is drive " +
+                         std::string(1, to) + ": in DOSBox.");
+    return;
+  }
+}
+
+Mounts PlanMounts(const dos::Drives& drives, char program_drive, const DosboxIdentity& identity,
+                  host::ScratchFolder& scratch) {
   Mounts plan;
+  MoveTheCd(drives, plan);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!drives.Exists(letter)) continue;
-    DriveMount mount = MountOf(letter, drives, scratch);
+    const char as = plan.In(letter);
+    DriveMount mount = MountOf(letter, as, drives, scratch);
+    if (!mount.note.empty()) plan.notes.push_back(mount.note);
     if (!mount.left_out.empty()) {
       plan.notes.push_back("Drive " + std::string(1, letter) + ": is left out: " +
                            mount.left_out + ".");
     }
     if (mount.line.empty()) continue;
     plan.lines += mount.line;
-    plan.mounted += letter;
+    plan.mounted += as;
   }
-  if (program_drive != 0) MountDiskSet(program_drive, drives, scratch, plan);
+  if (program_drive != 0) MountDiskSet(program_drive, drives, identity, scratch, plan);
   return plan;
 }
 
@@ -254,8 +435,22 @@ std::string CheckDosbox(const DosProgram& program, const std::vector<std::string
                         std::ostream& out) {
   const bool prompt = program.where.drive == 0;
   const std::string shown = base::Cp437ToUtf8(program.shown);
-  const std::string dosbox =
-      host::FindExecutable("dosbox", base::EnvironmentValue(environment, "PATH").value_or(""));
+  // DISKMENU_DOSBOX names another emulator: a path, or a name on PATH.
+  const std::string named = base::EnvironmentValue(environment, "DISKMENU_DOSBOX").value_or("");
+  const std::string path = base::EnvironmentValue(environment, "PATH").value_or("");
+  std::string dosbox;
+  if (named.empty()) {
+    dosbox = host::FindExecutable("dosbox", path);
+  } else if (named.find('/') == std::string::npos) {
+    dosbox = host::FindExecutable(named, path);
+  } else if (named[0] == '/' && host::IsExecutableFile(named)) {
+    dosbox = named;
+  }
+  if (dosbox.empty() && !named.empty()) {
+    PrintLine(out, "DISKMENU_DOSBOX names no program that can be run (" +
+                       base::PrintableText(named) + "); give the path of the emulator.");
+    return "";
+  }
   if (dosbox.empty()) {
     PrintLine(out, prompt ? "DOSBox is not installed; install DOSBox (the dosbox package) to run DOS "
                       "programs here."
@@ -289,11 +484,13 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
                                       const std::string& scratch_problem, std::ostream& out) {
   const std::string shown = base::Cp437ToUtf8(program.shown);
   const char letter = program.where.drive;
-  const std::string drive = std::string(1, letter) + ":";
-  if (mounts.mounted.find(letter) == std::string::npos) {
-    PrintLine(out, shown + " cannot be run in DOSBox: drive " + drive + " is left out.");
+  if (mounts.mounted.find(mounts.In(letter)) == std::string::npos) {
+    PrintLine(out, shown + " cannot be run in DOSBox: drive " + std::string(1, letter) +
+                       ": is left out.");
     return std::nullopt;
   }
+  // The drive as DOSBox has it.
+  const std::string drive = std::string(1, mounts.In(letter)) + ":";
   const volume::Volume* volume = drives.Volume(letter);
   if (volume != nullptr && volume->kind() == volume::VolumeKind::kFolder) {
     std::string odd = FirstNotPlain(BelowRoot(drives.Root(letter), program.where.host_path));
@@ -336,7 +533,7 @@ std::optional<ProgramStart> PlanStart(const DosProgram& program, const dos::Driv
 std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
                          const Mounts& mounts, std::ostream& out) {
   const char current = drives.current();
-  if (mounts.mounted.find(current) == std::string::npos) {
+  if (mounts.mounted.find(mounts.In(current)) == std::string::npos) {
     if (program.where.drive != 0) {
       PrintLine(out, "DOSBox starts on drive " + std::string(1, program.where.drive) +
                    ": because drive " + std::string(1, current) + ": is left out.");
@@ -353,7 +550,7 @@ std::string CurrentPlace(const DosProgram& program, const dos::Drives& drives,
       directory = "\\";
     }
   }
-  return BatchLine({{std::string(1, current) + ":"}}).value_or("") +
+  return BatchLine({{std::string(1, mounts.In(current)) + ":"}}).value_or("") +
          BatchLine({{"cd"}, {directory}}).value_or("cd \\\n");
 }
 
@@ -408,14 +605,14 @@ std::optional<std::string> Autoexec(const DosProgram& program, const dos::Drives
 // UserSettingsFiles), then diskmenu-cmd's own last, so that nothing before
 // it changes a mount. Never a file of the disk. Empty after a line when
 // diskmenu-cmd's own cannot be written.
-std::vector<std::string> Configurations(const std::string& dosbox, const DosProgram& program,
+std::vector<std::string> Configurations(const DosboxIdentity& identity, const DosProgram& program,
                                         const std::vector<std::string>& environment,
                                         const std::string& autoexec,
                                         host::ScratchFolder& scratch, std::ostream& out) {
   const std::string name =
       program.where.drive == 0 ? "" : program.shown.substr(0, program.shown.rfind('.'));
   std::vector<std::string> files =
-      UserSettingsFiles(dosbox, base::Cp437ToUtf8(name), environment, scratch);
+      UserSettingsFiles(identity, base::Cp437ToUtf8(name), environment, scratch);
   const std::string conf = scratch.File("dosbox.conf");
   // Only the autoexec: every other setting is the user's (or DOSBox's own).
   if (const base::Status written = conf.empty() ? base::Status::Error(base::kNotEnoughMemory)
@@ -486,17 +683,21 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
     PrintLine(out, "DOSBox cannot be started: no temporary folder could be made.");
     return 1;
   }
-  Mounts mounts = PlanMounts(drives, program.where.drive, scratch);
+  // DOSBox takes settings from DOSBOX_* variables too, in any case of the
+  // name (it reads them without regard to case): those are left out.
+  std::vector<std::string> child_environment;
+  for (const std::string& entry : environment) {
+    if (!base::EqualsIgnoringAsciiCase(std::string_view(entry).substr(0, 7), "DOSBOX_")) {
+      child_environment.push_back(entry);
+    }
+  }
+  const DosboxIdentity identity = IdentifyDosbox(dosbox, child_environment, scratch);
+  Mounts mounts = PlanMounts(drives, program.where.drive, identity, scratch);
   for (const std::string& note : mounts.notes) PrintLine(out, note);
   std::optional<std::string> autoexec = Autoexec(program, drives, mounts, scratch, out);
   if (!autoexec) return 1;
-  // DOSBox takes settings from DOSBOX_* variables too: those are left out.
-  std::vector<std::string> child_environment;
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, 7, "DOSBOX_") != 0) child_environment.push_back(entry);
-  }
   std::vector<std::string> configurations =
-      Configurations(dosbox, program, child_environment, *autoexec, scratch, out);
+      Configurations(identity, program, child_environment, *autoexec, scratch, out);
   if (configurations.empty()) return 1;
   if (int status = Launch(dosbox, configurations, child_environment, scratch, out); status != 0) {
     return status;

@@ -7,16 +7,22 @@
 // [autoexec], and the mounts come last, in the autoexec written here.
 //
 // The drive roots stay the boundary they are everywhere else. No settings
-// of the folder or the disk are read, nor DOSBOX_* variables; the mounts
-// are locked before the program runs; every autoexec line is quoted for
-// DOSBox's batch language (dosbox_conf.h); a drive holding a link that
-// leads out of its root, or whose path cannot be carried, is not mounted;
-// a floppy image is mounted from a copy so that it is never changed; and
-// drives DOSBox cannot take (a zipped disk, a hard-disk image, Z:, which
-// DOSBox keeps for itself) are left out and named. When the program is on
-// a floppy image that is one of a set (volume/disk_set.h), the set's other
-// disks are mounted as floppies on letters no drive has, since DOSBox 0.74
-// swaps only CD images on one drive, and a line says where each disk is. Keys waiting on the
+// of the folder or the disk are read, nor DOSBOX_* variables (in any
+// case); the mounts are locked before the program runs; every autoexec
+// line is quoted for DOSBox's batch language (dosbox_conf.h); a drive
+// holding a link that leads out of its root, or whose path cannot be
+// carried, is not mounted. What runs in DOSBox never writes the disk: a
+// floppy image (also one inside a ZIP or a CD image) is mounted from a
+// copy, and so are a zipped disk and a folder disk on A: that hold no more
+// than a floppy; a larger folder on A: is mounted read-only, as a CD drive;
+// a CD image as the disk is DOSBox's D: (or the first free letter after
+// it). Drives DOSBox cannot take (a hard-disk image, Z:, which DOSBox keeps
+// for itself) are left out and named. When the program is on a floppy
+// image that is one of a set (volume/disk_set.h), the set's other disks are
+// mounted as floppies on letters no drive has, since DOSBox 0.74 swaps
+// only CD images on one drive; the forks that swap floppy images
+// (DISKMENU_DOSBOX, told by their -version) get the whole set on the
+// program's drive. A line says where each disk is. Keys waiting on the
 // terminal for the program (the menu's preloaded keystroke) go into
 // DOSBox's keyboard buffer before the program starts. Whether the program
 // was there to start is known from a marker the autoexec leaves.
@@ -38,8 +44,8 @@ struct DosProgram {
   std::string shown;      // its name for messages: "HELLO.COM"
 };
 
-// Runs the program in DOSBox found on PATH and waits for it, with the host
-// environment `environment` ("NAME=value"). Returns 0 when DOSBox ran and
+// Runs the program in DOSBox (DISKMENU_DOSBOX, else dosbox found on PATH)
+// and waits for it, with the host environment `environment` ("NAME=value"). Returns 0 when DOSBox ran and
 // ended by itself with status 0 (and, for a program, the program was there
 // to start inside it); 1 after a message when DOSBox is missing, there is
 // no display, the program cannot be reached or could not be started inside

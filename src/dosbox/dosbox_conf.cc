@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/environment.h"
+#include "host/fs_beneath.h"
 #include "host/process.h"
 
 namespace cmd {
@@ -83,25 +84,25 @@ std::string UserSettings(const std::string& path, std::string_view name,
   return copy;
 }
 
-// The version DOSBox gives for itself ("0.74-3"), which names the settings
-// file it reads in the user's home; "" when it says none.
-std::string DosboxVersion(const std::string& dosbox, const std::vector<std::string>& environment,
-                          host::ScratchFolder& scratch) {
-  const std::string log = scratch.File("version.txt");
-  if (log.empty()) return "";
-  host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
-  if (!end.start.ok() || end.signal != 0 || end.exit_code != 0) return "";
-  const std::string text = host::ReadShortFile(log, 4096).value_or("");
-  constexpr std::string_view kLead = "DOSBox version ";
-  const std::size_t at = text.find(kLead);
-  if (at == std::string::npos) return "";
+// The version that follows `lead` in `text` ("0.74-3"); "" when none does.
+std::string VersionAfter(std::string_view text, std::string_view lead) {
+  std::size_t at = text.find(lead);
+  if (at == std::string_view::npos) return "";
   std::string version;
-  for (std::size_t i = at + kLead.size(); i < text.size(); ++i) {
+  for (std::size_t i = at + lead.size(); i < text.size(); ++i) {
     const char c = text[i];
     if (!base::IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') break;
     version += c;
   }
   return version;
+}
+
+// Whether `text` holds `word`, without regard to ASCII case.
+bool HoldsWord(std::string_view text, std::string_view word) {
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (base::EqualsIgnoringAsciiCase(text.substr(i, word.size()), word)) return true;
+  }
+  return false;
 }
 
 // An absolute folder named by the environment variable `name`; "" when it
@@ -148,21 +149,69 @@ std::string WithoutAutoexec(std::string_view conf, std::string_view folder) {
   return kept;
 }
 
-std::vector<std::string> UserSettingsFiles(const std::string& dosbox, std::string_view program,
+DosboxIdentity IdentityOf(std::string_view text) {
+  DosboxIdentity identity;
+  // The forks name themselves; DOSBox-X's "version" follows its name.
+  if (HoldsWord(text, "dosbox-x")) {
+    identity.emulator = Emulator::kDosboxX;
+    identity.version = VersionAfter(text, "version ");
+  } else if (HoldsWord(text, "staging")) {
+    identity.emulator = Emulator::kStaging;
+    identity.version = VersionAfter(text, "version ");
+  } else {
+    identity.version = VersionAfter(text, "DOSBox version ");
+  }
+  return identity;
+}
+
+DosboxIdentity IdentifyDosbox(const std::string& dosbox, const std::vector<std::string>& environment,
+                              host::ScratchFolder& scratch) {
+  const std::string log = scratch.File("version.txt");
+  if (log.empty()) return {};
+  host::ProcessEnd end = host::RunProcess({dosbox, "-version"}, environment, scratch.path(), log);
+  if (!end.start.ok() || end.signal != 0 || end.exit_code != 0) return {};
+  return IdentityOf(host::ReadShortFile(log, 4096).value_or(""));
+}
+
+std::vector<std::string> UserSettingsFiles(const DosboxIdentity& identity, std::string_view program,
                                            const std::vector<std::string>& environment,
                                            host::ScratchFolder& scratch) {
   std::vector<std::string> files;
   const std::string home = AbsoluteFolder(environment, "HOME");
-  if (!home.empty()) {
-    const std::string version = DosboxVersion(dosbox, environment, scratch);
-    if (!version.empty()) {
-      std::string user =
-          UserSettings(home + "/.dosbox/dosbox-" + version + ".conf", "user.conf", scratch);
-      if (!user.empty()) files.push_back(user);
-    }
-  }
   std::string config_home = AbsoluteFolder(environment, "XDG_CONFIG_HOME");
   if (config_home.empty() && !home.empty()) config_home = home + "/.config";
+  std::string own_settings;  // the emulator's own file of the user's settings
+  switch (identity.emulator) {
+    case Emulator::kDosbox:
+      if (!home.empty() && !identity.version.empty()) {
+        own_settings = home + "/.dosbox/dosbox-" + identity.version + ".conf";
+      }
+      break;
+    case Emulator::kStaging:
+      if (!config_home.empty()) own_settings = config_home + "/dosbox/dosbox-staging.conf";
+      break;
+    case Emulator::kDosboxX:
+      if (!config_home.empty()) {
+        // dosbox-x-VERSION.conf: the newest version's, as the names sort.
+        std::vector<host::DirEntry> entries;
+        const std::string folder = config_home + "/dosbox-x";
+        std::string last;
+        if (host::ListDirectory(folder, "", entries).ok()) {
+          for (const host::DirEntry& entry : entries) {
+            if (entry.kind == host::EntryKind::kFile && entry.name.starts_with("dosbox-x-") &&
+                entry.name.ends_with(".conf") && entry.name > last) {
+              last = entry.name;
+            }
+          }
+        }
+        if (!last.empty()) own_settings = folder + "/" + last;
+      }
+      break;
+  }
+  if (!own_settings.empty()) {
+    std::string user = UserSettings(own_settings, "user.conf", scratch);
+    if (!user.empty()) files.push_back(user);
+  }
   if (!program.empty() && !config_home.empty()) {
     const std::string folder = config_home + "/diskmenu/dosbox/";
     std::string own = UserSettings(folder + std::string(program) + ".conf", "program.conf", scratch);

@@ -49,15 +49,38 @@ std::optional<std::string> BatchLine(const std::vector<BatchPiece>& pieces);
 // resolved them there.
 std::string WithoutAutoexec(std::string_view conf, std::string_view folder);
 
-// The user's settings for DOSBox (the `dosbox` found), copied into the
-// scratch folder without their [autoexec], in the order DOSBox is to read
-// them: first the user's own DOSBox settings, ~/.dosbox/dosbox-VERSION.conf
-// (the file DOSBox itself reads, VERSION as "dosbox -version" gives it);
-// then diskmenu's for the program `program` (its DOS name without the
-// extension, in UTF-8; "" for DOSBox's prompt), NAME.conf or, failing that,
-// name.conf in diskmenu/dosbox/ of $XDG_CONFIG_HOME or ~/.config. The files
-// that exist and could be copied; none of them is a file of a disk.
-std::vector<std::string> UserSettingsFiles(const std::string& dosbox, std::string_view program,
+// Which emulator a DOSBox program is, as its "-version" output tells:
+// DOSBox 0.74 itself, or one of the forks that swap floppy images on one
+// drive (a drive mounted with all the images of a disk set).
+enum class Emulator { kDosbox, kStaging, kDosboxX };
+
+struct DosboxIdentity {
+  Emulator emulator = Emulator::kDosbox;
+  std::string version;  // "0.74-3", "0.81.0", "2023.10.06"; "" when it says none
+  // Whether it swaps the floppy images of one drive (Ctrl-F4).
+  bool swaps_floppies() const { return emulator != Emulator::kDosbox; }
+};
+
+// Runs `dosbox -version` (with `environment`, in the scratch folder) and
+// reads what it says; DOSBox 0.74 without a version when it says nothing
+// known.
+DosboxIdentity IdentifyDosbox(const std::string& dosbox, const std::vector<std::string>& environment,
+                              host::ScratchFolder& scratch);
+
+// The same from the text it printed.
+DosboxIdentity IdentityOf(std::string_view version_text);
+
+// The user's settings for the emulator `identity`, copied into the
+// scratch folder without their [autoexec], in the order it is to read
+// them: first the user's own settings, in the file the emulator itself
+// reads (DOSBox: ~/.dosbox/dosbox-VERSION.conf; dosbox-staging:
+// dosbox/dosbox-staging.conf and DOSBox-X: the last of dosbox-x/dosbox-x-*.conf
+// in $XDG_CONFIG_HOME or ~/.config); then diskmenu's for the program `program`
+// (its DOS name without the extension, in UTF-8; "" for DOSBox's prompt),
+// NAME.conf or, failing that, name.conf in diskmenu/dosbox/ of
+// $XDG_CONFIG_HOME or ~/.config. The files that exist and could be copied;
+// none of them is a file of a disk.
+std::vector<std::string> UserSettingsFiles(const DosboxIdentity& identity, std::string_view program,
                                            const std::vector<std::string>& environment,
                                            host::ScratchFolder& scratch);
 

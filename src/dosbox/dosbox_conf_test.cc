@@ -68,5 +68,29 @@ TEST(WithoutAutoexecTest, TheAutoexecGoesAndEverySettingStays) {
   }
 }
 
+TEST(DosboxConfTest, TheEmulatorIsToldByItsVersionText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Emulator emulator;
+    std::string version;
+  };
+  const Case cases[] = {
+      {"DOSBox 0.74", "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.\n",
+       Emulator::kDosbox, "0.74-3"},
+      {"dosbox-staging", "dosbox-staging, version 0.81.0\nCopyright (C) 2020-2023 The DOSBox "
+                         "Staging Team\n", Emulator::kStaging, "0.81.0"},
+      {"DOSBox-X", "DOSBox-X version 2023.10.06 SDL2, 64-bit\n", Emulator::kDosboxX, "2023.10.06"},
+      {"DOSBox-X in lower case", "dosbox-x version 0.83.25\n", Emulator::kDosboxX, "0.83.25"},
+      {"nothing known", "something else\n", Emulator::kDosbox, ""},
+  };
+  for (const Case& c : cases) {
+    const DosboxIdentity identity = IdentityOf(c.text);
+    EXPECT_EQ(identity.emulator, c.emulator) << c.name;
+    EXPECT_EQ(identity.version, c.version) << c.name;
+    EXPECT_EQ(identity.swaps_floppies(), c.emulator != Emulator::kDosbox) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cmd

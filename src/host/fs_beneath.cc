@@ -173,7 +173,10 @@ base::Result<int> OpenStrictlyBeneath(const std::string& root, std::string_view 
   return OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), flags);
 }
 
-base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative) {
+namespace {
+
+// The status of what lies at the path, found as every open here finds it.
+base::Status StatResolved(const std::string& root, std::string_view relative, struct stat& st) {
   Root r;
   if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
   std::vector<std::string> parts;
@@ -181,9 +184,23 @@ base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view re
   base::Result<int> opened = OpenStrict(r, parts, O_PATH);
   if (!opened.ok()) return opened.status();
   UniqueFd fd(*opened);
-  struct stat st;
   if (fstat(fd.get(), &st) != 0) return HostError(errno);
+  return base::Status();
+}
+
+}  // namespace
+
+base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative) {
+  struct stat st;
+  if (base::Status s = StatResolved(root, relative, st); !s.ok()) return s;
   return EntryKindOfMode(st.st_mode);
+}
+
+base::Result<std::int64_t> ModificationTimeBeneath(const std::string& root,
+                                                   std::string_view relative) {
+  struct stat st;
+  if (base::Status s = StatResolved(root, relative, st); !s.ok()) return s;
+  return static_cast<std::int64_t>(st.st_mtime);
 }
 
 base::Status ListDirectory(const std::string& root, std::string_view relative,

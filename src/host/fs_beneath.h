@@ -17,6 +17,7 @@
 #define DISKMENU_HOST_FS_BENEATH_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ base::Status ListDirectory(const std::string& root, std::string_view relative,
 
 // What lies at the path; fails with 2 when it is absent.
 base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative);
+
+// The modification time of what lies at the path (of a link's target), in
+// Unix seconds; fails as StatBeneath does.
+base::Result<std::int64_t> ModificationTimeBeneath(const std::string& root,
+                                                   std::string_view relative);
 
 // Opens a regular file read-only: a descriptor (close-on-exec) that the
 // caller closes. Fails with 2 when absent or not a regular file, 5 for a

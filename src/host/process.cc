@@ -1,6 +1,8 @@
 #include "host/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,14 +22,17 @@
 
 namespace host {
 
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 std::string FindExecutable(std::string_view name, std::string_view search_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
   for (const std::string& folder : base::SplitPath(search_path, ":")) {
     if (folder[0] != '/') continue;
     std::string candidate = folder + "/" + std::string(name);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (IsExecutableFile(candidate)) {
       return candidate;
     }
   }
@@ -185,10 +190,38 @@ std::string ScratchFolder::File(std::string_view name) {
   return path_ + "/" + std::string(name);
 }
 
-// Async-signal-safe: unlinkat and rmdir on what was set up beforehand.
+namespace {
+
+// Removes the entry `name` of the folder open as `dir_fd`, and when it is a
+// folder (a copy of a disk DOSBox was given, and whatever a program wrote
+// there), everything in it first, at most 32 levels deep. Async-signal-safe:
+// openat, getdents64, unlinkat and close only.
+void RemoveEntryAt(int dir_fd, const char* name, int depth) {
+  if (unlinkat(dir_fd, name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > 32) return;
+  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char buffer[2048];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* inner = entry->d_name;
+      if (inner[0] == '.' && (inner[1] == '\0' || (inner[1] == '.' && inner[2] == '\0'))) continue;
+      RemoveEntryAt(fd, inner, depth + 1);
+    }
+  }
+  close(fd);
+  unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+// Async-signal-safe: removes what was set up beforehand (RemoveEntryAt).
 void ScratchFolder::Remove(void* self) {
   auto* folder = static_cast<ScratchFolder*>(self);
-  for (int i = 0; i < folder->count_; ++i) unlinkat(folder->dir_fd_, folder->names_[i], 0);
+  for (int i = 0; i < folder->count_; ++i) RemoveEntryAt(folder->dir_fd_, folder->names_[i], 0);
   rmdir(folder->path_.c_str());
 }
 

@@ -16,6 +16,9 @@
 
 namespace host {
 
+// Whether `path` is a regular file this process may run.
+bool IsExecutableFile(const std::string& path);
+
 // The absolute path of the first executable regular file `name` in the
 // ':'-separated folders of `search_path` (empty entries and relative
 // folders are passed over); "" when there is none.
@@ -46,8 +49,9 @@ std::string TakeWaitingInput(int fd);
 // followed); nullopt when there is none.
 std::optional<std::string> LinkLeadingOut(const std::string& root);
 
-// A fresh folder of its own under $TMPDIR (or /tmp) for a few files named
-// through File(), removed with them when the object goes, and also when a
+// A fresh folder of its own under $TMPDIR (or /tmp) for a few files (or
+// folders, removed with all they hold) named through File(), removed with
+// them when the object goes, and also when a
 // signal or a crash ends the program meanwhile (an exit-path clean-up).
 // path() is empty when the folder could not be made.
 class ScratchFolder {

@@ -30,31 +30,4 @@ std::optional<std::string> ReadLineFrom(int fd, std::size_t max_length) {
   return line;
 }
 
-std::optional<std::string> ReadTerminalLine() {
-  int fd = -1;
-  bool own = false;
-  if (isatty(0)) {
-    fd = 0;
-  } else {
-    fd = open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    own = true;
-  }
-  std::string line;
-  bool got_any = false;
-  for (;;) {
-    char c;
-    ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got_any = true;
-    if (c == '\n') break;
-    line.push_back(c);
-  }
-  if (own) close(fd);
-  if (!got_any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 }  // namespace host

@@ -1,6 +1,5 @@
 // Reading descriptors that are not the user's terminal (a redirected
-// standard input: a file or a pipe), and a line read from the user's
-// terminal for a question asked on the way.
+// standard input: a file or a pipe).
 #ifndef DISKMENU_HOST_REDIRECTED_STREAM_H_
 #define DISKMENU_HOST_REDIRECTED_STREAM_H_
 
@@ -19,11 +18,6 @@ bool IsTerminal(int fd);
 // read and dropped). nullopt at the end of the input when no byte came, and
 // on a read error.
 std::optional<std::string> ReadLineFrom(int fd, std::size_t max_length);
-
-// Reads one line (without its line end) from the user's terminal: standard
-// input when it is a terminal, otherwise /dev/tty. nullopt at the end of the
-// input or when there is no terminal.
-std::optional<std::string> ReadTerminalLine();
 
 }  // namespace host
 

@@ -293,16 +293,23 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
   auto opened = std::make_unique<MenuState>();
   opened->fromChooser = true;
   opened->highlight = state.highlight;
-  if (disk.kind == DiskFolder::Kind::kVolumeFile) {
-    // A volume file gets a drive letter of its own, a letter no drive
-    // uses (or the one an earlier disk of the chooser had).
-    dos::Drives& drives = services.dos.drives();
-    dos::Resolved place = drives.Resolve(path);
-    const char letter = state.volumeLetter != 0 ? state.volumeLetter : drives.FreeLetter();
-    if (place.error != 0 || letter == 0 || !drives.MapVolumeFile(letter, place.host_path)) {
+  dos::Drives& drives = services.dos.drives();
+  const dos::Resolved place = drives.Resolve(path);
+  // A disk of a chooser (a volume file, or a host folder) becomes the
+  // drive the collection was on, so that the collection's own folder is
+  // no drive while the disk's commands and programs run: they reach the
+  // disk, never the disks beside it nor the folder that holds them. On
+  // the destination C: the disk takes the first free letter. The chooser
+  // puts its table back when the user comes back (RunChooser). A folder
+  // inside a volume file stays a folder of the collection's drive, which
+  // is read-only.
+  const bool host_folder = disk.kind == DiskFolder::Kind::kFolder && place.error == 0 &&
+                           !drives.ReadOnly(place.drive);
+  if (disk.kind == DiskFolder::Kind::kVolumeFile || (host_folder && state.chooser)) {
+    const char letter = place.drive != 'C' ? place.drive : drives.FreeLetter();
+    if (place.error != 0 || letter == 0 || !drives.MapDisk(letter, place.host_path)) {
       return Flow::kBack;
     }
-    state.volumeLetter = letter;
     opened->commandTail = std::string(1, letter) + ":";
     services.dos.SelectDrive(opened->commandTail);
   } else {
@@ -373,12 +380,14 @@ Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
         chooser.selectedLine > chooser.lineCount) {
       continue;  // the count line, or past the last disk
     }
+    const dos::Drives table = services.dos.drives();
     if (OpenDisk(chooser, services, collection, disks[static_cast<std::size_t>(index)]) !=
         Flow::kBack) {
       state.ending = chooser.ending;
       return Flow::kEnd;
     }
-    // Back to the chooser where it was.
+    // Back to the chooser where it was, its drives as they were.
+    services.dos.drives() = table;
     services.dos.SelectDrive(collection);
     services.dos.ChangeDirectory(collection);
     DrawPage(chooser, services.console);

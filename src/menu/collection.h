@@ -8,7 +8,7 @@
 // line per disk, "DISK01    <the first non-blank line of its catalogue>",
 // in natural order of the host names (Disk 2 before Disk 10), shown by the
 // same browser with the same keys: Enter opens the disk of the line by its
-// place in the list (a volume file on a drive letter of its own, a nested
+// place in the list (the disk on the drive the collection was on, a nested
 // collection in a chooser of its own), Esc in that disk or chooser comes
 // back at the same page and row, Esc in the first chooser leaves.
 #ifndef DISKMENU_MENU_COLLECTION_H_

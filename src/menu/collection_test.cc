@@ -8,6 +8,7 @@
 
 #include "test_support/temp_tree.h"
 #include "test_support/archivers.h"
+#include "test_support/menu_test_fixture.h"
 
 namespace menu {
 namespace {
@@ -144,6 +145,41 @@ TEST(CollectionTest, OverFiveHundredDisksTheFirstLineCountsTheRest) {
   EXPECT_EQ(CatalogueLine(state, 1), " 4 more disks are not shown");
   EXPECT_EQ(CatalogueLine(state, 2), "DISK0001  Disk 1");
   EXPECT_EQ(CatalogueLine(state, 500), "DISK0499  Disk 499");
+}
+
+// A disk opened from the chooser is the collection's drive A: itself: the
+// commands it runs get the disk as A: and no drive for the collection's
+// folder (nor for the disks beside it), and coming back to the chooser
+// puts the collection back on A: for the next disk.
+TEST(CollectionTest, AChosenDiskIsDriveAAndTheCollectionNoDrive) {
+  testing::Layout layout;
+  layout.interpreter_extra =
+      "env | grep '^DISKMENU_DRIVE_' | sort | tr '\\n' ' ' >>\"${0%/*}/drives\"; "
+      "echo >>\"${0%/*}/drives\"";
+  testing::World world(layout);
+  for (const char* name : {"DISK01", "DISK02"}) {
+    testing::World::WriteFile(world.disk() + "/" + name + "/-dirlist", "GAME.ZIP  a game\r\n");
+    testing::World::WriteFile(world.disk() + "/" + name + "/GAME.ZIP", "disk file");
+  }
+  world.Type(testing::kDown + testing::kEnter);  // DISK02
+  world.Type(testing::kEnter);
+  world.Type("C:\\X\r");
+  world.Type("\r");  // no file to view
+  world.Type("m");
+  world.Type(testing::kEsc);
+  world.Type(testing::kUp + testing::kEnter);  // DISK01
+  world.Type(testing::kEnter);
+  world.Type("C:\\Y\r");
+  world.Type("\r");
+  world.Type("e");
+  world.Run();
+  const std::vector<testing::Call> calls = world.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].command, "PKUNZIP A:GAME.ZIP");
+  const std::string c = "DISKMENU_DRIVE_C=" + world.drive_c() + " ";
+  EXPECT_EQ(testing::World::ReadFile(world.root() + "/drives"),
+            "DISKMENU_DRIVE_A=" + world.disk() + "/DISK02 " + c + "\n" +
+            "DISKMENU_DRIVE_A=" + world.disk() + "/DISK01 " + c + "\n");
 }
 
 }  // namespace

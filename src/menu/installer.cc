@@ -18,6 +18,22 @@ constexpr std::size_t kMaxDosPath = 79;
 
 enum class Answer { kNone, kGiven, kUnusable };
 
+// A notice cut into screen rows at the blanks between its words, so that
+// no word is split between rows (a word longer than a row is cut).
+std::vector<std::string> NoticeRows(std::string_view notice) {
+  std::vector<std::string> rows;
+  const std::size_t width = console::kColumns;
+  while (notice.size() > width) {
+    std::size_t cut = notice.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(notice.substr(0, cut));
+    notice.remove_prefix(cut);
+    while (!notice.empty() && notice.front() == ' ') notice.remove_prefix(1);
+  }
+  if (!notice.empty()) rows.emplace_back(notice);
+  return rows;
+}
+
 // One round of the destination question. notice, when not empty, says why
 // the previous answer could not be used; it stands on row 3 while the user
 // types and is blanked before the command's output begins there.
@@ -26,14 +42,15 @@ Answer AskDestination(MenuState& state, console::Console& console,
   console.ClearScreen();
   console.PrintLine(state.entryName);
   console.PutText(kDestinationQuestion, 2, 1, console::kNormal);
-  if (!notice.empty()) console.PutText(notice, 3, 1, console::kNormal);
+  // The notice from row 3 on, a long one over the rows below it.
+  const std::vector<std::string> rows = NoticeRows(notice);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    console.PutText(rows[i], 3 + static_cast<int>(i), 1, console::kNormal);
+  }
   console.Locate(2, 50);
   base::Text answer = console.ReadLine();
-  if (!notice.empty() && console.CursorRow() == 3) {
-    // The notice may run on over the rows below row 3.
-    const std::size_t rows = (notice.size() + console::kColumns - 1) /
-                             console::kColumns;
-    console.PutText(std::string(rows * console::kColumns, ' '), 3, 1,
+  if (!rows.empty() && console.CursorRow() == 3) {
+    console.PutText(std::string(rows.size() * console::kColumns, ' '), 3, 1,
                     console::kNormal);
   }
 

@@ -438,11 +438,19 @@ TEST(InstallerTest, UnusableDestinationIsRefusedAndAskedAgain) {
       }
     }
     ASSERT_NE(asked_again, nullptr);
+    // Its rows, each cut at a blank between words (joined by one blank),
+    // or, in a word longer than a row, where the row is full.
     std::string notice;
-    for (int row = 3; row <= console::kRows; ++row) {
-      notice += RowOf(*asked_again, row);
+    bool full = true;
+    for (int row = 3; row <= console::kRows && !LineOf(*asked_again, row).empty(); ++row) {
+      notice += (full ? "" : " ") + LineOf(*asked_again, row);
+      full = LineOf(*asked_again, row).size() == static_cast<std::size_t>(console::kColumns);
+      // Only a word longer than a row fills one: any other row ends at a
+      // blank ("... (set" then "DISKMENU_DRIVE_Q)." on the next row).
+      if (c.notice.size() > 80 && c.notice.find(std::string(77, 'A')) == std::string::npos) {
+        EXPECT_FALSE(full) << "row " << row;
+      }
     }
-    notice.erase(notice.find_last_not_of(' ') + 1);
     EXPECT_EQ(LineOf(*asked_again, 2), kQuestion.substr(0, 48));
     EXPECT_EQ(notice, c.notice);
     EXPECT_EQ(asked_again->cursor_row(), 2);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
 #include "base/text.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
@@ -72,19 +73,29 @@ struct Description {
   std::string source;              // what it came from, for the title
 };
 
-// The description an archive carries, or the size (and date) of any file.
+// The date of a file as the volume keeps it (local time), "1993-04-05";
+// "" when it keeps none.
+std::string FileDate(const volume::Volume& v, const std::string& path) {
+  const base::Result<std::int64_t> mtime = v.ModifiedTime(path);
+  return mtime.ok() ? base::LocalDateTimeText(*mtime).substr(0, 10) : std::string();
+}
+
+// The description an archive carries, or the size and date of any file:
+// its own date on the disk, else (for an archive) its newest member's.
 Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry) {
   base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
   if (!opened.ok()) return {{"(cannot be read)"}, ""};
   volume::File& file = **opened;
+  const std::string date = FileDate(v, path);
   const std::string size = std::to_string(file.size()) + " bytes";
+  const std::string size_and_date = date.empty() ? size : size + "  " + date;
   const bool archive_name = cmd::FormatOfFileName(entry.name) != nullptr;
   if (!archive_name && !EndsWith(entry.name, ".EXE") && !EndsWith(entry.name, ".COM")) {
-    return {{size}, ""};
+    return {{size_and_date}, ""};
   }
   cmd::ArchiveListing listing = cmd::ListArchive(file);
   if (listing.format == nullptr) {
-    return {{archive_name ? "(damaged archive)" : size}, ""};
+    return {{archive_name ? "(damaged archive)" : size_and_date}, ""};
   }
   for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
     std::optional<std::size_t> member = cmd::FindMember(listing, diz);
@@ -103,6 +114,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
     if (!Blank(line)) return {{TrimLeft(line)}, "the ZIP comment"};
   }
   if (!listing.damage.empty()) return {{"(damaged archive)"}, ""};
+  if (!date.empty()) return {{size_and_date}, ""};
   std::uint32_t newest = 0;
   for (const cmd::ListedMember& m : listing.members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);

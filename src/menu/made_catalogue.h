@@ -16,8 +16,9 @@
 // DESCRIPT.ION, else the first non-blank line of the FILE_ID.DIZ (or
 // DESC.SDI) inside the archive (read through the extractors' own decoders,
 // at most 64 KB of it), else the first line of a ZIP's comment, else its
-// size (and for an archive the date of its newest member). A damaged
-// archive reads "(damaged archive)".
+// size and date: the date the disk keeps for the file (volume.h), or for an
+// archive on a volume that keeps none the date of its newest member. A
+// damaged archive reads "(damaged archive)".
 #ifndef DISKMENU_MENU_MADE_CATALOGUE_H_
 #define DISKMENU_MENU_MADE_CATALOGUE_H_
 

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "test_support/archivers.h"
+#include "test_support/files.h"
 #include "test_support/temp_tree.h"
 
 namespace menu {
@@ -52,13 +53,17 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
   tree_.File("disk/HELLO.COM", std::string(1234, '\x90'));
   tree_.File("disk/SUB/INNER.ZIP", "x");
   tree_.File("disk/EMPTY/.hidden", "");
+  // Noon UTC of 1994-03-09: that date in every zone of up to 11 hours.
+  for (const char* dated : {"BARE.ZIP", "DESCRIPT.ION", "FILES.BBS", "HELLO.COM"}) {
+    ASSERT_TRUE(test_support::SetModificationTime(tree_ / (std::string("disk/") + dated), 763214400));
+  }
   std::vector<std::string> lines = Made("disk");
   ASSERT_FALSE(lines.empty());
   std::vector<std::string> expected = {
       " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, DESCRIPT.ION, FILE_ID.DIZ,"
       " the ZIP comment, DESC.SDI)",
       "SUB\\",
-      "BARE.ZIP     [0-9]+ bytes  20[0-9][0-9]-[01][0-9]-[0-3][0-9]",  // size and date
+      "BARE.ZIP     [0-9]+ bytes  1994-03-09",  // size and date
       "BROKEN.ZIP   (damaged archive)",
       "CHESS.LZH    Utility pack 2.0",
       "             line two",
@@ -66,10 +71,10 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
       "               line three",
       "CTRL.ZIP     Caf\x82 \x1b[2J\x01 ok",
       "             second",
-      "DESCRIPT.ION 28 bytes",
-      "FILES.BBS    40 bytes",
+      "DESCRIPT.ION 28 bytes  1994-03-09",
+      "FILES.BBS    40 bytes  1994-03-09",
       "GAME.ZIP     A space game",
-      "HELLO.COM    1234 bytes",
+      "HELLO.COM    1234 bytes  1994-03-09",
       "NOTE.ZIP     A zip comment",
       "README.TXT   Read me first",
       "TOOLS.ARC    Tools in ARC",
@@ -90,6 +95,26 @@ TEST_F(MadeCatalogueTest, DescriptionsFromEverySource) {
     }
     EXPECT_EQ(lines[i], expected[i]) << "line " << i;
   }
+}
+
+// A FILE_ID.DIZ holds ten lines at most: the lines after the tenth are
+// not shown. A board list may name a file by its long host name, which the
+// catalogue shows under its DOS name.
+TEST_F(MadeCatalogueTest, LongDescriptionsAndLongNames) {
+  std::string diz;
+  for (int i = 1; i <= 12; ++i) diz += "line " + std::to_string(i) + "\r\n";
+  tree_.File("src/FILE_ID.DIZ", diz);
+  tree_.File("disk/spacegame.zip", "listed by its long name");
+  tree_.File("disk/FILES.BBS", "SpaceGame.zip  A space game\r\n");
+  Make(tree_, "src", "zip -q ../disk/LONG.ZIP FILE_ID.DIZ");
+  std::vector<std::string> expected = {
+      " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, FILE_ID.DIZ)",
+      "FILES.BBS    29 bytes",
+      "LONG.ZIP     line 1",
+  };
+  for (int i = 2; i <= 10; ++i) expected.push_back("             line " + std::to_string(i));
+  expected.push_back("SPACEG~1.ZIP A space game");
+  EXPECT_EQ(Made("disk"), expected);
 }
 
 TEST_F(MadeCatalogueTest, OnlyADiskWithSomethingToInstall) {

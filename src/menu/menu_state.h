@@ -71,9 +71,6 @@ struct MenuState {
   // The table is the collections chooser; this disk was opened from it.
   bool chooser = false;
   bool fromChooser = false;
-  // The drive letter a chooser gives the disk images chosen from it, once
-  // one has been opened; 0 before.
-  char volumeLetter = 0;
   // The table is a catalogue made on the fly: Enter on a "NAME\" line
   // opens that sub-folder as a disk.
   bool madeCatalogue = false;

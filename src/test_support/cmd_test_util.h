@@ -64,11 +64,13 @@ inline std::map<std::string, std::pair<std::string, std::int64_t>> FilesAndTimes
   return files;
 }
 
-// Answers given one by one; the end of the input after the last.
+// Answers given one by one; the end of the input after the last. With
+// one_key, each stands for one key pressed on a terminal.
 class ScriptedAnswers : public AnswerSource {
  public:
-  explicit ScriptedAnswers(std::vector<std::string> lines = {})
-      : lines_(lines.begin(), lines.end()) {}
+  explicit ScriptedAnswers(std::vector<std::string> lines = {}, bool one_key = false)
+      : lines_(lines.begin(), lines.end()), one_key_(one_key) {}
+  bool OneKey() const override { return one_key_; }
   std::optional<std::string> ReadLine() override {
     ++asked_;
     if (lines_.empty()) return std::nullopt;
@@ -80,6 +82,7 @@ class ScriptedAnswers : public AnswerSource {
 
  private:
   std::deque<std::string> lines_;
+  bool one_key_;
   int asked_ = 0;
 };
 

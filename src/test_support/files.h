@@ -1,7 +1,12 @@
-// For tests: a file's bytes written (its folders made first) and read back.
+// For tests: a file's bytes written (its folders made first) and read back,
+// its modification time set and read.
 #ifndef DISKMENU_TEST_SUPPORT_FILES_H_
 #define DISKMENU_TEST_SUPPORT_FILES_H_
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +28,19 @@ inline std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sets a file's modification time (Unix seconds); false when it cannot.
+inline bool SetModificationTime(const std::string& path, std::int64_t unix_time) {
+  const struct timespec times[2] = {{static_cast<time_t>(unix_time), 0},
+                                    {static_cast<time_t>(unix_time), 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// A file's modification time (Unix seconds); -1 when it cannot be read.
+inline std::int64_t ModificationTime(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
 }
 
 }  // namespace test_support

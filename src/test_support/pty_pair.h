@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -65,6 +66,25 @@ class PtyPair {
     return out;
   }
 
+  // What the program sent until `wanted` has come (or it can send nothing
+  // more, or timeout_ms pass: a test run under load waits for the event,
+  // not for a guess of how long it takes).
+  std::string ReadUntil(std::string_view wanted, int timeout_ms = 30000) {
+    std::string out;
+    char buffer[4096];
+    const long long deadline = NowMs() + timeout_ms;
+    while (out.find(wanted) == std::string::npos) {
+      const long long left = deadline - NowMs();
+      if (left <= 0) break;
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
+      ssize_t n = read(master_, buffer, sizeof(buffer));
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
   // The slave side's settings, as the shell will find them.
   termios Settings() const {
     termios t = {};
@@ -78,6 +98,12 @@ class PtyPair {
   }
 
  private:
+  static long long NowMs() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
   int master_ = -1;
   int keeper_ = -1;
   std::string slave_path_;

@@ -225,6 +225,80 @@ class HandIso {
   }
   std::string bytes_;
 };
+// The kinds of volume the tests of dates make from one folder, each with
+// the tool that writes that kind, keeping the files' modification times in
+// its own form.
+enum class DatedKind {
+  kFolder,         // the folder itself: the host's modification times
+  kFatImage,       // mcopy -m: each entry's DOS date and time, local time
+  kIsoRecord,      // genisoimage, no Rock Ridge: the records' dates, made
+                   // in a zone of its own (an offset from UTC in each)
+  kIsoRockRidge,   // xorriso: Rock Ridge TF beside the records' dates; the
+                   // records' dates are changed afterwards, so only TF is right
+  kZipTimestamp,   // zip in a zone of its own: DOS times that are wrong
+                   // here beside the extended timestamp (extra field 5455h)
+  kZipDosTime,     // zip -X: the DOS date and time alone, local time
+};
+
+struct DatedCase {
+  const char* name;
+  DatedKind kind;
+  const char* tool;  // the program it needs, "" for none
+};
+inline constexpr DatedCase kDatedCases[] = {
+    {"host folder", DatedKind::kFolder, ""},
+    {"FAT image", DatedKind::kFatImage, "mcopy"},
+    {"ISO 9660 records", DatedKind::kIsoRecord, "genisoimage"},
+    {"Rock Ridge TF", DatedKind::kIsoRockRidge, "xorriso"},
+    {"zipped disk, extended timestamp", DatedKind::kZipTimestamp, "zip"},
+    {"zipped disk, DOS time", DatedKind::kZipDosTime, "zip"},
+};
+
+// A zone that is nobody's: 7 h 30 min west of UTC.
+inline constexpr char kOtherZone[] = "ODD+7:30";
+
+// Makes the volume of `kind` holding the files of `folder` (file names in
+// its top level only, 8.3 upper case) as the file `stem` with the ending of
+// its kind (.IMG, .ISO, .ZIP); for kFolder, the folder itself. The path to
+// open as the drive, or "" when the tool failed.
+inline std::string MakeDatedVolume(DatedKind kind, const std::string& folder,
+                                   const std::string& stem) {
+  const std::string out = stem + (kind == DatedKind::kFatImage                         ? ".IMG"
+                                  : kind == DatedKind::kIsoRecord ||
+                                          kind == DatedKind::kIsoRockRidge ? ".ISO"
+                                                                           : ".ZIP");
+  const std::string from = Quote(folder), to = Quote(out);
+  const std::string other = std::string("TZ=") + kOtherZone + " ";
+  switch (kind) {
+    case DatedKind::kFolder:
+      return folder;
+    case DatedKind::kFatImage:
+      return RunQuietly("mformat -C -i " + to + " -f 1440 :: && mcopy -m -i " + to + " " + from +
+                        "/* ::")
+                 ? out
+                 : "";
+    case DatedKind::kIsoRecord:
+      return RunQuietly(other + "genisoimage -quiet -o " + to + " " + from) ? out : "";
+    case DatedKind::kIsoRockRidge: {
+      if (!RunQuietly("xorriso -as mkisofs -o " + to + " " + from)) return "";
+      // Every file record's date becomes 2001-02-03 04:05:06 UTC.
+      std::string image = ReadFile(out).value_or("");
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string id = entry.path().filename().string() + ";1";
+        const std::size_t at = image.find(id);
+        if (at == std::string::npos || at < 33) return "";
+        image.replace(at - 33 + 18, 7, std::string("\x65\x02\x03\x04\x05\x06\x00", 7));
+      }
+      WriteFile(out, image);
+      return out;
+    }
+    case DatedKind::kZipTimestamp:
+      return RunQuietly("cd " + from + " && " + other + "zip -q " + to + " *") ? out : "";
+    case DatedKind::kZipDosTime:
+      return RunQuietly("cd " + from + " && zip -q -X " + to + " *") ? out : "";
+  }
+  return "";
+}
 
 }  // namespace volume
 

@@ -18,6 +18,10 @@ struct ZipImageMember {
   std::string name;
   std::string data;  // unpacked
   bool deflate = false;
+  // With packed given: the member's method and flags, its data as given.
+  std::string packed;
+  unsigned method = 0;
+  unsigned flags = 0;
 };
 
 struct ZipImageOptions {
@@ -52,10 +56,11 @@ inline std::string BuildZipImage(const std::vector<ZipImageMember>& members,
   std::vector<std::string> entries;
   for (const ZipImageMember& m : members) {
     const std::uint32_t offset = static_cast<std::uint32_t>(image.size());
-    const std::string packed = m.deflate ? RawDeflate(m.data) : m.data;
+    const std::string packed = !m.packed.empty() ? m.packed : m.deflate ? RawDeflate(m.data) : m.data;
+    const unsigned method = !m.packed.empty() ? m.method : m.deflate ? 8 : 0;
     const std::uint32_t crc = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size())));
-    const std::string common = ZipLe16(0) + ZipLe16(m.deflate ? 8 : 0) + ZipLe16(0) +
+    const std::string common = ZipLe16(m.flags) + ZipLe16(method) + ZipLe16(0) +
                                ZipLe16(0x5A21) + ZipLe32(crc) +
                                ZipLe32(static_cast<std::uint32_t>(packed.size())) +
                                ZipLe32(static_cast<std::uint32_t>(m.data.size())) +

@@ -89,7 +89,7 @@ TEST_F(CdFormsTest, EveryFormOpensAsTheIso) {
        [&](const std::string& iso) {
          const std::size_t data = iso.size() / 2048;
          auto msf = [](std::size_t s) {
-           char b[16];
+           char b[64];
            std::snprintf(b, sizeof b, "%02zu:%02zu:%02zu", s / 75 / 60, s / 75 % 60, s % 75);
            return std::string(b);
          };

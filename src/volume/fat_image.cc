@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
 #include "base/little_endian.h"
 #include "base/cp437.h"
 #include "volume/image_tree.h"
@@ -329,6 +330,7 @@ class FatVolume final : public ImageTree {
       entry.location = LoadLe16(raw, 26);
       if (fat32) entry.location |= static_cast<std::uint64_t>(LoadLe16(raw, 20)) << 16;
       entry.size = entry.directory ? 0 : LoadLe32(raw, 28);
+      entry.mtime = base::UnixTimeFromDos(LoadLe16(raw, 24), LoadLe16(raw, 22));
       entries.push_back(std::move(entry));
     }
     return true;

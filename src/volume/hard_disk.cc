@@ -135,6 +135,12 @@ class PartitionedDisk final : public Volume {
     return base::Status::Error(relative.find('/') == std::string_view::npos ? base::kFileNotFound
                                                                           : base::kPathNotFound);
   }
+  // A partition keeps no date of its own.
+  base::Result<std::int64_t> ModifiedTime(std::string_view relative) const override {
+    base::Result<host::EntryKind> kind = Stat(relative);
+    if (!kind.ok()) return kind.status();
+    return std::int64_t{-1};
+  }
   base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override {
     if (relative.empty()) return base::Status::Error(base::kAccessDenied);
     const int i = Find(relative);

@@ -25,6 +25,9 @@ class HostFolder final : public Volume {
   base::Result<host::EntryKind> Stat(std::string_view relative) const override {
     return host::StatBeneath(root_, relative);
   }
+  base::Result<std::int64_t> ModifiedTime(std::string_view relative) const override {
+    return host::ModificationTimeBeneath(root_, relative);
+  }
   base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override {
     base::Result<int> fd = host::OpenReadOnly(root_, relative);
     if (!fd.ok()) return fd.status();

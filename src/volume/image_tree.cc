@@ -118,6 +118,12 @@ base::Result<host::EntryKind> ImageTree::Stat(std::string_view relative) const {
   return entry->directory ? host::EntryKind::kDirectory : host::EntryKind::kFile;
 }
 
+base::Result<std::int64_t> ImageTree::ModifiedTime(std::string_view relative) const {
+  base::Result<ImageEntry> entry = Walk(relative);
+  if (!entry.ok()) return entry.status();
+  return entry->mtime;
+}
+
 base::Result<std::unique_ptr<File>> ImageTree::Open(std::string_view relative) const {
   base::Result<ImageEntry> entry = Walk(relative);
   if (!entry.ok()) return entry.status();

@@ -47,6 +47,7 @@ struct ImageEntry {
   std::uint64_t location = 0;   // where the kind finds its data
   std::uint64_t alternate = 0;  // a second place the kind reads for it, or 0
   std::uint64_t size = 0;       // bytes of a file
+  std::int64_t mtime = -1;      // Unix time of its last change; -1 when not kept
 };
 
 // A read-only slice [offset, offset + size) of a larger file.
@@ -72,6 +73,7 @@ class ImageTree : public Volume {
   base::Status List(std::string_view relative,
                     std::vector<host::DirEntry>& entries) const override;
   base::Result<host::EntryKind> Stat(std::string_view relative) const override;
+  base::Result<std::int64_t> ModifiedTime(std::string_view relative) const override;
   base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override;
   base::Status MakeDirectory(std::string_view relative) const override;
 

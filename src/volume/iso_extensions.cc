@@ -2,6 +2,7 @@
 
 #include "base/little_endian.h"
 #include "base/utf8.h"
+#include "volume/iso_time.h"
 
 namespace volume {
 namespace {
@@ -44,6 +45,8 @@ void ReadEntries(std::string_view area, RockRidge& out, bool& name_done,
       out.relocated = true;
     } else if (signature == "CL" && length >= 12) {
       out.child_link = base::LoadLe32(entry, 4);
+    } else if (signature == "TF") {
+      if (std::optional<std::int64_t> modified = TfModifiedTime(entry)) out.modified = modified;
     }
   }
 }

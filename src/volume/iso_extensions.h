@@ -27,6 +27,7 @@ struct RockRidge {
   bool relocated = false;  // RE: a folder moved here from deeper down; its
                            // place in the tree is given by a CL elsewhere
   std::optional<std::uint64_t> child_link;  // CL: the folder this record stands for
+  std::optional<std::int64_t> modified;     // TF: the modification time (Unix time)
 };
 
 // The number of bytes to skip at the start of every system use area, when

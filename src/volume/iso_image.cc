@@ -13,6 +13,7 @@
 #include "base/cp437.h"
 #include "volume/image_tree.h"
 #include "volume/iso_extensions.h"
+#include "volume/iso_time.h"
 
 namespace volume {
 namespace {
@@ -75,6 +76,7 @@ struct Record {
   unsigned char flags = 0;
   std::uint64_t extent = 0;
   std::uint64_t size = 0;
+  std::int64_t mtime = -1;  // the recording date, Unix time
 };
 
 constexpr unsigned char kHidden = 0x01;
@@ -107,6 +109,7 @@ std::vector<Record> ParseRecords(const std::string& bytes) {
     record.flags = static_cast<unsigned char>(bytes[at + 25]);
     record.extent = LoadLe32(bytes, at + 2) + static_cast<unsigned char>(bytes[at + 1]);
     record.size = LoadLe32(bytes, at + 10);
+    record.mtime = IsoRecordTime(std::string_view(bytes).substr(at + 18, 7));
     records.push_back(std::move(record));
     at += length;
   }
@@ -205,6 +208,7 @@ class IsoVolume final : public ImageTree {
     entry.hidden = (record.flags & kHidden) != 0;
     entry.location = record.extent;
     entry.size = record.size;
+    entry.mtime = record.mtime;
     if (rock_ridge_skip_) {
       std::string_view use = record.system_use;
       use.remove_prefix(std::min(use.size(), *rock_ridge_skip_));
@@ -218,6 +222,7 @@ class IsoVolume final : public ImageTree {
         entry.location = *rr.child_link;
         entry.size = 0;
       }
+      if (rr.modified) entry.mtime = *rr.modified;
       TakeLongName(rr.name, entry);
     }
     return entry;

@@ -184,6 +184,28 @@ TEST_F(MasteredCdTest, RockRidgeNameContinuedInAContinuationArea) {
   EXPECT_EQ(bytes, "far");
 }
 
+// Where a CD holds both, the Rock Ridge name is the one read: Joliet cuts
+// a name at 64 characters, Rock Ridge keeps it whole.
+TEST_F(MasteredCdTest, RockRidgeNamesWinOverJoliet) {
+  const std::string long_name =
+      "A long file name that Joliet has to cut somewhere past sixty four characters.txt";
+  WriteFile(dir_ / ("cd/" + long_name), "far");
+  for (const char* command : {"xorriso -as mkisofs -R -J", "genisoimage -quiet -R -J"}) {
+    SCOPED_TRACE(command);
+    const std::string iso = dir_ / "cd.iso";
+    ASSERT_TRUE(RunQuietly(std::string(command) + " -o " + Quote(iso) + " " + Quote(dir_ / "cd")));
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeFile(iso), &error);
+    ASSERT_NE(v, nullptr) << error;
+    std::vector<std::string> names = Names(*v, "");
+    EXPECT_NE(std::find(names.begin(), names.end(), long_name), names.end())
+        << ::testing::PrintToString(names);
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(*v, long_name, bytes), 0);
+    EXPECT_EQ(bytes, "far");
+  }
+}
+
 TEST_F(IsoImageTest, DamagedImagesFailCleanly) {
   const std::string clean = *ReadFile(Make());
   // The record of a name: its identifier is at byte 33 of the record.

@@ -84,7 +84,63 @@ base::Result<std::unique_ptr<Volume>> OpenInside(const Volume& outer,
   return base::Status::Error(base::kFileNotFound);
 }
 
+// The file at `inside` (names joined by "/") on a volume, through the
+// volume files on the way.
+base::Result<std::shared_ptr<File>> FileInside(const Volume& outer,
+                                               const std::vector<std::string>& inside, int depth) {
+  for (std::size_t n = inside.size(); n > 0; --n) {
+    std::vector<std::string> head(inside.begin(), inside.begin() + static_cast<long>(n));
+    const std::string path = base::JoinPath(head, '/');
+    base::Result<host::EntryKind> kind = outer.Stat(path);
+    if (!kind.ok()) continue;
+    if (*kind != host::EntryKind::kFile) break;
+    base::Result<std::unique_ptr<File>> file = outer.Open(path);
+    if (!file.ok()) return file.status();
+    std::shared_ptr<File> opened(std::move(*file));
+    if (n == inside.size()) return opened;
+    if (depth >= kMaxNesting) return base::Status::Error(base::kPathNotFound);
+    base::Result<std::unique_ptr<Volume>> volume = OpenVolumeImage(opened);
+    if (!volume.ok()) return volume.status();
+    return FileInside(**volume,
+                      std::vector<std::string>(inside.begin() + static_cast<long>(n), inside.end()),
+                      depth + 1);
+  }
+  return base::Status::Error(base::kFileNotFound);
+}
+
+// The volume file at a host path, or at a path through volume files.
+base::Result<std::shared_ptr<File>> VolumeFileAt(const std::string& path) {
+  base::Result<std::shared_ptr<File>> image = OpenHostFile(path);
+  if (image.ok() || (image.error() != base::kFileNotFound && image.error() != base::kPathNotFound)) {
+    return image;
+  }
+  std::vector<std::string> parts = base::SplitPath(path, base::kHostSeparators);
+  for (std::size_t n = parts.size(); n-- > 1;) {
+    std::vector<std::string> head(parts.begin(), parts.begin() + static_cast<long>(n));
+    base::Result<std::shared_ptr<File>> outer_file = OpenHostFile("/" + base::JoinPath(head, '/'));
+    if (!outer_file.ok()) continue;
+    base::Result<std::unique_ptr<Volume>> outer = OpenVolumeImage(std::move(*outer_file));
+    if (!outer.ok()) return image.status();
+    return FileInside(**outer,
+                      std::vector<std::string>(parts.begin() + static_cast<long>(n), parts.end()),
+                      1);
+  }
+  return image.status();
+}
+
 }  // namespace
+
+base::Result<std::shared_ptr<File>> OpenVolumeBytes(const std::string& path) {
+  base::Result<std::shared_ptr<File>> file = VolumeFileAt(path);
+  if (!file.ok()) return file;
+  // As OpenVolumeImage tells them: a FAT image before a ZIP of one image.
+  if (OpenFatImage(*file).ok()) return file;
+  base::Result<std::unique_ptr<Volume>> zip = OpenZipDisk(*file);
+  if (zip.ok()) {
+    if (std::shared_ptr<File> inner = SingleImage(**zip)) return inner;
+  }
+  return file;
+}
 
 bool IsDiskImageName(std::string_view name) {
   return EndsWithAny(name, std::array<std::string_view, 4>{".IMG", ".IMA", ".DSK", ".VFD"});

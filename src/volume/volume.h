@@ -55,6 +55,14 @@ class Volume {
                             std::vector<host::DirEntry>& entries) const = 0;
   // What lies at the path; fails with 2 when it is absent.
   virtual base::Result<host::EntryKind> Stat(std::string_view relative) const = 0;
+  // When the file or folder at the path was last changed, in Unix seconds,
+  // as the volume keeps it: a host file's modification time; a FAT entry's
+  // or a zipped disk member's DOS date and time, taken as this machine's
+  // local time (base/dos_time.h), or a member's extended timestamp; a CD
+  // entry's Rock Ridge modification time, else its record's date with its
+  // offset from UTC. -1 when the volume keeps none for it (the root of an
+  // image). Fails as Stat does.
+  virtual base::Result<std::int64_t> ModifiedTime(std::string_view relative) const = 0;
   // Opens a file for reading. Fails with 2 when absent or not a file, 5 for
   // a folder, 30 when damaged.
   virtual base::Result<std::unique_ptr<File>> Open(std::string_view relative) const = 0;
@@ -118,6 +126,12 @@ bool IsCdImageName(std::string_view name);
 // image rather than disks of their own: a CUE's FILEs, a CCD's IMG and
 // SUB. Empty for any other file.
 std::vector<std::string> SheetCompanions(File& sheet, const std::string& name);
+
+// The bytes of the disk image that OpenVolumeFile(path) reads a disk image
+// from: the host file, a file inside volume files on the way, or the one
+// image a ZIP holds. The file itself for any other volume file; fails as
+// OpenVolumeFile does when the path leads to no file.
+base::Result<std::shared_ptr<File>> OpenVolumeBytes(const std::string& path);
 
 // Whether a name ends as a disk image's does: .IMG, .IMA, .DSK or .VFD,
 // without regard to case.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/dos_time.h"
 #include "base/error_code.h"
 #include "base/cp437.h"
 #include "host/spill_file.h"
@@ -26,10 +27,9 @@ struct Node {
   std::vector<std::size_t> children;
 };
 
-// A shrunk, reduced or imploded member, decoded from its start into a
-// window: those decoders cannot be resumed, so a read outside the window
-// decodes again from the start. DOS archivers made such members, a floppy's
-// worth at most, which a read from start to end decodes once or twice.
+// A member of a later method (Deflate64, BZip2, LZMA), decoded from its
+// start into a window: those decoders do not go on from where they
+// stopped, so a read outside the window decodes again from the start.
 class DecodedFile final : public File {
  public:
   DecodedFile(std::shared_ptr<File> archive, zip::ZipMember member)
@@ -78,18 +78,21 @@ class DecodedFile final : public File {
   std::string window_;
 };
 
-// A deflated member read forward: the decoder goes on from where the last
-// read left it, one piece at a time, so a read far ahead (an archive's end
-// record, read first) decodes up to it in flat memory. The most recent 1 MB
+// A deflated, shrunk, reduced or imploded member read forward (Stream:
+// InflatedMember or ExpandedMember): the decoder goes on from where the
+// last read left it, one piece at a time, so a read far ahead (an
+// archive's end record, read first) decodes up to it in flat memory, and
+// reading a member from start to end decodes it once. The most recent 1 MB
 // or more (at least the last read) is held. A member larger than that is
 // also kept, as it is decoded, in a spill file, so a read before the bytes
 // held (a local header after the directory at the end) reads the spill file
 // instead of decoding from the start again; without a spill file (the
 // temporary folder refuses one, or is full) such a read starts the decoder
 // again from the member's start.
-class InflatedFile final : public File {
+template <typename Stream>
+class ForwardFile final : public File {
  public:
-  InflatedFile(std::shared_ptr<File> archive, zip::ZipMember member)
+  ForwardFile(std::shared_ptr<File> archive, zip::ZipMember member)
       : archive_(std::move(archive)), member_(std::move(member)) {}
   std::uint64_t size() const override { return member_.size; }
   base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
@@ -115,7 +118,7 @@ class InflatedFile final : public File {
   static constexpr std::size_t kPiece = 64 * 1024;
 
   void Restart() {
-    stream_ = std::make_unique<zip::InflatedMember>(*archive_, member_);
+    stream_ = std::make_unique<Stream>(*archive_, member_);
     start_ = 0;
     window_.clear();
     spill_.reset();
@@ -160,7 +163,7 @@ class InflatedFile final : public File {
 
   std::shared_ptr<File> archive_;
   zip::ZipMember member_;
-  std::unique_ptr<zip::InflatedMember> stream_;
+  std::unique_ptr<Stream> stream_;
   std::unique_ptr<host::SpillFile> spill_;  // every byte decoded, or null
   bool spill_failed_ = false;               // then none is made again
   std::uint64_t start_ = 0;  // offset of window_[0]; the window ends where the stream is
@@ -195,6 +198,7 @@ class ZipDisk final : public ImageTree {
         const zip::ZipMember& m = members_[static_cast<std::size_t>(node.member)];
         entry.size = m.size;
         entry.hidden = (m.external_attributes & 0x06) != 0 && (m.version_made_by >> 8) == 0;
+        entry.mtime = m.unix_mtime ? *m.unix_mtime : base::UnixTimeFromDos(m.dos_date, m.dos_time);
       }
       entries.push_back(std::move(entry));
     }
@@ -209,7 +213,12 @@ class ZipDisk final : public ImageTree {
       }
       return std::unique_ptr<File>(std::make_unique<RangeFile>(archive_, m.data_offset, m.size));
     }
-    if (m.method == 8) return std::unique_ptr<File>(std::make_unique<InflatedFile>(archive_, m));
+    if (m.method == 8) {
+      return std::unique_ptr<File>(std::make_unique<ForwardFile<zip::InflatedMember>>(archive_, m));
+    }
+    if (m.method >= 1 && m.method <= 6) {
+      return std::unique_ptr<File>(std::make_unique<ForwardFile<zip::ExpandedMember>>(archive_, m));
+    }
     return std::unique_ptr<File>(std::make_unique<DecodedFile>(archive_, m));
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/zip/zip_reader.h"
+#include "test_support/legacy_zip_test_util.h"
 #include "test_support/zip_image.h"
 #include "volume/image_tree.h"
 #include "test_support/volume_test_util.h"
@@ -212,6 +214,137 @@ TEST(ZipDiskTreeTest, DeflatedMemberReadForwardDecodesOnce) {
     base::Result<std::size_t> got = file.ReadAt(10, piece.data(), 100);
     ASSERT_TRUE(got.ok());
     EXPECT_EQ(std::string_view(piece.data(), *got), std::string_view(big).substr(10, 100));
+  }
+}
+
+// Members of the old methods as their plainest encoders write them, every
+// byte a literal: shrunk (9-bit codes, the strings they add never used),
+// reduced (empty follower sets, 90h written 90h 00h), imploded (4 KB
+// dictionary, no literal tree, length and distance trees of 64 codes of 6
+// bits).
+std::string ShrunkLiterals(std::string_view data) {
+  zip::test::BitWriter bits;
+  for (char c : data) bits.Bits(static_cast<unsigned char>(c), 9);
+  return bits.Finish();
+}
+std::string ReducedLiterals(std::string_view data) {
+  zip::test::BitWriter bits;
+  for (int set = 0; set < 256; ++set) bits.Bits(0, 6);
+  for (char c : data) {
+    bits.Bits(static_cast<unsigned char>(c), 8);
+    if (static_cast<unsigned char>(c) == 0x90) bits.Bits(0, 8);
+  }
+  return bits.Finish();
+}
+std::string ImplodedLiterals(std::string_view data) {
+  const std::string tree("\x03\xF5\xF5\xF5\xF5", 5);
+  zip::test::BitWriter bits;
+  for (char c : data) bits.Bits(1, 1).Bits(static_cast<unsigned char>(c), 8);
+  return tree + tree + bits.Finish();
+}
+
+// Reads the whole file front to back in pieces of `piece` bytes.
+::testing::AssertionResult ReadsForward(File& file, std::string_view want, std::size_t piece) {
+  std::string buffer(piece, '\0');
+  for (std::uint64_t at = 0; at < want.size(); at += piece) {
+    base::Result<std::size_t> got = file.ReadAt(at, buffer.data(), piece);
+    const std::size_t expected = std::min<std::size_t>(piece, want.size() - at);
+    if (!got.ok()) return ::testing::AssertionFailure() << "error " << got.error() << " at " << at;
+    if (*got != expected || std::string_view(buffer.data(), *got) != want.substr(at, expected)) {
+      return ::testing::AssertionFailure() << "wrong bytes at " << at;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A shrunk, reduced or imploded member read from start to end decodes once
+// (the archive is read about once, where decoding again for every read
+// past a window would read it several times over), with the right bytes
+// across the decoder's windows; a read back to the start decodes again,
+// and a wrong CRC-32 shows at the last piece.
+TEST(ZipDiskTreeTest, OldMethodsReadForwardDecodeOnce) {
+  const std::string big = Pattern(3u << 20) + "\x90\x90 end";
+  struct Case {
+    const char* method;
+    std::string packed;
+    unsigned number;
+  } cases[] = {
+      {"shrunk", ShrunkLiterals(big), 1},
+      {"reduced", ReducedLiterals(big), 3},
+      {"imploded", ImplodedLiterals(big), 6},
+  };
+  for (const Case& c : cases) {
+    for (bool bad_crc : {false, true}) {
+      SCOPED_TRACE(std::string(c.method) + (bad_crc ? ", wrong CRC" : ""));
+      test_support::ZipImageMember member{"BIG.DAT", big, false, c.packed, c.number, 0};
+      std::string bytes = test_support::BuildZipImage({member});
+      if (bad_crc) bytes[bytes.find("PK\x01\x02") + 16] ^= 1;  // the directory's CRC
+      auto counting = std::make_shared<CountingFile>(base::MemoryInput::Holding(bytes));
+      int error = 0;
+      std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(counting), &error);
+      ASSERT_NE(v, nullptr) << error;
+      base::Result<std::unique_ptr<File>> opened = v->Open("BIG.DAT");
+      ASSERT_TRUE(opened.ok());
+      File& file = **opened;
+      const std::uint64_t before = counting->read();
+      // The first bytes cost a window's worth of decoding, not the member's.
+      std::string first(100, '\0');
+      ASSERT_TRUE(file.ReadAt(0, first.data(), first.size()).ok());
+      EXPECT_EQ(first, big.substr(0, 100));
+      EXPECT_LT(counting->read() - before, 256 * 1024);
+      ::testing::AssertionResult forward = ReadsForward(file, big, 40000);
+      if (bad_crc) {
+        EXPECT_FALSE(forward);
+        EXPECT_NE(std::string(forward.message()).find("at " + std::to_string(big.size() / 40000 * 40000)),
+                  std::string::npos) << forward.message();
+      } else {
+        EXPECT_TRUE(forward);
+      }
+      EXPECT_LT(counting->read() - before, c.packed.size() + 256 * 1024);
+      std::string head(100, '\0');
+      base::Result<std::size_t> got = file.ReadAt(10, head.data(), head.size());
+      ASSERT_TRUE(got.ok());
+      EXPECT_EQ(head, big.substr(10, 100));
+    }
+  }
+}
+
+// Real members, with their matches and clears, read forward through the
+// volume in pieces that straddle the decoders' 64 KB windows give what
+// decoding each in one go gives.
+TEST(ZipDiskTreeTest, OldMethodsReadForwardAsDecodedWhole) {
+  struct Case {
+    const char* archive;
+    const char* member;
+  } cases[] = {
+      {"zip/PKZ80A1.ZIP", "TEST.EXE"},     // shrunk, hundreds of clears
+      {"zip/HWREDUCE.ZIP", "TESTDAT3.TXT"},  // reduced
+      {"zip/PKZ110EI.ZIP", "TEST.BMP"},    // imploded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::optional<std::string> bytes = ReadFile(zip::test::CorpusPath(c.archive));
+    if (!bytes) GTEST_SKIP() << "the corpus is not there";
+    auto image = base::MemoryInput::Holding(*bytes);
+    std::vector<zip::ZipMember> members;
+    std::string error_text;
+    ASSERT_TRUE(zip::ReadZipDirectory(*image, members, &error_text)) << error_text;
+    auto m = std::find_if(members.begin(), members.end(),
+                          [&](const zip::ZipMember& z) { return z.name == c.member; });
+    ASSERT_NE(m, members.end());
+    ASSERT_NE(m->method, 8);
+    ASSERT_NE(m->method, 0);
+    std::string whole;
+    ASSERT_TRUE(zip::DecodeZipMember(*image, *m, [&](std::string_view piece) {
+                  whole.append(piece);
+                  return true;
+                }).ok());
+    int error = 0;
+    std::unique_ptr<Volume> v = TakeVolume(OpenVolumeImage(image), &error);
+    ASSERT_NE(v, nullptr) << error;
+    base::Result<std::unique_ptr<File>> opened = v->Open(c.member);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(ReadsForward(**opened, whole, 65535));
   }
 }
 

@@ -13,6 +13,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -26,6 +27,23 @@ stty -a > "$dir/stty.after" 2>&1
 mv "$dir/rc.tmp" "$dir/rc"
 exec sleep 100000
 """
+
+def default_signals():
+    """For preexec_fn: the program started gets every signal's default
+    disposition and an empty signal mask, whatever the test run inherited
+    (under nohup SIGHUP is ignored, and an ignored signal stays ignored
+    across exec), so that a signal a test sends does what it does for a
+    user's program."""
+    for sig in signal.valid_signals():
+        if sig in (signal.SIGKILL, signal.SIGSTOP):
+            continue
+        try:
+            signal.signal(sig, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|.)")
@@ -131,8 +149,11 @@ class Session:
                    "-x", str(width), "-y", str(height), command)
 
     def _tmux(self, *args, check=True):
+        # The server the first call starts passes its signal dispositions
+        # on to the program in the pane.
         return subprocess.run(["tmux", "-S", self.socket] + list(args),
-                              check=check, capture_output=True, text=True)
+                              check=check, capture_output=True, text=True,
+                              preexec_fn=default_signals)
 
     def send(self, *keys):
         """Sends tmux key names (Enter, Escape, Up, Down, PPage, NPage, ...)."""

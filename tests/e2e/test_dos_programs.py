@@ -24,6 +24,14 @@ MAKE_FILE = bytes.fromhex(
 
 HEADLESS = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
 
+# A .COM program that makes A:\X.TXT and B:\PWNED.TXT (empty, where DOS
+# lets it) and ends: a program on a disk writing its own disk and the
+# drive after it.
+WRITE_AROUND = bytes.fromhex(
+    "B43C31C9BA2701CD21720689C3B43ECD21"    # create A:\X.TXT, close it
+    "B43C31C9BA3001CD21720689C3B43ECD21"    # create B:\PWNED.TXT, close it
+    "B8004CCD21") + b"A:\\X.TXT\0B:\\PWNED.TXT\0"
+
 
 class DosProgramsTest(common.E2ETest):
     def setUp(self):
@@ -103,3 +111,91 @@ class DosProgramsTest(common.E2ETest):
             self.assertEqual(f.read().strip(), "0")
         with open(os.path.join(hello, "OUT.TXT"), "rb") as f:
             self.assertEqual(f.read(), b"--")
+
+    def test_dos_with_its_cd_finds_the_cd_on_d(self):
+        """A program installed from a CD, run later with "dos --cd IMAGE",
+        finds its CD on D: (bash, zsh and fish, where installed)."""
+        if shutil.which("dosbox") is None:
+            self.skipTest("dosbox is not installed (Debian package dosbox)")
+        if shutil.which("xorriso") is None:
+            self.skipTest("xorriso is not installed")
+        home = self.folder("home")
+        game = self.folder("home", "dos", "GAME")
+        with open(os.path.join(game, "GO.BAT"), "wb") as f:
+            f.write(b"copy D:\\DATA.TXT C:\\GAME\\OUT.TXT\r\n")
+        with open(os.path.join(self.folder("cd"), "DATA.TXT"), "wb") as f:
+            f.write(b"from the CD")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-o",
+                        os.path.join(game, "GAME.ISO"), os.path.join(self.tmp, "cd")],
+                       check=True, capture_output=True)
+        path = shlex.quote(os.path.dirname(common.DISKMENU_CMD))
+        shells = [("bash", ["--norc", "-c"], f". {shlex.quote(common.SOURCE)}/share/diskmenu.sh"
+                   f" && PATH={path}:$PATH && dos --cd GAME.ISO GO")]
+        if shutil.which("zsh"):
+            shells.append(("zsh", ["-f", "-c"], shells[0][2]))
+        if shutil.which("fish"):
+            shells.append(("fish", ["--no-config", "-c"],
+                           f"source {shlex.quote(common.SOURCE)}/share/dos.fish; "
+                           f"set PATH {path} $PATH; dos --cd GAME.ISO GO"))
+        for shell, options, script in shells:
+            with self.subTest(shell):
+                out = os.path.join(game, "OUT.TXT")
+                if os.path.exists(out):
+                    os.remove(out)
+                env = dict(HEADLESS, HOME=home, DISKMENU_DRIVE_C="")
+                s = self.start(game, options + [script], env=env, program=shutil.which(shell))
+                self.assertEqual(s.exit_status(timeout=60), 0)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"from the CD")
+
+    def test_a_program_from_a_disk_writes_no_folder_of_the_users(self):
+        """The disk opened by its path, or chosen in a chooser, is A:; the
+        folder the menu started in and the collection's folder are no
+        drives, and the disk is the same after the run."""
+        if shutil.which("dosbox") is None:
+            self.skipTest("dosbox is not installed (Debian package dosbox)")
+        if shutil.which("mformat") is None or shutil.which("mcopy") is None:
+            self.skipTest("mtools is not installed")
+        downloads = self.folder("downloads")
+        program = os.path.join(self.tmp, "PWN@.COM")
+        with open(program, "wb") as f:
+            f.write(WRITE_AROUND)
+        catalogue = os.path.join(self.tmp, "-dirlist")
+        write_catalogue(self.tmp, ["PWN@.COM  runs itself"])
+        image = os.path.join(downloads, "GAME.IMG")
+        subprocess.run(["mformat", "-C", "-f", "1440", "-i", image, "::"], check=True,
+                       capture_output=True)
+        subprocess.run(["mcopy", "-i", image, program, catalogue, "::"], check=True,
+                       capture_output=True)
+        collection = self.folder("collection")
+        disk = self.folder("collection", "DISK01")
+        shutil.copy(program, disk)
+        write_catalogue(disk, ["PWN@.COM  runs itself"])
+        shutil.copy(image, os.path.join(collection, "DISK02.IMG"))
+
+        def tree(folder):
+            return sorted((os.path.relpath(os.path.join(d, n), folder),
+                           open(os.path.join(d, n), "rb").read())
+                          for d, _, names in os.walk(folder) for n in names)
+
+        # (where it starts, its arguments, the chooser's line to open)
+        cases = [("an image named by its path", downloads, ["GAME.IMG"], None),
+                 ("a folder chosen in a chooser", collection, [], 1),
+                 ("an image chosen in a chooser", self.tmp, [collection], 2)]
+        for name, where, args, line in cases:
+            with self.subTest(name):
+                before = (tree(downloads), tree(collection))
+                c = self.folder("c-" + str(len(args)) + str(line))
+                s = self.start(where, args=args, env=dict(HEADLESS, DISKMENU_DRIVE_C=c))
+                if line is not None:
+                    s.wait_text("DISK01")
+                    s.send(*["Down"] * (line - 1), "Enter")
+                s.wait_text("runs itself")
+                self.install(s, 1, "C:\\RUN")
+                s.wait_text(VIEW_PROMPT, timeout=60)
+                s.send("Enter")
+                s.wait_text(CLOSING)
+                self.assertEqual((tree(downloads), tree(collection)), before)
+                made = [path for path, _ in tree(self.tmp)
+                        if os.path.basename(path) in ("PWNED.TXT", "X.TXT")]
+                self.assertEqual(made, [])

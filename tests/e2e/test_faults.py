@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 import common
+import harness
 from common import (CLOSING, DISKMENU, DISKMENU_CMD, HINT1_START, QUESTION, VIEW_PROMPT,
                     write_catalogue)
 
@@ -364,7 +365,6 @@ class DiskFolderFaultTest(FaultTest):
         s.send("Enter")
         s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
         s.type("a")
-        s.send("Enter")
         screen = s.wait_text(VIEW_PROMPT)
         self.assertNotIn("LEAK.TXT", screen.text())
         s.type("LEAK.TXT")
@@ -525,7 +525,6 @@ class DestinationFaultTest(FaultTest):
         if overwrite:
             s.wait_text(f"{overwrite} exists. Overwrite (y/n/a)?")
             s.type("y")
-            s.send("Enter")
 
     def check_install(self, wrap, cases):
         for name, line, answer, overwrite, messages, old in cases:
@@ -619,7 +618,7 @@ class InterpreterKilledTest(FaultTest):
         os.write(master, b"y\n")  # the answer to "Overwrite (y/n/a)?"
         p = subprocess.Popen([DISKMENU_CMD, "/C", "PKUNZIP A:BIG.ZIP"], cwd=dest,
                              env=env, stdin=slave, stdout=slave, stderr=slave,
-                             start_new_session=True)
+                             start_new_session=True, preexec_fn=harness.default_signals)
         os.close(slave)
         self.addCleanup(os.close, master)
         deadline = time.time() + 30
@@ -825,7 +824,9 @@ class ChildFaultTest(FaultTest):
             ("interpreter faults", crasher, crash_itself, "signal 11 (Segmentation fault)"),
             ("kill -SEGV", None, kill_interpreter(signal.SIGSEGV), "signal 11 (Segmentation fault)"),
             ("kill -KILL", None, kill_interpreter(signal.SIGKILL), "signal 9 (Killed)"),
-            ("Ctrl-C typed", None, type_ctrl_c, "signal 2 (Interrupt)"),
+            # The question takes Ctrl-C as its answer: the file is kept and
+            # the run stops, with the members after it not extracted.
+            ("Ctrl-C typed at the question", None, type_ctrl_c, "exit status 1"),
         ]
         for name, comspec, act, description in cases:
             with self.subTest(name):
@@ -848,7 +849,6 @@ class ChildFaultTest(FaultTest):
         def viewer(s):
             self.at_overwrite_question(s)
             s.type("y")
-            s.send("Enter")
             s.wait_text(VIEW_PROMPT)
             s.type("README.DOC")
             s.send("Enter")
@@ -881,7 +881,6 @@ class ChildFaultTest(FaultTest):
                 if name == "while a child runs":
                     # The interpreter still waits for its answer.
                     s.type("n")
-                    s.send("Enter")
                     s.wait_text(VIEW_PROMPT)
                     self.assertEqual(read(os.path.join(self.dest, "README.DOC")),
                                      b"the old README")

@@ -1,5 +1,6 @@
 """diskmenu-cmd at a shell prompt in a real terminal: the front end asks
-about an existing file on the terminal, and the completion of share/
+about an existing file on the terminal with a question that takes one key,
+and the completion of share/
 offers diskmenu-cmd's verbs, x's options and folders after -d, and
 diskmenu's disks, in an interactive bash, zsh and fish."""
 
@@ -26,11 +27,48 @@ class FrontEndTerminalTest(common.E2ETest):
             f.write("mine")
         s = self.start(self.here, ["x", "GAME.ZIP", "-d", "outdir"], program=common.DISKMENU_CMD)
         s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
-        s.type("y")
-        s.send("Enter")
+        s.type("y")  # one key, no Enter
         self.assertEqual(s.exit_status(), 0)
+        self.assertIn("README.DOC exists. Overwrite (y/n/a)? y\n", s.screen().text())
         with open(os.path.join(self.here, "outdir", "README.DOC"), newline="") as f:
             self.assertEqual(f.read(), "from the archive\r\n")
+        self.assertTrue(s.stty_unchanged())
+
+    def test_the_overwrite_question_takes_one_key_at_a_shell_prompt(self):
+        # y answers at once: what is typed right after it is the shell's next
+        # command. Esc keeps the file and stops, and the shell reads on.
+        with zipfile.ZipFile(os.path.join(self.here, "TWO.ZIP"), "w") as z:
+            z.writestr("A.TXT", "new a")
+            z.writestr("B.TXT", "new b")
+        for name in ("README.DOC", "A.TXT", "B.TXT"):
+            with open(os.path.join(self.here, "outdir", name), "w") as f:
+                f.write("mine")
+        s = self.shell("bash")
+        s.type("diskmenu-cmd x GAME.ZIP -d outdir")
+        s.send("Enter")
+        s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+        s.type("yecho next-$((40+2))")
+        s.send("Enter")
+        screen = s.wait_text("next-42")
+        self.assertIn("Overwrite (y/n/a)? y", screen.text())
+        with open(os.path.join(self.here, "outdir", "README.DOC"), newline="") as f:
+            self.assertEqual(f.read(), "from the archive\r\n")
+        s.send("C-l")
+        s.type("diskmenu-cmd x TWO.ZIP -d outdir; echo status-$?")
+        s.send("Enter")
+        s.wait_text("A.TXT exists. Overwrite (y/n/a)?")
+        s.send("Escape")
+        screen = s.wait_text("status-1")
+        self.assertIn("Stopped: 1 member(s) not extracted.", screen.text())
+        self.assertNotIn("B.TXT exists", screen.text())
+        for name in ("A.TXT", "B.TXT"):
+            with open(os.path.join(self.here, "outdir", name)) as f:
+                self.assertEqual(f.read(), "mine", name)
+        # The shell's terminal is as it was: a line typed now is echoed.
+        s.type("echo back")
+        s.send("Enter")
+        s.wait_text("\nback")
+        s.close()
 
     def test_a_missing_volume_is_asked_for_and_esc_stops(self):
         if shutil.which("arj") is None:
@@ -99,6 +137,13 @@ class FrontEndTerminalTest(common.E2ETest):
                 # After -d only folders: the one there is completed in full.
                 screen = self.complete(s, "diskmenu-cmd x GAME.ZIP -d ", shell)
                 self.assertIn("-d outdir/", screen.text(), f"{shell}:\n{screen}")
+                # The DOS command words are diskmenu-cmd's own.
+                words = subprocess.run([common.DISKMENU_CMD, "--commands"], check=True,
+                                       capture_output=True, text=True).stdout.split()
+                self.assertIn("PKUNZIP", words)
+                screen = self.complete(s, "diskmenu-cmd /C ", shell)
+                for word in words:
+                    self.assertRegex(screen.text(), rf"(^|\s){word}(\s|$)", f"{shell}:\n{screen}")
                 screen = self.complete(s, "diskmenu ", shell)
                 self.assertIn("DISK1.IMG", screen.text(), f"{shell}:\n{screen}")
                 self.assertNotIn("notes.txt", screen.text(), f"{shell}:\n{screen}")

@@ -186,11 +186,13 @@ class InstallTest(common.E2ETest):
             s.send("Enter")
             notice = reason if answer is None else \
                 f"Cannot use {answer} as the destination. {reason}"
-            # A notice longer than a row runs on into the next one; the
-            # question asked again (the answer gone from row 2) shows the
-            # answer was taken, not the notice of the one before.
+            # A notice longer than a row goes on in the next one, cut at a
+            # blank between words; the question asked again (the answer gone
+            # from row 2) shows the answer was taken, not the notice of the
+            # one before.
             screen = s.wait_for(
-                lambda sc: (sc.row(3) + sc.row(4)).rstrip() == notice
+                lambda sc: (sc.row(3).rstrip() + ("" if len(sc.row(3).rstrip()) == 80
+                                                   else " ") + sc.row(4)).rstrip() == notice
                 and sc.row(2).rstrip() == QUESTION.rstrip(),
                 what=notice)
             self.assertEqual(os.listdir(self.c), [], answer)
@@ -247,6 +249,29 @@ class InstallTest(common.E2ETest):
             self.assertEqual(os.path.realpath(f.read().strip()),
                              os.path.realpath(os.path.join(self.c, "GAMES")))
         self.assertTrue(s.stty_unchanged())
+
+    def test_the_overwrite_question_takes_one_key(self):
+        # README.DOC is there already. "y" answers at once, and the keys
+        # typed right after it are the viewer's: its question gets
+        # README.DOC and Enter, and pages the new file.
+        os.makedirs(os.path.join(self.c, "GAMES"))
+        with open(os.path.join(self.c, "GAMES", "README.DOC"), "wb") as f:
+            f.write(b"the old README")
+        s = self.menu()
+        self.choose(s, 1, "C:\\GAMES")
+        s.wait_text("README.DOC exists. Overwrite (y/n/a)?")
+        s.type("yREADME.DOC")
+        s.send("Enter")
+        page = s.wait_text(PAUSE)
+        self.assertRow(page, 1, "README line 1")
+        with open(os.path.join(self.c, "GAMES", "README.DOC"), "rb") as f:
+            self.assertEqual(f.read(), self.readme)
+        s.send("Enter", "Enter")
+        s.wait_text(VIEW_PROMPT)
+        s.send("Enter")
+        s.wait_text(CLOSING)
+        s.type("e")
+        self.assertEqual(s.exit_status(), 0)
 
     def test_a_group_is_asked_for_once(self):
         s = self.menu()

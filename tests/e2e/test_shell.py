@@ -33,7 +33,10 @@ class TerminalTest(common.E2ETest):
                                   check=True).stdout for flag in ("-h", "--help")]
         self.assertEqual(outputs[0], outputs[1])
         self.assertIn("-h, --help", outputs[0])
-        self.assertIn("F1 or ? shows every key", outputs[0])
+        # Every key of the menu, as its help screen lists them.
+        for keys in ("Up, Down", "Page Up, Page Down", "Home, End", "/ ", "n ", "F3, v",
+                     "F1, ?", "Esc ", "Ctrl-C, Ctrl-Z", "Enter installs"):
+            self.assertIn(keys, outputs[0])
 
     def test_an_unknown_terminal_type_gets_the_ansi_codes(self):
         s = self.start(self.disk, env={"TERM": "no-such-terminal"})
@@ -203,7 +206,6 @@ class ShellTest(common.E2ETest):
                         and "Stopped" not in sc.text(), what="the question again")
         self.assertNotIn("T", process_states(self.s, "diskmenu-cmd"))
         self.s.type("n")
-        self.s.send("Enter")
         self.s.wait_text(VIEW_PROMPT)
         with open(os.path.join(self.c, "G", "README.DOC")) as f:
             self.assertEqual(f.read(), "old")

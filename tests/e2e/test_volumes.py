@@ -12,6 +12,7 @@ from common import CLOSING, HINT1_START, QUESTION, VIEW_PROMPT
 
 GAME_ROW = 5     # "GAME  Star Warden ..." in the sample catalogue
 README_ROW = 14  # README.TXT, copied as it is
+README_TIME = 763209000  # 1994-03-09 10:30:00 UTC
 
 
 def digest(path):
@@ -90,6 +91,12 @@ class VolumeTest(common.E2ETest):
         s.wait_text("STAR WARDEN  version 1.2")
 
     def test_each_kind_opens_installs_and_views(self):
+        # README.TXT dated 1994-03-09 10:30 UTC in every volume: the floppy
+        # image made again with the files' times kept (mcopy -m).
+        os.utime(os.path.join(self.disk, "README.TXT"), (README_TIME, README_TIME))
+        os.remove(self.image)
+        subprocess.run(f"mformat -C -i '{self.image}' -f 1440 -v SAMPLE :: && "
+                       f"mcopy -m -i '{self.image}' '{self.disk}'/* ::", shell=True, check=True)
         for kind, path in self.volumes():
             with self.subTest(kind):
                 before = digest(path)
@@ -110,6 +117,9 @@ class VolumeTest(common.E2ETest):
                 s.wait_text(CLOSING)
                 self.assertEqual(digest(os.path.join(c, "README", "README.TXT")),
                                  digest(os.path.join(self.disk, "README.TXT")))
+                # Installed with its date and time, as DOS COPY kept them.
+                self.assertEqual(os.stat(os.path.join(c, "README", "README.TXT")).st_mtime,
+                                 README_TIME)
                 s.send("e")
                 self.assertEqual(s.exit_status(), 0)
                 self.assertEqual(digest(path), before, "the volume file changed")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <numeric>
 
 #include "archive/zip/legacy_output.h"
@@ -143,53 +144,79 @@ class ShannonFanoTree {
   std::array<TableEntry, std::size_t{1} << kTableBits> table_{};
 };
 
+class Exploder final : public LegacyDecoder {
+ public:
+  Exploder(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
+           const DecodeSink& sink, bool pausing)
+      : LegacyDecoder(size, sink, pausing), in_(in), bits_(in),
+        literal_tree_((general_flags & kImplodeLiteralTree) != 0),
+        low_distance_bits_((general_flags & kImplode8kDictionary) != 0 ? 7 : 6),
+        min_length_(literal_tree_ ? 3 : 2) {}
+
+ private:
+  DecodeStatus::Code DecodeOn() override {
+    DecodeStatus::Code status = DecodeStatus::kOk;
+    if (!trees_read_) {
+      // The trees are whole bytes ahead of the bit stream, which reads
+      // nothing before its first field.
+      if (literal_tree_) status = literals_.Read(in_, kLiteralSymbols);
+      if (status == DecodeStatus::kOk) status = lengths_.Read(in_, kLengthSymbols);
+      if (status == DecodeStatus::kOk) status = distances_.Read(in_, kDistanceSymbols);
+      if (status != DecodeStatus::kOk) return status;
+      trees_read_ = true;
+    }
+    while (more()) {
+      std::uint32_t is_literal;
+      if (!bits_.ReadBit(is_literal)) return DecodeStatus::kTruncated;
+      if (is_literal) {
+        std::uint32_t byte;
+        if (literal_tree_) {
+          if ((status = literals_.Decode(bits_, byte)) != DecodeStatus::kOk) return status;
+        } else if (!bits_.Read(8, byte)) {
+          return DecodeStatus::kTruncated;
+        }
+        out_.Put(static_cast<unsigned char>(byte));
+        continue;
+      }
+      std::uint32_t low;
+      std::uint32_t high;
+      std::uint32_t length;
+      if (!bits_.Read(low_distance_bits_, low)) return DecodeStatus::kTruncated;
+      if ((status = distances_.Decode(bits_, high)) != DecodeStatus::kOk) return status;
+      if ((status = lengths_.Decode(bits_, length)) != DecodeStatus::kOk) return status;
+      if (length == kLongLength) {
+        std::uint32_t extra;
+        if (!bits_.Read(8, extra)) return DecodeStatus::kTruncated;
+        length += extra;
+      }
+      const std::uint64_t distance = ((high << low_distance_bits_) | low) + 1;
+      out_.Repeat(distance, length + min_length_);
+    }
+    return DecodeStatus::kOk;
+  }
+
+  base::InputReader& in_;
+  LsbBitReader bits_;
+  const bool literal_tree_;
+  const int low_distance_bits_;
+  const std::uint32_t min_length_;
+  ShannonFanoTree literals_;
+  ShannonFanoTree lengths_;
+  ShannonFanoTree distances_;
+  bool trees_read_ = false;
+};
+
 }  // namespace
 
 DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
                      const DecodeSink& sink) {
-  WindowOutput out(size, sink);
-  const bool literal_tree = (general_flags & kImplodeLiteralTree) != 0;
-  const int low_distance_bits = (general_flags & kImplode8kDictionary) != 0 ? 7 : 6;
-  const std::uint32_t min_length = literal_tree ? 3 : 2;
+  Exploder decoder(in, general_flags, size, sink, /*pausing=*/false);
+  return decoder.Resume();
+}
 
-  ShannonFanoTree literals;
-  ShannonFanoTree lengths;
-  ShannonFanoTree distances;
-  DecodeStatus::Code status = DecodeStatus::kOk;
-  if (literal_tree) status = literals.Read(in, kLiteralSymbols);
-  if (status == DecodeStatus::kOk) status = lengths.Read(in, kLengthSymbols);
-  if (status == DecodeStatus::kOk) status = distances.Read(in, kDistanceSymbols);
-  if (status != DecodeStatus::kOk) return out.Finish(status);
-
-  LsbBitReader bits(in);
-  while (!out.done()) {
-    std::uint32_t is_literal;
-    if (!bits.ReadBit(is_literal)) return out.Finish(DecodeStatus::kTruncated);
-    if (is_literal) {
-      std::uint32_t byte;
-      if (literal_tree) {
-        if ((status = literals.Decode(bits, byte)) != DecodeStatus::kOk) return out.Finish(status);
-      } else if (!bits.Read(8, byte)) {
-        return out.Finish(DecodeStatus::kTruncated);
-      }
-      out.Put(static_cast<unsigned char>(byte));
-      continue;
-    }
-    std::uint32_t low;
-    std::uint32_t high;
-    std::uint32_t length;
-    if (!bits.Read(low_distance_bits, low)) return out.Finish(DecodeStatus::kTruncated);
-    if ((status = distances.Decode(bits, high)) != DecodeStatus::kOk) return out.Finish(status);
-    if ((status = lengths.Decode(bits, length)) != DecodeStatus::kOk) return out.Finish(status);
-    if (length == kLongLength) {
-      std::uint32_t extra;
-      if (!bits.Read(8, extra)) return out.Finish(DecodeStatus::kTruncated);
-      length += extra;
-    }
-    const std::uint64_t distance = ((high << low_distance_bits) | low) + 1;
-    out.Repeat(distance, length + min_length);
-  }
-  return out.Finish(DecodeStatus::kOk);
+std::unique_ptr<LegacyDecoder> MakeExploder(base::InputReader& in, std::uint16_t general_flags,
+                                            std::uint64_t size, const DecodeSink& sink) {
+  return std::make_unique<Exploder>(in, general_flags, size, sink, /*pausing=*/true);
 }
 
 DecodeStatus Explode(std::string_view in, std::uint16_t general_flags, std::uint64_t size,

@@ -13,9 +13,11 @@
 #define DISKMENU_ARCHIVE_ZIP_EXPLODE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "archive/zip/legacy_output.h"
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
@@ -37,6 +39,11 @@ inline constexpr std::uint16_t kImplodeLiteralTree = 1u << 2;
 // code of a tree. kStopped: the sink refused.
 base::DecodeStatus Explode(base::InputReader& in, std::uint16_t general_flags, std::uint64_t size,
                            const base::DecodeSink& sink);
+
+// The same a window at a time: each Resume goes on from where the last
+// one paused. `in` and `sink` must outlive the decoder.
+std::unique_ptr<LegacyDecoder> MakeExploder(base::InputReader& in, std::uint16_t general_flags,
+                                            std::uint64_t size, const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).

@@ -80,7 +80,9 @@ TEST(Inflate64Test, StreamsOfTheWiderFormat) {
     std::string out;
     const DecodeStatus status = Expand(c.packed, c.size, out);
     EXPECT_EQ(status.code(), c.want) << c.name;
-    if (c.want == DecodeStatus::kOk) EXPECT_EQ(out, c.out) << c.name;
+    if (c.want == DecodeStatus::kOk) {
+      EXPECT_EQ(out, c.out) << c.name;
+    }
   }
 }
 

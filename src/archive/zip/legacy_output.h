@@ -4,6 +4,10 @@
 // fills. Memory stays the same whatever the member's size. None of those
 // streams marks its end: each decoder stops at the size the member header
 // declares, and the output never takes more than that.
+//
+// A decoder can also be made to pause after each window it hands over and
+// go on later from where it stood (LegacyDecoder), so that a reader asking
+// for a member's bytes in many calls decodes it once, front to back.
 #ifndef DISKMENU_ARCHIVE_ZIP_LEGACY_OUTPUT_H_
 #define DISKMENU_ARCHIVE_ZIP_LEGACY_OUTPUT_H_
 
@@ -32,6 +36,12 @@ class BasicWindowOutput {
 
   // True once the declared size has been produced, or the sink refused.
   bool done() const { return handed_ + pos_ >= size_; }
+
+  // With pausing on, paused() turns true each time a window has been handed
+  // over, until Resume(): a decoder's loop returns there, between two codes.
+  void set_pausing(bool pausing) { pausing_ = pausing; }
+  bool paused() const { return paused_; }
+  void Resume() { paused_ = false; }
 
   // Bytes produced so far (handed over or still held).
   std::uint64_t produced() const { return handed_ + pos_; }
@@ -105,6 +115,7 @@ class BasicWindowOutput {
     }
     handed_ += kWindow;
     pos_ = 0;
+    paused_ = pausing_;
   }
 
   std::unique_ptr<char[]> window_;
@@ -113,11 +124,56 @@ class BasicWindowOutput {
   std::uint64_t size_;
   const base::DecodeSink& sink_;
   bool stopped_ = false;
+  bool pausing_ = false;
+  bool paused_ = false;
 };
 
 // The window of shrink, reduce and implode, whose matches reach back at
 // most 32 KB.
 using WindowOutput = BasicWindowOutput<64 * 1024>;
+
+// A shrink, reduce or implode decoder whose state lives from one call to
+// the next. Made to pause, each Resume decodes until one more window has
+// gone to the sink; otherwise the first call decodes the whole member.
+class LegacyDecoder {
+ public:
+  virtual ~LegacyDecoder() = default;
+  LegacyDecoder(const LegacyDecoder&) = delete;
+  LegacyDecoder& operator=(const LegacyDecoder&) = delete;
+
+  // Decodes on from where the last call paused. kOk while !ended(): more
+  // is to come; once ended, the outcome of the whole member, as the
+  // one-call decoders give it (the same from then on).
+  base::DecodeStatus::Code Resume() {
+    if (ended_) return status_;
+    out_.Resume();
+    const base::DecodeStatus::Code code = DecodeOn();
+    if (code == base::DecodeStatus::kOk && out_.paused() && !out_.done()) {
+      return base::DecodeStatus::kOk;
+    }
+    ended_ = true;
+    status_ = out_.Finish(code);
+    return status_;
+  }
+  bool ended() const { return ended_; }
+
+ protected:
+  LegacyDecoder(std::uint64_t size, const base::DecodeSink& sink, bool pausing)
+      : out_(size, sink) {
+    out_.set_pausing(pausing);
+  }
+  // The decoder's loop, from where it stood: returns kOk when the output
+  // paused or is done, or the failure that ends the member.
+  virtual base::DecodeStatus::Code DecodeOn() = 0;
+  // True while the loop is to go on: output left to make, no pause.
+  bool more() const { return !out_.done() && !out_.paused(); }
+
+  WindowOutput out_;
+
+ private:
+  bool ended_ = false;
+  base::DecodeStatus::Code status_ = base::DecodeStatus::kOk;
+};
 
 }  // namespace zip
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "archive/zip/legacy_output.h"
 #include "archive/zip/lsb_bit_reader.h"
@@ -48,79 +49,102 @@ DecodeStatus::Code ReadFollowerSets(LsbBitReader& bits, std::array<FollowerSet, 
   return DecodeStatus::kOk;
 }
 
+// The first pair byte V holds the length in its low 8 - factor bits (all
+// ones: a further byte adds to it) and the distance's high bits above them.
+class Unreducer final : public LegacyDecoder {
+ public:
+  Unreducer(base::InputReader& in, int factor, std::uint64_t size, const DecodeSink& sink,
+            bool pausing)
+      : LegacyDecoder(size, sink, pausing), bits_(in), factor_(factor),
+        length_mask_(factor >= 1 && factor <= 4 ? 0xFFu >> factor : 0) {}
+
+ private:
+  enum class State { kByte, kAfterMark, kLengthByte, kDistanceByte };
+
+  DecodeStatus::Code DecodeOn() override {
+    if (!sets_read_) {
+      if (factor_ < 1 || factor_ > 4) return DecodeStatus::kCorrupt;
+      if (DecodeStatus::Code status = ReadFollowerSets(bits_, sets_); status != DecodeStatus::kOk) {
+        return status;
+      }
+      sets_read_ = true;
+    }
+    while (more()) {
+      const FollowerSet& set = sets_[last_];
+      std::uint32_t value;
+      if (set.count == 0) {
+        if (!bits_.Read(8, value)) return DecodeStatus::kTruncated;
+      } else {
+        std::uint32_t literal;
+        if (!bits_.ReadBit(literal)) return DecodeStatus::kTruncated;
+        if (literal) {
+          if (!bits_.Read(8, value)) return DecodeStatus::kTruncated;
+        } else {
+          std::uint32_t index;
+          if (!bits_.Read(set.index_bits, index)) return DecodeStatus::kTruncated;
+          if (index >= static_cast<std::uint32_t>(set.count)) return DecodeStatus::kCorrupt;
+          value = set.bytes[index];
+        }
+      }
+      const auto c = static_cast<unsigned char>(value);
+      last_ = c;
+
+      switch (state_) {
+        case State::kByte:
+          if (c == kRepeatMark) {
+            state_ = State::kAfterMark;
+          } else {
+            out_.Put(c);
+          }
+          break;
+        case State::kAfterMark:
+          if (c == 0) {
+            out_.Put(kRepeatMark);
+            state_ = State::kByte;
+          } else {
+            pair_byte_ = c;
+            length_ = c & length_mask_;
+            state_ = length_ == length_mask_ ? State::kLengthByte : State::kDistanceByte;
+          }
+          break;
+        case State::kLengthByte:
+          length_ += c;
+          state_ = State::kDistanceByte;
+          break;
+        case State::kDistanceByte: {
+          const std::uint64_t distance = (pair_byte_ >> (8 - factor_)) * 256u + c + 1;
+          out_.Repeat(distance, length_ + 3);
+          state_ = State::kByte;
+          break;
+        }
+      }
+    }
+    return DecodeStatus::kOk;
+  }
+
+  LsbBitReader bits_;
+  const int factor_;
+  const unsigned length_mask_;
+  std::array<FollowerSet, 256> sets_;
+  bool sets_read_ = false;
+  State state_ = State::kByte;
+  unsigned pair_byte_ = 0;
+  std::uint64_t length_ = 0;
+  unsigned char last_ = 0;
+};
+
 }  // namespace
 
 DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
                       const DecodeSink& sink) {
   if (factor < 1 || factor > 4) return DecodeStatus::kCorrupt;
-  WindowOutput out(size, sink);
-  LsbBitReader bits(in);
-  std::array<FollowerSet, 256> sets;
-  if (DecodeStatus::Code status = ReadFollowerSets(bits, sets); status != DecodeStatus::kOk) {
-    return out.Finish(status);
-  }
+  Unreducer decoder(in, factor, size, sink, /*pausing=*/false);
+  return decoder.Resume();
+}
 
-  // The first pair byte V holds the length in its low 8 - factor bits (all
-  // ones: a further byte adds to it) and the distance's high bits above them.
-  const unsigned length_mask = 0xFFu >> factor;
-  enum class State { kByte, kAfterMark, kLengthByte, kDistanceByte } state = State::kByte;
-  unsigned pair_byte = 0;
-  std::uint64_t length = 0;
-  unsigned char last = 0;
-
-  while (!out.done()) {
-    const FollowerSet& set = sets[last];
-    std::uint32_t value;
-    if (set.count == 0) {
-      if (!bits.Read(8, value)) return out.Finish(DecodeStatus::kTruncated);
-    } else {
-      std::uint32_t literal;
-      if (!bits.ReadBit(literal)) return out.Finish(DecodeStatus::kTruncated);
-      if (literal) {
-        if (!bits.Read(8, value)) return out.Finish(DecodeStatus::kTruncated);
-      } else {
-        std::uint32_t index;
-        if (!bits.Read(set.index_bits, index)) return out.Finish(DecodeStatus::kTruncated);
-        if (index >= static_cast<std::uint32_t>(set.count)) {
-          return out.Finish(DecodeStatus::kCorrupt);
-        }
-        value = set.bytes[index];
-      }
-    }
-    const auto c = static_cast<unsigned char>(value);
-    last = c;
-
-    switch (state) {
-      case State::kByte:
-        if (c == kRepeatMark) {
-          state = State::kAfterMark;
-        } else {
-          out.Put(c);
-        }
-        break;
-      case State::kAfterMark:
-        if (c == 0) {
-          out.Put(kRepeatMark);
-          state = State::kByte;
-        } else {
-          pair_byte = c;
-          length = c & length_mask;
-          state = length == length_mask ? State::kLengthByte : State::kDistanceByte;
-        }
-        break;
-      case State::kLengthByte:
-        length += c;
-        state = State::kDistanceByte;
-        break;
-      case State::kDistanceByte: {
-        const std::uint64_t distance = (pair_byte >> (8 - factor)) * 256u + c + 1;
-        out.Repeat(distance, length + 3);
-        state = State::kByte;
-        break;
-      }
-    }
-  }
-  return out.Finish(DecodeStatus::kOk);
+std::unique_ptr<LegacyDecoder> MakeUnreducer(base::InputReader& in, int factor, std::uint64_t size,
+                                             const DecodeSink& sink) {
+  return std::make_unique<Unreducer>(in, factor, size, sink, /*pausing=*/true);
 }
 
 DecodeStatus Unreduce(std::string_view in, int factor, std::uint64_t size, std::string& out) {

@@ -12,9 +12,11 @@
 #define DISKMENU_ARCHIVE_ZIP_UNREDUCE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "archive/zip/legacy_output.h"
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
@@ -30,6 +32,11 @@ namespace zip {
 // an index past the end of its set. kStopped: the sink refused.
 base::DecodeStatus Unreduce(base::InputReader& in, int factor, std::uint64_t size,
                             const base::DecodeSink& sink);
+
+// The same a window at a time: each Resume goes on from where the last
+// one paused. `in` and `sink` must outlive the decoder.
+std::unique_ptr<LegacyDecoder> MakeUnreducer(base::InputReader& in, int factor, std::uint64_t size,
+                                             const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).

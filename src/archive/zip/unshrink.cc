@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "archive/zip/legacy_output.h"
 #include "archive/zip/lsb_bit_reader.h"
@@ -88,55 +89,69 @@ class StringTable {
   std::uint32_t next_free_ = kFirstFree;
 };
 
+class Unshrinker final : public LegacyDecoder {
+ public:
+  Unshrinker(base::InputReader& in, std::uint64_t size, const DecodeSink& sink, bool pausing)
+      : LegacyDecoder(size, sink, pausing), bits_(in) {}
+
+ private:
+  DecodeStatus::Code DecodeOn() override {
+    const std::size_t end = scratch_.size();
+    while (more()) {
+      std::uint32_t code;
+      if (!bits_.Read(width_, code)) return DecodeStatus::kTruncated;
+      if (code == kControl) {
+        std::uint32_t control;
+        if (!bits_.Read(width_, control)) return DecodeStatus::kTruncated;
+        if (control == kWiden && width_ < kMaxWidth) {
+          ++width_;
+        } else if (control == kPartialClear) {
+          table_.PartialClear();
+        } else {
+          return DecodeStatus::kCorrupt;
+        }
+        continue;
+      }
+
+      std::size_t begin;
+      if (table_.Defined(code)) {
+        if (!table_.Spell(code, scratch_, end, begin)) return DecodeStatus::kCorrupt;
+        if (have_previous_) table_.Add(previous_, scratch_[begin]);
+      } else if (have_previous_ && code == table_.next_free()) {
+        // The string being defined right now: the previous one plus its own
+        // first byte.
+        if (!table_.Spell(previous_, scratch_, end - 1, begin)) return DecodeStatus::kCorrupt;
+        scratch_[end - 1] = scratch_[begin];
+        table_.Add(previous_, scratch_[begin]);
+      } else {
+        return DecodeStatus::kCorrupt;
+      }
+
+      out_.Append(scratch_.data() + begin, end - begin);
+      previous_ = code;
+      have_previous_ = true;
+    }
+    return DecodeStatus::kOk;
+  }
+
+  LsbBitReader bits_;
+  StringTable table_;
+  std::array<char, kCodeCount + 1> scratch_;
+  int width_ = kMinWidth;
+  bool have_previous_ = false;
+  std::uint32_t previous_ = 0;
+};
+
 }  // namespace
 
 DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size, const DecodeSink& sink) {
-  WindowOutput out(size, sink);
-  LsbBitReader bits(in);
-  StringTable table;
-  std::array<char, kCodeCount + 1> scratch;
-  const std::size_t end = scratch.size();
-  int width = kMinWidth;
-  bool have_previous = false;
-  std::uint32_t previous = 0;
+  Unshrinker decoder(in, size, sink, /*pausing=*/false);
+  return decoder.Resume();
+}
 
-  while (!out.done()) {
-    std::uint32_t code;
-    if (!bits.Read(width, code)) return out.Finish(DecodeStatus::kTruncated);
-    if (code == kControl) {
-      std::uint32_t control;
-      if (!bits.Read(width, control)) return out.Finish(DecodeStatus::kTruncated);
-      if (control == kWiden && width < kMaxWidth) {
-        ++width;
-      } else if (control == kPartialClear) {
-        table.PartialClear();
-      } else {
-        return out.Finish(DecodeStatus::kCorrupt);
-      }
-      continue;
-    }
-
-    std::size_t begin;
-    if (table.Defined(code)) {
-      if (!table.Spell(code, scratch, end, begin)) return out.Finish(DecodeStatus::kCorrupt);
-      if (have_previous) table.Add(previous, scratch[begin]);
-    } else if (have_previous && code == table.next_free()) {
-      // The string being defined right now: the previous one plus its own
-      // first byte.
-      if (!table.Spell(previous, scratch, end - 1, begin)) {
-        return out.Finish(DecodeStatus::kCorrupt);
-      }
-      scratch[end - 1] = scratch[begin];
-      table.Add(previous, scratch[begin]);
-    } else {
-      return out.Finish(DecodeStatus::kCorrupt);
-    }
-
-    out.Append(scratch.data() + begin, end - begin);
-    previous = code;
-    have_previous = true;
-  }
-  return out.Finish(DecodeStatus::kOk);
+std::unique_ptr<LegacyDecoder> MakeUnshrinker(base::InputReader& in, std::uint64_t size,
+                                              const DecodeSink& sink) {
+  return std::make_unique<Unshrinker>(in, size, sink, /*pausing=*/true);
 }
 
 DecodeStatus Unshrink(std::string_view in, std::uint64_t size, std::string& out) {

@@ -8,9 +8,11 @@
 #define DISKMENU_ARCHIVE_ZIP_UNSHRINK_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "archive/zip/legacy_output.h"
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
@@ -27,6 +29,11 @@ namespace zip {
 // refused.
 base::DecodeStatus Unshrink(base::InputReader& in, std::uint64_t size,
                             const base::DecodeSink& sink);
+
+// The same a window at a time: each Resume goes on from where the last
+// one paused. `in` and `sink` must outlive the decoder.
+std::unique_ptr<LegacyDecoder> MakeUnshrinker(base::InputReader& in, std::uint64_t size,
+                                              const base::DecodeSink& sink);
 
 // The same over data in memory: replaces `out` with what the data expands
 // to (on failure, what was expanded before it).

@@ -3,6 +3,7 @@
 #include "base/volume_chain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -754,6 +755,57 @@ DecodeStatus InflatedMember::Read(char* out, std::size_t n, std::size_t* got) {
     }
   }
   return DecodeStatus::kOk;
+}
+
+ExpandedMember::ExpandedMember(base::ArchiveInput& archive, const ZipMember& member,
+                               std::size_t read_buffer)
+    : in_(archive, member.data_offset, member.packed_size, read_buffer),
+      expected_crc_(member.crc),
+      sink_([this](std::string_view piece) {
+        crc_ = Crc32(crc_, piece);
+        pending_.append(piece);
+        return true;
+      }) {
+  if (!member.problem.empty()) {
+    failure_ = DecodeStatus(DecodeStatus::kCorrupt, member.problem);
+  } else if (member.encrypted()) {
+    failure_ = DecodeStatus(DecodeStatus::kUnsupported, "encrypted");
+  } else if (member.method == 1) {
+    decoder_ = MakeUnshrinker(in_, member.size, sink_);
+  } else if (member.method >= 2 && member.method <= 5) {
+    decoder_ = MakeUnreducer(in_, member.method - 1, member.size, sink_);
+  } else if (member.method == 6) {
+    decoder_ = MakeExploder(in_, member.flags, member.size, sink_);
+  } else {
+    failure_ = DecodeStatus(DecodeStatus::kUnsupported,
+                            "unsupported method " + std::to_string(member.method));
+  }
+}
+
+DecodeStatus ExpandedMember::Read(char* out, std::size_t n, std::size_t* got) {
+  *got = 0;
+  while (failure_.ok() && *got < n) {
+    if (pending_at_ < pending_.size()) {
+      const std::size_t take = std::min(n - *got, pending_.size() - pending_at_);
+      std::memcpy(out + *got, pending_.data() + pending_at_, take);
+      pending_at_ += take;
+      *got += take;
+      total_ += take;
+      continue;
+    }
+    if (decoder_->ended()) break;
+    pending_.clear();
+    pending_at_ = 0;
+    const DecodeStatus::Code code = decoder_->Resume();
+    if (!decoder_->ended()) continue;
+    // Everything decoded is in pending_ now: the CRC covers the member.
+    if (code != DecodeStatus::kOk) {
+      failure_ = Worded(code, in_);
+    } else if (crc_ != expected_crc_) {
+      failure_ = DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+    }
+  }
+  return failure_;
 }
 
 }  // namespace zip

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 
 #include "base/archive_input.h"
 #include "archive/zip/inflater.h"
+#include "archive/zip/legacy_output.h"
 #include "base/decode_status.h"
 
 namespace zip {
@@ -149,6 +151,33 @@ class InflatedMember {
   std::uint32_t crc_ = 0;
   std::uint64_t total_ = 0;
   bool ended_ = false;
+  base::DecodeStatus failure_;
+};
+
+// A shrunk, reduced or imploded member (methods 1 to 6) decoded forward
+// as InflatedMember decodes a deflated one: the decoder keeps its state
+// between reads and goes on a window at a time, and the declared size and
+// the CRC-32 are checked as the last bytes come out. Memory: the decoder's
+// tables and window, one window of output not yet read, one read buffer.
+class ExpandedMember {
+ public:
+  ExpandedMember(base::ArchiveInput& archive, const ZipMember& member,
+                 std::size_t read_buffer = base::InputReader::kDefaultBuffer);
+  ExpandedMember(const ExpandedMember&) = delete;
+  ExpandedMember& operator=(const ExpandedMember&) = delete;
+  // As InflatedMember::Read.
+  base::DecodeStatus Read(char* out, std::size_t n, std::size_t* got);
+  std::uint64_t position() const { return total_; }
+
+ private:
+  base::InputReader in_;
+  std::uint32_t expected_crc_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t total_ = 0;     // bytes handed out
+  std::string pending_;         // decoded, not yet handed out from pending_at_ on
+  std::size_t pending_at_ = 0;
+  base::DecodeSink sink_;       // appends to pending_; outlives decoder_
+  std::unique_ptr<LegacyDecoder> decoder_;
   base::DecodeStatus failure_;
 };
 

@@ -167,7 +167,7 @@ TEST(TtyTest, EveryWayOutRestoresTheTerminal) {
     ASSERT_GE(pid, 0);
     if (pid == 0) ChildBody(pty.slave_path(), c.way);
 
-    std::string out = pty.ReadOutput(300);
+    std::string out = pty.ReadUntil("ready");
     EXPECT_EQ(out.rfind("ready", 0), 0u) << c.name << ": " << out;
     if (c.way == Way::kSignal) kill(pid, c.sig);
     int status = 0;
@@ -204,7 +204,7 @@ TEST(TtyTest, StopAndContinue) {
       }
     }
   }
-  EXPECT_EQ(pty.ReadOutput(300), "ready");
+  EXPECT_EQ(pty.ReadUntil("ready"), "ready");
   EXPECT_TRUE(IsRaw(pty.Settings()));
 
   kill(pid, SIGTSTP);
@@ -215,7 +215,7 @@ TEST(TtyTest, StopAndContinue) {
   EXPECT_TRUE(SameSettings(pty.Settings(), original)) << "stopped with the shell's settings";
 
   kill(pid, SIGCONT);
-  EXPECT_EQ(pty.ReadOutput(300), "resumed");
+  EXPECT_EQ(pty.ReadUntil("resumed"), "resumed");
   EXPECT_TRUE(IsRaw(pty.Settings())) << "raw again after continuing";
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
