@@ -85,8 +85,14 @@ std::shared_ptr<base::ArchiveInput> AskFor(const VolumePlaces& places, const std
     out << "Insert the disk with " << base::Cp437ToUtf8(name)
         << " and press Enter (Esc to stop) " << std::flush;
     std::optional<std::string> answer = answers.ReadLine();
+    // On a terminal each answer is one key: Enter looks again, Esc or
+    // Ctrl-C stops, any other key is passed over.
+    while (answer && answers.OneKey() && *answer != "\r" && *answer != "\n" &&
+           *answer != "\x1b" && *answer != "\x03") {
+      answer = answers.ReadLine();
+    }
     out << "\n" << std::flush;
-    if (!answer || answer->find('\x1b') != std::string::npos) return nullptr;
+    if (!answer || answer->find_first_of("\x1b\x03") != std::string::npos) return nullptr;
     if (auto found = Look(places, name)) return found;
     PrintLine(out, base::Cp437ToUtf8(name) + " is not there.");
   }

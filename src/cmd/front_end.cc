@@ -23,28 +23,17 @@ std::string FrontEndUsage() {
   for (const ArchiveFormat& format : ArchiveFormats()) {
     formats += (formats.empty() ? "" : ", ") + std::string(format.name);
   }
-  return "With host paths, at a shell prompt:
-"
-         "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)
-"
-         "  diskmenu-cmd l FILE                   list
-"
-         "  diskmenu-cmd t FILE                   test, writing nothing
-"
-         "FILE is any archive or self-extractor (" + formats + "),
-"
-         "disk image, zipped disk or CD image. An existing file is asked about: one key on
-"
-         "a terminal (y, n, a; Esc stops), a line from a pipe, kept at its end; -o
-"
-         "replaces it, -n never does. Exit status: 0 when all went well, 1 when any
-"
-         "member failed or was refused, 2 for bad usage.
-"
-         "  diskmenu-cmd --commands               the DOS command words, one a line
-"
-         "                                        (for shell completion)
-";
+  return "With host paths, at a shell prompt:\n"
+         "  diskmenu-cmd x FILE [-d DIR] [-o|-n]  unpack into DIR (default: the working folder)\n"
+         "  diskmenu-cmd l FILE                   list\n"
+         "  diskmenu-cmd t FILE                   test, writing nothing\n"
+         "FILE is any archive or self-extractor (" + formats + "),\n"
+         "disk image, zipped disk or CD image. An existing file is asked about: one key on\n"
+         "a terminal (y, n, a; Esc stops), a line from a pipe, kept at its end; -o\n"
+         "replaces it, -n never does. Exit status: 0 when all went well, 1 when any\n"
+         "member failed or was refused, 2 for bad usage.\n"
+         "  diskmenu-cmd --commands               the DOS command words, one a line\n"
+         "                                        (for shell completion)\n";
 }
 
 namespace {

@@ -86,8 +86,8 @@ class FrontEndTerminalTest(common.E2ETest):
         s.wait_text("Insert the disk with GAME.A01 and press Enter (Esc to stop)")
         s.send("Enter")
         s.wait_text("GAME.A01 is not there.")
-        s.send("Escape")
-        s.send("Enter")
+        s.type("q")  # a key that answers nothing is passed over
+        s.send("Escape")  # one key: no Enter after it
         s.wait_text("Skipped: R.BIN")
         self.assertEqual(s.exit_status(), 1)
         self.assertEqual(sorted(os.listdir(os.path.join(self.here, "outdir"))), ["A.TXT"])
