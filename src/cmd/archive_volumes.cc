@@ -240,7 +240,15 @@ std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
   std::vector<base::VolumeChain::Volume> volumes;
   volumes.push_back({base::Cp437ToUtf8(own), first});
   std::string missing;
-  for (unsigned index = 1; index <= kMaxVolumes; ++index) {
+  // Opened from a later volume (GAME.A03), the ones after it follow.
+  unsigned from = 1;
+  const std::size_t dot = own.rfind('.');
+  const std::string ending = base::AsciiUpper(dot == std::string::npos ? "" : own.substr(dot));
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (ending.size() == 4 && ending[1] == 'A' && digit(ending[2]) && digit(ending[3])) {
+    from = static_cast<unsigned>((ending[2] - '0') * 10 + (ending[3] - '0')) + 1;
+  }
+  for (unsigned index = from; index <= kMaxVolumes; ++index) {
     const std::string name = ArjVolumeName(own, index);
     std::shared_ptr<base::ArchiveInput> next = Look(places, name);
     if (next == nullptr) next = AskFor(places, name, answers, out);
