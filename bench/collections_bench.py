@@ -9,7 +9,16 @@
     (rchar of /proc/PID/io, the terminal database included) until the
     chooser shows every disk's first line, and for one disk opened at
     start (DISKMENU_DRIVE_A=CD.ISO, DISKMENU_DIR_A=\\DISK0250), besides the
-    image's size.
+    image's size;
+  - a folder of 16,000 disk folders: the chooser's first frame, and the time
+    each Page Down takes to draw the next page (first lines read as rows
+    are drawn);
+  - the made catalogue of the 2,000 ZIPs beside `unzip -p '*.ZIP'
+    FILE_ID.DIZ` of the same members: time, and read system calls per ZIP
+    (strace);
+  - 250 zipped disks of 60,000 members each: the chooser's first screen,
+    and the made catalogue of 250 such ZIPs with a FILE_ID.DIZ (a bounded
+    look at each ZIP, whatever its members).
 
 Times are medians of a few runs with the page cache warm.
 
@@ -23,6 +32,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,6 +64,27 @@ def run_until(menu, env, cwd, args, shown, timeout=120):
     return last - session.started, read
 
 
+def pty_session_reads(menu, env, cwd, folder):
+    """read and pread64 calls of diskmenu until its made catalogue of
+    `folder` is shown (it is left with Esc at once)."""
+    log = os.path.join(cwd, "strace-menu.log")
+    session = pty_session.PtySession(
+        [shutil.which("strace"), "-f", "-c", "-o", log, "-e", "trace=read,pread64", menu, folder],
+        env, cwd)
+    try:
+        session.read(0.3, until=lambda s: s.text(2).startswith("PROG0000.ZIP"), timeout=120)
+    finally:
+        session.close(b"\x1b")
+    calls = 0
+    with open(log) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[-1] in ("read", "pread64"):
+                calls += int(fields[3])
+    os.remove(log)
+    return calls
+
+
 def dizzed_zips(folder, count):
     os.makedirs(folder)
     for i in range(count):
@@ -80,6 +111,68 @@ def image_folder(folder, count, zipped, work):
                 z.write(image, "DISK.IMG")
         else:
             shutil.copy(image, os.path.join(folder, f"DISK{i}.IMG"))
+
+
+PAGE_DOWN = b"\x1b[6~"
+
+
+def disk_folders(folder, count):
+    os.makedirs(folder)
+    for i in range(1, count + 1):
+        disk = os.path.join(folder, f"DISK{i:05d}")
+        os.mkdir(disk)
+        with open(os.path.join(disk, "-dirlist"), "wb") as f:
+            f.write(f"Disk {i} of the collection\r\nGAME.ZIP  a game\r\n".encode())
+        with open(os.path.join(disk, "GAME.ZIP"), "wb") as f:
+            f.write(b"PK")
+
+
+def paged_chooser(menu, env, cwd, folder, pages):
+    """First frame of the chooser, then the time of each Page Down until
+    its page's first disk is drawn."""
+    session = pty_session.PtySession([menu, folder], env, cwd)
+    try:
+        _, last = session.read(0.2, until=lambda s: "Disk 1 of the collection" in s.text(1),
+                               timeout=60)
+        first = last - session.started
+        times = []
+        for page in range(1, pages + 1):
+            want = f"Disk {page * 23 + 1} of the collection"
+            sent = time.monotonic()
+            session.send(PAGE_DOWN)
+            _, last = session.read(0.05, until=lambda s, w=want: w in s.text(1), timeout=30)
+            times.append(last - sent)
+    finally:
+        session.close(b"\x1b")
+    return first, times
+
+
+def read_calls(argv, cwd):
+    """read and pread64 system calls of a command (strace -c)."""
+    log = os.path.join(cwd, "strace.log")
+    subprocess.run(["strace", "-f", "-c", "-o", log, "-e", "trace=read,pread64"] + argv,
+                   cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   stdin=subprocess.DEVNULL)
+    calls = 0
+    with open(log) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[-1] in ("read", "pread64"):
+                calls += int(fields[3])
+    os.remove(log)
+    return calls
+
+
+def many_member_zip(path, members, catalogue):
+    """A ZIP of `members` tiny stored members, its catalogue (or FILE_ID.DIZ)
+    stored first."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        if catalogue:
+            z.writestr("-dirlist", "A zipped disk of many members\r\nGAME.ZIP  a game\r\n")
+        else:
+            z.writestr("FILE_ID.DIZ", "A program of many members\r\n")
+        for i in range(members):
+            z.writestr(f"F{i:05d}.TXT", "x")
 
 
 def main():
@@ -127,6 +220,54 @@ def main():
         print(f"  Rock Ridge CD of 500 disk folders ({os.path.getsize(iso) / 1e6:.1f} MB):")
         print(f"    bytes read to show the chooser:          {chooser_read / 1e6:7.3f} MB")
         print(f"    bytes read to open one disk's catalogue: {one_read / 1e6:7.3f} MB")
+
+        many = os.path.join(work, "many")
+        disk_folders(many, 16000)
+        first, pages = paged_chooser(menu, env, work, many, 30)
+        print("  chooser over 16,000 disk folders:")
+        print(f"    first frame:                               {first * 1000:7.1f} ms (goal 30)")
+        print(f"    Page Down, median / slowest of {len(pages)}:        "
+              f"{statistics.median(pages) * 1000:5.1f} / {max(pages) * 1000:5.1f} ms (goal 30)")
+
+        if shutil.which("unzip") and shutil.which("strace"):
+            unzip = ["unzip", "-p", "*.ZIP", "FILE_ID.DIZ"]
+            peer = []
+            for _ in range(args.runs):
+                started = time.monotonic()
+                subprocess.run(unzip, cwd=zips, stdout=subprocess.DEVNULL, check=True)
+                peer.append(time.monotonic() - started)
+            one = os.path.join(work, "one-zip")
+            os.makedirs(one)
+            shutil.copy(os.path.join(zips, "PROG0000.ZIP"), one)
+            ours = pty_session_reads(menu, env, work, one)
+            print("  made catalogue of 2,000 ZIPs beside unzip -p of each FILE_ID.DIZ:")
+            print(f"    unzip -p '*.ZIP' FILE_ID.DIZ:             {statistics.median(peer):7.3f} s"
+                  f"   ours / unzip: {statistics.median(made) / statistics.median(peer):5.2f}")
+            theirs = read_calls(unzip, zips)
+            ours_run = pty_session_reads(menu, env, work, zips)
+            print(f"    read calls per ZIP, ours / unzip:         {(ours_run - ours) / 1999:7.2f}"
+                  f" / {theirs / 2000:.2f}")
+
+        big = os.path.join(work, "big")
+        os.makedirs(os.path.join(big, "disks"))
+        os.makedirs(os.path.join(big, "programs"))
+        many_member_zip(os.path.join(big, "DISK.ZIP"), 60000, True)
+        many_member_zip(os.path.join(big, "PROG.ZIP"), 60000, False)
+        for i in range(1, 251):
+            os.link(os.path.join(big, "DISK.ZIP"), os.path.join(big, "disks", f"DISK{i:03d}.ZIP"))
+            os.link(os.path.join(big, "PROG.ZIP"), os.path.join(big, "programs", f"PROG{i:03d}.ZIP"))
+        size = os.path.getsize(os.path.join(big, "DISK.ZIP")) / 1e6
+        times = [run_until(menu, env, work, [os.path.join(big, "disks")],
+                           lambda s: "A zipped disk of many members" in s.text(1))[0]
+                 for _ in range(args.runs)]
+        print(f"  250 ZIPs of 60,000 members ({size:.1f} MB each):")
+        print(f"    chooser's first screen:                    {statistics.median(times):7.3f} s"
+              " (budget 0.25)")
+        times = [run_until(menu, env, work, [os.path.join(big, "programs")],
+                           lambda s: "A program of many members" in s.text(2))[0]
+                 for _ in range(args.runs)]
+        print(f"    made catalogue's first screen:             {statistics.median(times):7.3f} s"
+              " (budget 0.25)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -231,7 +231,8 @@ int Extraction::Finish() {
   if (failed_ > 0) summary += ", " + std::to_string(failed_) + " failed";
   Line(summary + ".");
   FlushOutput();
-  return (failed_ > 0 || fatal_) ? 1 : 0;
+  // A run stopped at a question (Esc) fails none, but leaves members out.
+  return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
 }
 
 }  // namespace cmd

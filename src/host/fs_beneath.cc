@@ -245,6 +245,40 @@ base::Status ListDirectory(const std::string& root, std::string_view relative,
   return base::Status();
 }
 
+base::Status ListDirectoryStrictly(const std::string& root, std::string_view relative,
+                                   std::vector<DirEntry>& entries) {
+  entries.clear();
+  const base::Status missing = base::Status::Error(base::kPathNotFound);
+  Root r;
+  r.fd.reset(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (r.fd.get() < 0) return missing;
+  base::Result<int> opened =
+      OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), O_RDONLY | O_DIRECTORY);
+  if (!opened.ok()) return missing;
+  DIR* dir = fdopendir(*opened);
+  if (dir == nullptr) {
+    base::Status failure = HostError(errno);
+    close(*opened);
+    return failure;
+  }
+  base::Status status;
+  while (dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      status = base::Status::Error(base::kAccessDenied);
+      entries.clear();
+      break;
+    }
+    const EntryKind kind = d->d_type == DT_REG   ? EntryKind::kFile
+                           : d->d_type == DT_DIR ? EntryKind::kDirectory
+                                                 : EntryKind::kOther;
+    entries.push_back(DirEntry{name, kind, name[0] == '.'});
+  }
+  closedir(dir);
+  return status;
+}
+
 base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative) {
   Root r;
   if (base::Status s = OpenRoot(root, r); !s.ok()) return s;
@@ -261,6 +295,23 @@ base::Result<int> OpenReadOnly(const std::string& root, std::string_view relativ
   if (!S_ISREG(st.st_mode)) return base::Status::Error(base::kFileNotFound);
   int fl = fcntl(fd.get(), F_GETFL);
   if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return HostError(errno);
+  return fd.release();
+}
+
+base::Result<int> OpenFileStrictly(const std::string& root, std::string_view relative) {
+  Root r;
+  r.fd.reset(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (r.fd.get() < 0) return base::Status::Error(base::kPathNotFound);
+  // O_NONBLOCK keeps a FIFO from blocking the open; only a regular file is
+  // kept, and reads of one ignore the flag.
+  base::Result<int> opened =
+      OpenStrict(r, base::SplitPath(relative, base::kHostSeparators), O_RDONLY | O_NONBLOCK);
+  if (!opened.ok()) return opened.status();  // a link on the way: 3, as a missing path
+  UniqueFd fd(*opened);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return HostError(errno);
+  if (S_ISDIR(st.st_mode)) return base::Status::Error(base::kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return base::Status::Error(base::kFileNotFound);
   return fd.release();
 }
 

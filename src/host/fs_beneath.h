@@ -43,6 +43,15 @@ struct DirEntry {
 base::Status ListDirectory(const std::string& root, std::string_view relative,
                            std::vector<DirEntry>& entries);
 
+// The same for a directory whose path came from a listing, in a handful of
+// system calls: opened along `relative` as it stands, refusing every link
+// on the way (OpenStrictlyBeneath). Fails with 3 when it is absent or a link
+// lies on the way, and with 5 (nothing listed) when an entry is a link or
+// of a kind the directory does not tell: ListDirectory then gives what
+// those lead to.
+base::Status ListDirectoryStrictly(const std::string& root, std::string_view relative,
+                                   std::vector<DirEntry>& entries);
+
 // What lies at the path; fails with 2 when it is absent.
 base::Result<EntryKind> StatBeneath(const std::string& root, std::string_view relative);
 
@@ -55,6 +64,15 @@ base::Result<std::int64_t> ModificationTimeBeneath(const std::string& root,
 // caller closes. Fails with 2 when absent or not a regular file, 5 for a
 // directory.
 base::Result<int> OpenReadOnly(const std::string& root, std::string_view relative);
+
+// Opens a regular file read-only along `relative` as it stands, refusing
+// every link on the way (OpenStrictlyBeneath), with no walk that reads and
+// checks links first: a handful of system calls where OpenReadOnly makes
+// one per component, for reading many small files whose paths came from a
+// listing (a chooser's catalogues). A descriptor (close-on-exec) that the
+// caller closes; fails with 2 when absent or not a regular file, 3 for a
+// link anywhere on the way, 5 for a directory.
+base::Result<int> OpenFileStrictly(const std::string& root, std::string_view relative);
 
 // Opens a directory below root for working in it by descriptor (writing
 // into it, or a child's working folder): links that stay inside the root

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_code.h"
 #include "gtest/gtest.h"
 #include "test_support/scoped_temp_dir.h"
 
@@ -269,6 +270,95 @@ TEST_F(FsBeneathTest, TheStrictOpenNeverFollowsALinkNorClimbsOut) {
       EXPECT_EQ(ReadAll(*fd), c.contents);
     }
   }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// The direct open of a file by a path from a listing: the file itself, and
+// nothing through a link (inside the root or not), a folder or a FIFO.
+TEST_F(FsBeneathTest, TheDirectFileOpenTakesOnlyAFileItself) {
+  struct Case {
+    const char* path;
+    const char* contents;  // nullptr: fails with `error` (0: any)
+    int error;
+  };
+  const Case cases[] = {
+      {"GAMES/readme.txt", "readme", 0},
+      {"top.txt", "top", 0},
+      {"in_rel", nullptr, base::kPathNotFound},
+      {"in_dir/readme.txt", nullptr, base::kPathNotFound},
+      {"out_rel", nullptr, base::kPathNotFound},
+      {"GAMES/back/secret.txt", nullptr, base::kPathNotFound},
+      {"../outside/secret.txt", nullptr, 0},
+      {"GAMES", nullptr, base::kAccessDenied},
+      {"fifo", nullptr, base::kFileNotFound},
+      {"absent.txt", nullptr, base::kFileNotFound},
+  };
+  for (bool walk : {false, true}) {
+    ForceOpenatWalk(walk);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (walk ? " (openat walk)" : " (openat2)"));
+      base::Result<int> fd = OpenFileStrictly(root_, c.path);
+      if (c.contents == nullptr) {
+        EXPECT_FALSE(fd.ok());
+        if (c.error != 0) {
+          EXPECT_EQ(fd.error(), c.error);
+        }
+        if (fd.ok()) close(*fd);
+        continue;
+      }
+      ASSERT_TRUE(fd.ok()) << fd.error();
+      EXPECT_EQ(ReadAll(*fd), c.contents);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// The quick listing takes a folder without links as it stands, and leaves
+// any link (on the way or among the entries) to the full listing.
+TEST_F(FsBeneathTest, TheQuickListingLeavesLinksToTheFullOne) {
+  fs::create_directories(root_ + "/PLAIN/DIR");
+  Write(root_ + "/PLAIN/FILE.TXT", "f");
+  Write(root_ + "/PLAIN/.dot", "d");
+  ASSERT_EQ(mkfifo((root_ + "/PLAIN/fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* path;
+    int error;
+  };
+  const Case cases[] = {
+      {"PLAIN", 0},
+      {"GAMES", base::kAccessDenied},      // GAMES/back is a link
+      {"in_dir", base::kPathNotFound},     // a link on the way
+      {"absent", base::kPathNotFound},
+      {"top.txt", base::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(ListDirectoryStrictly(root_, c.path, entries).error(), c.error) << c.path;
+    if (c.error != 0) EXPECT_TRUE(entries.empty()) << c.path;
+  }
+  std::vector<DirEntry> quick, full;
+  ASSERT_TRUE(ListDirectoryStrictly(root_, "PLAIN", quick).ok());
+  ASSERT_TRUE(ListDirectory(root_, "PLAIN", full).ok());
+  auto key = [](const std::vector<DirEntry>& list) {
+    std::vector<std::string> out;
+    for (const DirEntry& e : list) {
+      out.push_back(e.name + ":" + std::to_string(static_cast<int>(e.kind)) + (e.hidden ? "h" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(key(quick), key(full));
+  EXPECT_EQ(key(quick), (std::vector<std::string>{".dot:0h", "DIR:1", "FILE.TXT:0", "fifo:2"}));
 }
 
 }  // namespace

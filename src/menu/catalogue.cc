@@ -50,7 +50,7 @@ std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::s
     const std::string root = drives.Root(place.drive);
     name = root.substr(root.rfind('/') + 1);
   }
-  return MakeCatalogue(*volume, place.relative, name);
+  return MakeCatalogue(*volume, place.relative, name, kTableSize);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "menu/collection.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "menu/browser.h"
 #include "menu/catalogue.h"
 #include "menu/made_catalogue.h"
+#include "menu/zip_peek.h"
 #include "volume/hard_disk.h"
 
 namespace menu {
@@ -36,7 +38,7 @@ struct Listing {
 // The sub-folders, files and catalogue of a folder of a volume.
 bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
   std::vector<host::DirEntry> entries;
-  if (!v.List(relative, entries).ok()) return false;
+  if (!v.ListListed(relative, entries).ok()) return false;
   int best = 0;
   for (const dos::DosEntry& entry : dos::DosView(entries)) {
     if (entry.hidden) continue;
@@ -54,30 +56,32 @@ bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
   return true;
 }
 
-std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
-  base::Result<std::unique_ptr<volume::File>> opened = v.Open(catalogue);
-  if (!opened.ok()) return "";
-  std::unique_ptr<volume::File> file = std::move(*opened);
-  std::string bytes(kCatalogueLook, '\0');
-  base::Result<std::size_t> got = file->ReadAt(0, bytes.data(), bytes.size());
-  bytes.resize(got.ok() ? *got : 0);
+// The first non-blank line of catalogue bytes.
+std::string FirstLineOf(std::string_view bytes) {
   for (const std::string& line : TextLines(bytes)) {
     if (line.find_first_not_of(" \t") != std::string::npos) return line;
   }
   return "";
 }
 
-
-// What the chooser shows for a disk folder: its catalogue's first line, or
-// the title of the one made for it.
-std::string FirstLineOf(const volume::Volume& v, const Listing& folder, const std::string& name) {
-  if (!folder.catalogue.empty()) return FirstLine(v, folder.catalogue);
-  return " Files on " + name + " (no -DIRLIST)";
+std::string FirstLine(const volume::Volume& v, const std::string& catalogue) {
+  base::Result<std::unique_ptr<volume::File>> opened = v.OpenListed(catalogue);
+  if (!opened.ok()) return "";
+  std::unique_ptr<volume::File> file = std::move(*opened);
+  std::string bytes(kCatalogueLook, '\0');
+  base::Result<std::size_t> got = file->ReadAt(0, bytes.data(), bytes.size());
+  bytes.resize(got.ok() ? *got : 0);
+  return FirstLineOf(bytes);
 }
 
+// What the chooser shows for a disk folder without a catalogue: the title
+// of the one made for it.
+std::string MadeTitle(const std::string& name) { return " Files on " + name + " (no -DIRLIST)"; }
+
+bool IsZipName(std::string_view name) { return base::AsciiUpper(name).ends_with(".ZIP"); }
+
 bool MayBeVolumeFile(std::string_view name) {
-  return volume::IsDiskImageName(name) || volume::IsCdImageName(name) ||
-         base::AsciiUpper(name).ends_with(".ZIP");
+  return volume::IsDiskImageName(name) || volume::IsCdImageName(name) || IsZipName(name);
 }
 
 // The files of a folder that may be disks: those a CD image's sheet beside
@@ -103,20 +107,116 @@ std::vector<Entry> DiskFiles(const volume::Volume& v, const Listing& folder) {
   return files;
 }
 
+bool EndsWithAny(std::string_view name, std::initializer_list<std::string_view> endings) {
+  const std::string upper = base::AsciiUpper(name);
+  return std::any_of(endings.begin(), endings.end(), [&](std::string_view e) {
+    return upper.size() > e.size() && upper.ends_with(e);
+  });
+}
+
+// What a peek at a ZIP's first members tells of it as a disk.
+enum class ZipVerdict {
+  kNoDisk,       // no catalogue at its top among the members seen
+  kZippedDisk,   // a catalogue at its top
+  kMaybeImage,   // all its members seen: one disk image and text beside it
+  kUnknown,      // no peek: open it the full way
+};
+
+// The catalogue member of a zipped disk, as its volume's root is found: the
+// archive's top level, or its single top folder.
+const zip::ZipMember* ZipCatalogue(const ZipPeek& peek) {
+  std::string top;  // the single top folder of the members seen, or ""
+  bool one_top = true;
+  for (const zip::ZipMember& m : peek.members) {
+    const std::string name = m.cp437_name();
+    const std::size_t slash = name.find_first_of("/\\");
+    if (slash == std::string::npos || slash == 0) {
+      one_top = false;
+      break;
+    }
+    if (top.empty()) top = name.substr(0, slash);
+    if (!base::EqualsIgnoringAsciiCase(top, name.substr(0, slash))) one_top = false;
+  }
+  for (const zip::ZipMember& m : peek.members) {
+    std::string name = m.cp437_name();
+    if (one_top && !top.empty()) name = name.substr(top.size() + 1);
+    if (!m.is_folder() && base::EqualsIgnoringAsciiCase(name, kCatalogueName)) return &m;
+  }
+  return nullptr;
+}
+
+ZipVerdict JudgeZip(const std::optional<ZipPeek>& peek) {
+  if (!peek) return ZipVerdict::kUnknown;
+  if (ZipCatalogue(*peek) != nullptr) return ZipVerdict::kZippedDisk;
+  if (!peek->complete()) return ZipVerdict::kNoDisk;
+  int images = 0;
+  for (const zip::ZipMember& m : peek->members) {
+    const std::string name = m.cp437_name();
+    if (m.is_folder() || name.find_first_of("/\\") != std::string::npos) return ZipVerdict::kNoDisk;
+    if (volume::IsDiskImageName(name)) {
+      ++images;
+    } else if (!EndsWithAny(name, {".TXT", ".NFO", ".DIZ", ".SFV"})) {
+      return ZipVerdict::kNoDisk;
+    }
+  }
+  return images == 1 ? ZipVerdict::kMaybeImage : ZipVerdict::kNoDisk;
+}
+
+std::optional<ZipPeek> Peek(const volume::Volume& v, const std::string& host) {
+  base::Result<std::unique_ptr<volume::File>> bytes = v.OpenListed(host);
+  if (!bytes.ok()) return std::nullopt;
+  return PeekZip(std::shared_ptr<volume::File>(std::move(*bytes)));
+}
+
+// A volume file of a volume, opened the full way.
+base::Result<std::unique_ptr<volume::Volume>> OpenVolumeFile(const volume::Volume& v,
+                                                             const std::string& host) {
+  base::Result<std::unique_ptr<volume::File>> bytes = v.OpenListed(host);
+  if (!bytes.ok()) return bytes.status();
+  return volume::OpenVolumeImage(std::shared_ptr<volume::File>(std::move(*bytes)),
+                                 volume::VolumeFilePlaceIn(v, host));
+}
+
+// The first line of a volume file's catalogue: for a zipped disk read from
+// the member itself, else from the volume opened.
+std::string VolumeFileFirstLine(const volume::Volume& v, const std::string& host) {
+  if (IsZipName(host)) {
+    const std::optional<ZipPeek> peek = Peek(v, host);
+    if (JudgeZip(peek) == ZipVerdict::kZippedDisk) {
+      const std::optional<std::string> bytes =
+          ReadPeekedMember(*peek, *ZipCatalogue(*peek), kCatalogueLook);
+      return bytes ? FirstLineOf(*bytes) : "";
+    }
+  }
+  base::Result<std::unique_ptr<volume::Volume>> disk = OpenVolumeFile(v, host);
+  if (!disk.ok()) return "";
+  Listing top;
+  Look(**disk, "", top);
+  return top.catalogue.empty() ? "" : FirstLine(**disk, top.catalogue);
+}
+
 // A file of the folder that is a disk: an image, or a ZIP that holds a
 // disk with its catalogue or a single image (a ZIP of programs is no disk).
+// A ZIP is judged by a peek at its first members; only one that may hold a
+// single image, or that a peek cannot read, is opened the full way.
 std::optional<DiskFolder> VolumeFileDisk(const volume::Volume& v, const Entry& file) {
   if (!MayBeVolumeFile(file.shown)) return std::nullopt;
-  base::Result<std::unique_ptr<volume::File>> bytes = v.Open(file.host);
-  if (!bytes.ok()) return std::nullopt;
-  base::Result<std::unique_ptr<volume::Volume>> disk = volume::OpenVolumeImage(
-      std::shared_ptr<volume::File>(std::move(*bytes)), volume::VolumeFilePlaceIn(v, file.host));
+  DiskFolder found{file.name, file.name, std::nullopt, DiskFolder::Kind::kVolumeFile, file.shown,
+                   file.host};
+  if (IsZipName(file.shown)) {
+    switch (JudgeZip(Peek(v, file.host))) {
+      case ZipVerdict::kNoDisk: return std::nullopt;
+      case ZipVerdict::kZippedDisk: return found;
+      case ZipVerdict::kMaybeImage:
+      case ZipVerdict::kUnknown: break;
+    }
+  }
+  base::Result<std::unique_ptr<volume::Volume>> disk = OpenVolumeFile(v, file.host);
   if (!disk.ok()) return std::nullopt;
   Listing top;
   Look(**disk, "", top);
   if ((*disk)->kind() == volume::VolumeKind::kZippedDisk && top.catalogue.empty()) return std::nullopt;
-  DiskFolder found{file.name, file.name, top.catalogue.empty() ? "" : FirstLine(**disk, top.catalogue),
-                   DiskFolder::Kind::kVolumeFile, file.shown};
+  if (top.catalogue.empty()) found.first_line = "";
   return found;
 }
 
@@ -142,6 +242,15 @@ bool HoldsDisks(const volume::Volume& v, const Listing& folder, int depth, int& 
     if (IsDisk(v, inner) || HoldsDisks(v, inner, depth + 1, budget)) return true;
   }
   return false;
+}
+
+// A disk folder's chooser entry: its first line read later from its
+// catalogue, or the title of the one made for it.
+DiskFolder FolderDisk(const std::string& name, const std::string& path, const std::string& shown,
+                      const Listing& listing) {
+  DiskFolder disk{name, path, std::nullopt, DiskFolder::Kind::kFolder, shown, listing.catalogue};
+  if (listing.catalogue.empty()) disk.first_line = MadeTitle(name);
+  return disk;
 }
 
 }  // namespace
@@ -198,8 +307,7 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
     Listing level2;
     Look(*v, one.host, level2);
     if (IsDisk(*v, level2)) {
-      disks.push_back({one.name, one.name, FirstLineOf(*v, level2, one.name),
-                       DiskFolder::Kind::kFolder, one.shown});
+      disks.push_back(FolderDisk(one.name, one.name, one.shown, level2));
       continue;
     }
     // Disk folders two levels down are listed here, as \DISKS\DISK001.
@@ -208,13 +316,15 @@ std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::st
       Listing inner;
       Look(*v, two.host, inner);
       if (!IsDisk(*v, inner)) continue;
-      disks.push_back({two.name, one.name + "\\" + two.name, FirstLineOf(*v, inner, two.name),
-                       DiskFolder::Kind::kFolder, two.shown});
+      // Named by its path below the collection: Arcade\Disk 1 and
+      // Puzzle\Disk 1 are two disks.
+      disks.push_back(FolderDisk(two.name, one.name + "\\" + two.name,
+                                 one.shown + "\\" + two.shown, inner));
       flattened = true;
     }
     int budget = kMaxFoldersSearched;
     if (!flattened && HoldsDisks(*v, level2, 1, budget)) {
-      disks.push_back({one.name, one.name, "", DiskFolder::Kind::kCollection, one.shown});
+      disks.push_back({one.name, one.name, "", DiskFolder::Kind::kCollection, one.shown, ""});
     }
   }
   std::stable_sort(disks.begin(), disks.end(), [](const DiskFolder& a, const DiskFolder& b) {
@@ -256,28 +366,67 @@ std::string_view Description(std::string_view line) {
 
 }  // namespace
 
-int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks) {
+namespace {
+
+// The chooser's lines, each made when it is first asked for: the disks'
+// first lines are read a page at a time, from the one asked for on.
+class ChooserLines final : public LineSource {
+ public:
+  ChooserLines(std::vector<DiskFolder> disks, std::size_t column, const dos::Drives* drives,
+               std::string collection)
+      : disks_(std::move(disks)), lines_(disks_.size()), column_(column), drives_(drives),
+        collection_(std::move(collection)) {}
+
+  std::string_view Line(int index) const override {
+    const std::size_t i = static_cast<std::size_t>(index - 1);
+    if (!lines_[i]) ReadAhead(i);
+    return *lines_[i];
+  }
+
+ private:
+  // Makes the lines from i on, a page ahead; the volume is looked up once.
+  void ReadAhead(std::size_t i) const {
+    const volume::Volume* v = nullptr;
+    if (drives_ != nullptr) {
+      dos::Resolved place = drives_->Resolve(collection_);
+      if (place.error == 0) v = drives_->Volume(place.drive);
+    }
+    const std::size_t end = std::min(disks_.size(), i + 2 * kPageLines);
+    for (std::size_t k = i; k < end; ++k) {
+      if (lines_[k]) continue;
+      DiskFolder& disk = disks_[k];
+      if (!disk.first_line) {
+        disk.first_line = v == nullptr || disk.source.empty() ? ""
+                          : disk.kind == DiskFolder::Kind::kVolumeFile
+                              ? VolumeFileFirstLine(*v, disk.source)
+                              : FirstLine(*v, disk.source);
+      }
+      std::string name = ShownName(disk);
+      name.resize(std::max(column_, name.size() + 1), ' ');
+      // Cut at the screen's width: the rest would run on into the next row.
+      lines_[k] = base::Left(name + std::string(Description(*disk.first_line)), console::kColumns);
+    }
+  }
+
+  mutable std::vector<DiskFolder> disks_;
+  mutable std::vector<std::optional<std::string>> lines_;
+  std::size_t column_;
+  const dos::Drives* drives_;
+  std::string collection_;
+};
+
+}  // namespace
+
+int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks, const dos::Drives* drives,
+                const std::string& collection) {
   // One column for the descriptions, after the longest name that fits.
   std::size_t column = kNameField;
   for (const DiskFolder& disk : disks) {
     column = std::max(column, std::min(ShownName(disk).size() + 2, kMaxNameColumn));
   }
-  int first = 0;
-  int line = 1;
-  if (disks.size() > static_cast<std::size_t>(kTableSize)) {
-    std::size_t hidden = disks.size() - (kTableSize - 1);
-    state.catalogueTable[1] = " " + std::to_string(hidden) + " more disks are not shown";
-    line = 2;
-    first = -1;
-  }
-  for (std::size_t i = 0; i < disks.size() && line <= kTableSize; ++i, ++line) {
-    std::string name = ShownName(disks[i]);
-    name.resize(std::max(column, name.size() + 1), ' ');
-    state.catalogueTable[static_cast<std::size_t>(line)] =
-        base::Left(name + std::string(Description(disks[i].first_line)), base::kMaxTextLength);
-  }
-  state.lineCount = line - 1;
-  return first;
+  state.lines = std::make_shared<ChooserLines>(disks, column, drives, collection);
+  state.lineCount = static_cast<int>(disks.size());
+  return 0;
 }
 
 namespace {
@@ -368,7 +517,7 @@ Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
   chooser.commandTail = state.commandTail;
   chooser.chooser = true;
   chooser.fromChooser = state.fromChooser;
-  const int first = FillChooser(chooser, disks);
+  const int first = FillChooser(chooser, disks, &services.dos.drives(), collection);
   chooser.topLine = 1;
   chooser.cursorRow = 1;
   DrawPage(chooser, services.console);

@@ -6,7 +6,11 @@
 // deeper (\GAMES\ARCADE, a game's folder of images) is a collection of its
 // own, listed as "NAME\". The chooser is a catalogue made on the fly, one
 // line per disk, "DISK01    <the first non-blank line of its catalogue>",
-// in natural order of the host names (Disk 2 before Disk 10), shown by the
+// in natural order of the host names (Disk 2 before Disk 10), a disk two
+// folders down named by its path below the collection ("Arcade\Disk 1").
+// Every disk has its line, however many; a line's description is read
+// when the line is first drawn (and a page ahead), so a chooser of 16,000
+// disks shows its first page after reading 46 catalogues. Shown by the
 // same browser with the same keys: Enter opens the disk of the line by its
 // place in the list (the disk on the drive the collection was on, a nested
 // collection in a chooser of its own), Esc in that disk or chooser comes
@@ -14,6 +18,7 @@
 #ifndef DISKMENU_MENU_COLLECTION_H_
 #define DISKMENU_MENU_COLLECTION_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +29,16 @@ namespace menu {
 struct DiskFolder {
   std::string name;      // the disk's DOS name: "DISK01", "GAME~1.ZIP"
   std::string path;      // DOS path below the collection: "DISKS\DISK01"
-  std::string first_line;  // the first non-blank line of its catalogue
+  // The first non-blank line of its catalogue; unset until its line is
+  // drawn, then read from `source`.
+  std::optional<std::string> first_line;
   enum class Kind { kFolder, kVolumeFile, kCollection };
   Kind kind = Kind::kFolder;
-  std::string shown = {};  // its name on the host: "Game (Disk 1 of 2).zip"
+  // Its name on the host: "Game (Disk 1 of 2).zip", "Arcade\Disk 1".
+  std::string shown = {};
+  // Where the first line is read from, below the volume's root: a disk
+  // folder's catalogue, or the volume file.
+  std::string source = {};
 };
 
 // Whether a sorts before b in natural order: runs of digits compared as
@@ -39,10 +50,13 @@ bool NaturalLess(std::string_view a, std::string_view b);
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
                                         const std::string& directory);
 
-// Fills the state's table with the chooser's lines: at most 500; beyond
-// that the first line, beginning with a blank, says how many disks are
-// not shown. Returns the place in `disks` of table line 1.
-int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks);
+// Gives the state the chooser's lines, one per disk. A disk whose first
+// line is unset has it read, when its line is first asked for, through the
+// volume of the DOS directory `collection` on `drives` (both must outlive
+// the state's lines; without drives such a line has no description).
+// Returns the place in `disks` of table line 1 (0).
+int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks,
+                const dos::Drives* drives = nullptr, const std::string& collection = "");
 
 // Runs the browser over a disk's loaded catalogue (drawn from its first
 // page) until the user leaves it: Enter on a "NAME\\" line of a catalogue

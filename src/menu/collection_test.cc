@@ -33,11 +33,13 @@ TEST(CollectionTest, DiskFoldersOneAndTwoLevelsDown) {
   ASSERT_EQ(disks.size(), 4u);
   EXPECT_EQ(disks[3].path, "DISKS\\DISK003");
   MenuState state;
-  EXPECT_EQ(FillChooser(state, disks), 0);
+  EXPECT_EQ(FillChooser(state, disks, &drives, "A:\\"), 0);
   // Natural order: 1, 2, 3 whatever the zeros; the names as the host has
-  // them, the descriptions without the blanks before them.
-  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DEEP\\     ", "DISK01    First disk",
-                                                    "disk02    Second disk", "DISK003   "}));
+  // them (a disk two down by its path), the descriptions without the
+  // blanks before them.
+  EXPECT_EQ(Lines(state), (std::vector<std::string>{"DEEP\\          ", "DISK01         First disk",
+                                                    "disk02         Second disk",
+                                                    "DISKS\\DISK003  "}));
   std::vector<DiskFolder> deep = FindDiskFolders(drives, "A:\\DEEP");
   ASSERT_EQ(deep.size(), 1u);
   EXPECT_EQ(deep[0].path, "A\\B");
@@ -80,7 +82,7 @@ TEST(CollectionTest, ImagesAndZippedImagesAreDisks) {
   dos::Drives drives = dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + cd}, tree.path());
   std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
   MenuState state;
-  FillChooser(state, disks);
+  FillChooser(state, disks, &drives, "A:\\");
   // Host names, not short ones, and one column for the descriptions.
   EXPECT_EQ(Lines(state), (std::vector<std::string>{
                               "disk1.ima                            First disk",
@@ -132,7 +134,8 @@ TEST(CollectionTest, ALongNameIsCutInItsMiddleToKeepTheColumn) {
                               "DISK3~1" + std::string(33, ' ') + "Three"}));
 }
 
-TEST(CollectionTest, OverFiveHundredDisksTheFirstLineCountsTheRest) {
+// Every disk has its line, however many.
+TEST(CollectionTest, OverFiveHundredDisksEveryOneHasItsLine) {
   std::vector<DiskFolder> disks;
   for (int i = 1; i <= 503; ++i) {
     char name[16];
@@ -140,11 +143,52 @@ TEST(CollectionTest, OverFiveHundredDisksTheFirstLineCountsTheRest) {
     disks.push_back({name, name, "Disk " + std::to_string(i)});
   }
   MenuState state;
-  EXPECT_EQ(FillChooser(state, disks), -1);
-  EXPECT_EQ(state.lineCount, kTableSize);
-  EXPECT_EQ(CatalogueLine(state, 1), " 4 more disks are not shown");
-  EXPECT_EQ(CatalogueLine(state, 2), "DISK0001  Disk 1");
-  EXPECT_EQ(CatalogueLine(state, 500), "DISK0499  Disk 499");
+  EXPECT_EQ(FillChooser(state, disks), 0);
+  EXPECT_EQ(state.lineCount, 503);
+  EXPECT_EQ(CatalogueLine(state, 1), "DISK0001  Disk 1");
+  EXPECT_EQ(CatalogueLine(state, 503), "DISK0503  Disk 503");
+  EXPECT_EQ(CatalogueLine(state, 504), "");
+}
+
+// A disk's first line is read when its line is first asked for (and a
+// page ahead), not before: a catalogue changed after the chooser was made
+// shows as it is then, until its line has been made.
+TEST(CollectionTest, FirstLinesAreReadWhenTheirLinesAreAskedFor) {
+  dos::TempTree tree;
+  for (int i = 1; i <= 100; ++i) {
+    tree.File("cd/DISK" + std::to_string(i) + "/-dirlist", "Disk " + std::to_string(i) + "\r\n");
+  }
+  dos::Drives drives =
+      dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + (tree / "cd")}, tree.path());
+  std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
+  ASSERT_EQ(disks.size(), 100u);
+  MenuState state;
+  FillChooser(state, disks, &drives, "A:\\");
+  tree.File("cd/DISK2/-dirlist", "Second, read ahead with the first page\r\n");
+  EXPECT_EQ(CatalogueLine(state, 1), "DISK1     Disk 1");
+  tree.File("cd/DISK2/-dirlist", "changed once read: not shown\r\n");
+  tree.File("cd/DISK90/-dirlist", "Ninetieth, read when asked for\r\n");
+  EXPECT_EQ(CatalogueLine(state, 2), "DISK2     Second, read ahead with the first page");
+  EXPECT_EQ(CatalogueLine(state, 90), "DISK90    Ninetieth, read when asked for");
+}
+
+// Disks of the same name in two folders keep their folders' names; a
+// description is cut at the screen's width instead of running on into the
+// next row.
+TEST(CollectionTest, NestedDisksByTheirPathsAndRowsCutAtTheWidth) {
+  dos::TempTree tree;
+  const std::string longer(100, 'x');
+  tree.File("cd/Arcade/Disk 1/-dirlist", "Arcade games " + longer + "\r\n");
+  tree.File("cd/Puzzle/Disk 1/-dirlist", "Puzzles\r\n");
+  dos::Drives drives =
+      dos::Drives::FromEnvironment({"DISKMENU_DRIVE_A=" + (tree / "cd")}, tree.path());
+  std::vector<DiskFolder> disks = FindDiskFolders(drives, "A:\\");
+  MenuState state;
+  FillChooser(state, disks, &drives, "A:\\");
+  EXPECT_EQ(Lines(state),
+            (std::vector<std::string>{
+                ("Arcade\\Disk 1  Arcade games " + longer).substr(0, console::kColumns),
+                "Puzzle\\Disk 1  Puzzles"}));
 }
 
 // A disk opened from the chooser is the collection's drive A: itself: the

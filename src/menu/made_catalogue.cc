@@ -12,6 +12,7 @@
 #include "archive/archive_formats.h"
 #include "archive/archive_listing.h"
 #include "dos/dos_name.h"
+#include "menu/zip_peek.h"
 
 namespace menu {
 namespace {
@@ -80,20 +81,74 @@ std::string FileDate(const volume::Volume& v, const std::string& path) {
   return mtime.ok() ? base::LocalDateTimeText(*mtime).substr(0, 10) : std::string();
 }
 
+// The first non-blank line of a DIZ's text and the ones below it (ten at
+// most); none when it holds only blanks.
+std::vector<std::string> DizLines(std::string_view text) {
+  std::vector<std::string> lines = TextLines(text);
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !Blank(l); });
+  if (first == lines.end()) return {};
+  lines.erase(lines.begin(), first);
+  while (!lines.empty() && Blank(lines.back())) lines.pop_back();
+  if (lines.size() > kMaxDizLines) lines.resize(kMaxDizLines);
+  lines[0] = TrimLeft(lines[0]);
+  return lines;
+}
+
+std::string SizeAndDate(const std::string& size, std::uint32_t newest) {
+  return newest != 0 ? size + "  " + DosDateText(static_cast<std::uint16_t>(newest >> 16)) : size;
+}
+
+// A ZIP described from a peek at its directory (zip_peek.h): its DIZ read
+// straight from its member; without them its size and date: its own date
+// on the disk, else the date of the newest of the members seen (a
+// directory of more than some hundreds is read only in part). nullopt when
+// the file is no ZIP that a peek reads: the extractors' listing decides.
+std::optional<Description> DescribeZip(std::shared_ptr<volume::File> file, const std::string& size,
+                                       const std::string& date) {
+  const std::optional<ZipPeek> peek = PeekZip(std::move(file));
+  if (!peek) return std::nullopt;
+  for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
+    for (const zip::ZipMember& m : peek->members) {
+      if (m.is_folder() || base::AsciiUpper(m.cp437_name()) != diz) continue;
+      const std::optional<std::string> text = ReadPeekedMember(*peek, m, kMaxDizBytes);
+      std::vector<std::string> lines = text ? DizLines(*text) : std::vector<std::string>();
+      if (!lines.empty()) return Description{lines, std::string(diz)};
+      break;
+    }
+  }
+  for (const std::string& line : TextLines(peek->comment)) {
+    if (!Blank(line)) return Description{{TrimLeft(line)}, "the ZIP comment"};
+  }
+  if (!date.empty()) return Description{{size + "  " + date}, ""};
+  std::uint32_t newest = 0;
+  for (const zip::ZipMember& m : peek->members) {
+    newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
+  }
+  return Description{{SizeAndDate(size, newest)}, ""};
+}
+
 // The description an archive carries, or the size and date of any file:
 // its own date on the disk, else (for an archive) its newest member's.
 Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry) {
   base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
   if (!opened.ok()) return {{"(cannot be read)"}, ""};
-  volume::File& file = **opened;
   const std::string date = FileDate(v, path);
-  const std::string size = std::to_string(file.size()) + " bytes";
+  const std::string size = std::to_string((*opened)->size()) + " bytes";
   const std::string size_and_date = date.empty() ? size : size + "  " + date;
   const bool archive_name = cmd::FormatOfFileName(entry.name) != nullptr;
   if (!archive_name && !EndsWith(entry.name, ".EXE") && !EndsWith(entry.name, ".COM")) {
     return {{size_and_date}, ""};
   }
-  cmd::ArchiveListing listing = cmd::ListArchive(file);
+  // A ZIP, or a self-extractor that may be one.
+  if (!archive_name || EndsWith(entry.name, ".ZIP")) {
+    if (std::optional<Description> quick = DescribeZip(std::move(*opened), size, date)) {
+      return *quick;
+    }
+    opened = v.Open(path);
+    if (!opened.ok()) return {{"(cannot be read)"}, ""};
+  }
+  cmd::ArchiveListing listing = cmd::ListArchive(**opened);
+  volume::File& file = **opened;
   if (listing.format == nullptr) {
     return {{archive_name ? "(damaged archive)" : size_and_date}, ""};
   }
@@ -101,13 +156,8 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
     std::optional<std::size_t> member = cmd::FindMember(listing, diz);
     if (!member) continue;
     cmd::MemberBytes text = cmd::ReadMember(file, listing, *member, kMaxDizBytes);
-    std::vector<std::string> lines = TextLines(text.bytes);
-    auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !Blank(l); });
-    if (first == lines.end()) continue;
-    lines.erase(lines.begin(), first);
-    while (!lines.empty() && Blank(lines.back())) lines.pop_back();
-    if (lines.size() > kMaxDizLines) lines.resize(kMaxDizLines);
-    lines[0] = TrimLeft(lines[0]);
+    std::vector<std::string> lines = DizLines(text.bytes);
+    if (lines.empty()) continue;
     return {lines, std::string(diz)};
   }
   for (const std::string& line : TextLines(listing.comment)) {
@@ -119,8 +169,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
   for (const cmd::ListedMember& m : listing.members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
   }
-  return {{newest != 0 ? size + "  " + DosDateText(static_cast<std::uint16_t>(newest >> 16)) : size},
-          ""};
+  return {{SizeAndDate(size, newest)}, ""};
 }
 
 std::string Padded(std::string name) {
@@ -170,7 +219,7 @@ bool IsFolderLine(std::string_view line) {
 }
 
 std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::string& relative,
-                                       const std::string& disk_name) {
+                                       const std::string& disk_name, std::size_t max_lines) {
   std::vector<host::DirEntry> entries;
   if (!v.List(relative, entries).ok()) return {};
   std::vector<dos::DosEntry> view = dos::DosView(entries);
@@ -205,6 +254,7 @@ std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::strin
     if (HoldsFiles(v, path_of(*e))) lines.push_back(e->name + "\\");
   }
   for (const dos::DosEntry* e : files) {
+    if (lines.size() >= max_lines) break;  // no line past the table is read
     auto it = listed.find(e->name);
     if (it == listed.end()) it = listed.find(base::AsciiUpper(e->host_name));
     Description d = it != listed.end() ? Description{{it->second}, ""} : Describe(v, path_of(*e), *e);

@@ -18,11 +18,14 @@
 // at most 64 KB of it), else the first line of a ZIP's comment, else its
 // size and date: the date the disk keeps for the file (volume.h), or for an
 // archive on a volume that keeps none the date of its newest member. A
-// damaged archive reads "(damaged archive)".
+// damaged archive reads "(damaged archive)". A ZIP is read as little as
+// possible: its directory's first members and the DIZ member only
+// (menu/zip_peek.h), so one of 60,000 members costs what a small one does.
 #ifndef DISKMENU_MENU_MADE_CATALOGUE_H_
 #define DISKMENU_MENU_MADE_CATALOGUE_H_
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +50,11 @@ std::string DosDateText(std::uint16_t dos_date);
 bool IsFolderLine(std::string_view line);
 
 // The catalogue of the folder `relative` of a volume, named `disk_name` in
-// its title; empty when the folder holds no installable file.
+// its title; empty when the folder holds no installable file. Files past
+// the first `max_lines` lines (the table's size) are not described.
 std::vector<std::string> MakeCatalogue(const volume::Volume& volume, const std::string& relative,
-                                       const std::string& disk_name);
+                                       const std::string& disk_name,
+                                       std::size_t max_lines = SIZE_MAX);
 
 }  // namespace menu
 

@@ -107,9 +107,10 @@ TEST_F(MadeCatalogueTest, LongDescriptionsAndLongNames) {
   tree_.File("disk/spacegame.zip", "listed by its long name");
   tree_.File("disk/FILES.BBS", "SpaceGame.zip  A space game\r\n");
   Make(tree_, "src", "zip -q ../disk/LONG.ZIP FILE_ID.DIZ");
+  Make(tree_, "disk", "touch -d '1994-05-06 07:08' FILES.BBS");
   std::vector<std::string> expected = {
       " Files on DISK07 (no -DIRLIST; descriptions from FILES.BBS, FILE_ID.DIZ)",
-      "FILES.BBS    29 bytes",
+      "FILES.BBS    29 bytes  1994-05-06",
       "LONG.ZIP     line 1",
   };
   for (int i = 2; i <= 10; ++i) expected.push_back("             line " + std::to_string(i));
@@ -128,6 +129,26 @@ TEST_F(MadeCatalogueTest, OnlyADiskWithSomethingToInstall) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][0], ' ');  // Enter on the title finds no file
   }
+}
+
+// A ZIP of many members is described from the first members of its
+// directory: a DIZ among them is found and read, one past them is not
+// looked for (the size and date stand); and a table's worth of lines is
+// the most made, the files after them not read at all.
+TEST_F(MadeCatalogueTest, ALargeZipIsReadOnlyInPartAndTheTableBoundsTheLines) {
+  tree_.File("src/FILE_ID.DIZ", "Early DIZ\r\n");
+  for (int i = 0; i < 1500; ++i) tree_.File("src/many/F" + std::to_string(10000 + i) + ".TXT", "x");
+  for (int i = 0; i < 5; ++i) tree_.File("disk/PROG" + std::to_string(i) + ".EXE", "MZ");
+  Make(tree_, "src", "zip -q -0 -r ../disk/EARLY.ZIP FILE_ID.DIZ many");
+  Make(tree_, "src", "zip -q -0 -r ../disk/LATE.ZIP many FILE_ID.DIZ");
+  std::unique_ptr<volume::Volume> v = volume::OpenHostFolder(tree_ / "disk");
+  std::vector<std::string> lines = MakeCatalogue(*v, "", "DISK07", 4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "EARLY.ZIP    Early DIZ");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(LATE\.ZIP     \d+ bytes  \d{4}-\d\d-\d\d)")))
+      << lines[2];
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(PROG0\.EXE    2 bytes  \d{4}-\d\d-\d\d)")))
+      << lines[3];
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #define DISKMENU_MENU_MENU_STATE_H_
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "base/text.h"
@@ -40,10 +41,22 @@ enum class Ending {
   kNoCatalogue,        // the disk has no catalogue: the menu could not run
 };
 
+// Lines made as they are first asked for, for a table longer than 500
+// lines whose lines cost a read each (the chooser of a large collection):
+// Line(i) for 1 <= i <= lineCount, valid while the source lives.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual std::string_view Line(int index) const = 0;
+};
+
 struct MenuState {
   // Entry i holds catalogue line i without its line end; index 0 unused.
   std::array<base::Text, kTableSize + 1> catalogueTable;
   int lineCount = 0;
+  // When set, the lines come from here instead of catalogueTable, and
+  // lineCount may pass 500.
+  std::shared_ptr<const LineSource> lines;
   Ending ending = Ending::kLeft;
   int topLine = 1;
   int cursorRow = 1;
@@ -82,8 +95,12 @@ struct Services {
   dos::Launcher& launcher;
 };
 
-// Table entry `index`; every index outside 1..500 reads as the empty line.
+// Table entry `index`; every index outside 1..500 (1..lineCount for a
+// line source) reads as the empty line.
 inline std::string_view CatalogueLine(const MenuState& state, int index) {
+  if (state.lines != nullptr) {
+    return index >= 1 && index <= state.lineCount ? state.lines->Line(index) : std::string_view();
+  }
   if (index < 1 || index > kTableSize) return {};
   return state.catalogueTable[static_cast<std::size_t>(index)];
 }

@@ -22,6 +22,13 @@ class HostFolder final : public Volume {
                     std::vector<host::DirEntry>& entries) const override {
     return host::ListDirectory(root_, relative, entries);
   }
+  base::Status ListListed(std::string_view relative,
+                          std::vector<host::DirEntry>& entries) const override {
+    // A link on the way or among the entries: the full walk, which follows
+    // the links that stay inside the root.
+    if (host::ListDirectoryStrictly(root_, relative, entries).ok()) return base::Status();
+    return host::ListDirectory(root_, relative, entries);
+  }
   base::Result<host::EntryKind> Stat(std::string_view relative) const override {
     return host::StatBeneath(root_, relative);
   }
@@ -30,6 +37,11 @@ class HostFolder final : public Volume {
   }
   base::Result<std::unique_ptr<File>> Open(std::string_view relative) const override {
     base::Result<int> fd = host::OpenReadOnly(root_, relative);
+    if (!fd.ok()) return fd.status();
+    return Adopt(*fd);
+  }
+  base::Result<std::unique_ptr<File>> OpenListed(std::string_view relative) const override {
+    base::Result<int> fd = host::OpenFileStrictly(root_, relative);
     if (!fd.ok()) return fd.status();
     return Adopt(*fd);
   }

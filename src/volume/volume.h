@@ -66,6 +66,20 @@ class Volume {
   // Opens a file for reading. Fails with 2 when absent or not a file, 5 for
   // a folder, 30 when damaged.
   virtual base::Result<std::unique_ptr<File>> Open(std::string_view relative) const = 0;
+  // The entries of a folder whose path a listing of this volume just gave,
+  // as List gives them, in fewer system calls on a host folder (a chooser
+  // lists thousands).
+  virtual base::Status ListListed(std::string_view relative,
+                                  std::vector<host::DirEntry>& entries) const {
+    return List(relative, entries);
+  }
+  // Opens a file by a path that a listing of this volume just gave, for
+  // reading many small files quickly (a chooser's catalogues): on a host
+  // folder with no walk that reads links first, a link anywhere on the way
+  // refused (fails with 3); elsewhere the same as Open.
+  virtual base::Result<std::unique_ptr<File>> OpenListed(std::string_view relative) const {
+    return Open(relative);
+  }
   // Makes one folder. Fails with 3 when its parent is missing, 5 when the
   // name is taken, 19 on a read-only volume.
   virtual base::Status MakeDirectory(std::string_view relative) const = 0;

@@ -163,10 +163,10 @@ class VolumeTest(common.E2ETest):
             common.write_catalogue(self.folder("cd", "DISKS", name),
                                    ["", "   ", first, "GAME.ZIP  a game"])
         s = self.start(collection)
-        s.wait_text("DISK01    First disk")
+        s.wait_text("DISKS\\DISK01  First disk")
         screen = s.screen()
-        self.assertRow(screen, 1, "DISK01    First disk")
-        self.assertRow(screen, 2, "DISK02    Second disk")
+        self.assertRow(screen, 1, "DISKS\\DISK01  First disk")
+        self.assertRow(screen, 2, "DISKS\\DISK02  Second disk")
         # The chooser's own hint lines: Enter opens, Esc leaves.
         self.assertRow(screen, 24, " Use the cursor keys to view all of the disks."
                        + " " * 10 + "(the diskmenu program)")
@@ -177,7 +177,7 @@ class VolumeTest(common.E2ETest):
         s.wait_text("Second disk")
         self.assertRow(s.screen(), 3, "Second disk")
         s.send("Escape")
-        s.wait_text("DISK01    First disk")
+        s.wait_text("DISKS\\DISK01  First disk")
         self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
         s.send("Escape")
         self.assertEqual(s.exit_status(), 0)
@@ -188,13 +188,84 @@ class VolumeTest(common.E2ETest):
                 subprocess.run(command + ["-o", iso, collection], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 s = self.start(self.tmp, args=[iso])
-                s.wait_text("DISK02    Second disk")
+                s.wait_text("DISK02  Second disk")
                 s.send("Down", "Enter")
                 s.wait_text("GAME.ZIP  a game")
                 s.send("Escape")
-                s.wait_text("DISK01    First disk")
+                s.wait_text("DISK01  First disk")
                 s.send("Escape")
                 self.assertEqual(s.exit_status(), 0)
+    def test_chooser_rows_read_cleanly_at_80_and_120_columns(self):
+        # Disks of one name in two folders, descriptions longer than a row.
+        collection = self.folder("nested")
+        long_arcade = "Arcade games: " + "a shoot-them-up, " * 8 + "and one more to try"
+        long_puzzle = "Puzzles of every kind, " * 6 + "try"
+        common.write_catalogue(self.folder("nested", "Arcade", "Disk 1"), [long_arcade])
+        common.write_catalogue(self.folder("nested", "Puzzle", "Disk 1"), [long_puzzle])
+        common.write_catalogue(self.folder("nested", "Puzzle", "Disk 2"), ["Short one"])
+        rows = [("Arcade\\Disk 1  " + long_arcade)[:80],
+                ("Puzzle\\Disk 1  " + long_puzzle)[:80],
+                "Puzzle\\Disk 2  Short one"]
+        for width, height in ((80, 25), (120, 40)):
+            with self.subTest(f"{width} x {height}"):
+                s = self.start(collection, width=width, height=height)
+                s.wait_text("Short one")
+                screen = s.screen()
+                for row, text in enumerate(rows, start=1):
+                    self.assertEqual(screen.row(row).rstrip(), text.rstrip(), screen)
+                # Nothing runs on below the last disk, nor right of column 80,
+                # nor below the menu's 25 rows.
+                for row in range(4, 24):
+                    self.assertEqual(screen.row(row).strip(), "", (row, screen))
+                for row in range(1, 26):
+                    self.assertEqual(screen.row(row)[80:].strip(), "", (row, screen))
+                for row in range(26, height + 1):
+                    self.assertEqual(screen.row(row).strip(), "", (row, screen))
+                # Page Down and back draw the same clean page.
+                s.send("PageDown", "PageUp")
+                s.wait_text("Short one")
+                self.assertEqual(s.screen().row(4).strip(), "")
+                s.send("Down", "Enter")
+                s.wait_text("Puzzles of every kind")
+                s.send("Escape")
+                s.wait_text("Short one")
+                self.assertEqual(s.screen().row(2).rstrip(), rows[1].rstrip())
+                s.send("Escape")
+                self.assertEqual(s.exit_status(), 0)
+
+    def test_a_chooser_of_16000_disks_shows_them_all(self):
+        collection = self.folder("sixteen")
+        for i in range(1, 16001):
+            disk = os.path.join(collection, f"DISK{i:05d}")
+            os.mkdir(disk)
+            with open(os.path.join(disk, "-dirlist"), "wb") as f:
+                f.write(f"Disk {i} of the set\r\nGAME.ZIP  a game\r\n".encode())
+        s = self.start(collection)
+        s.wait_text("Disk 1 of the set")
+        screen = s.screen()
+        self.assertRow(screen, 1, "DISK00001  Disk 1 of the set")
+        self.assertRow(screen, 23, "DISK00023  Disk 23 of the set")
+        # Every disk has its line, the last one included; no count line.
+        s.send("End")
+        s.wait_text("Disk 16000 of the set")
+        screen = s.screen()
+        last = [r for r in range(1, 24) if "Disk 16000 of the set" in screen.row(r)][0]
+        self.assertRow(screen, last, "DISK16000  Disk 16000 of the set")
+        self.assertEqual(screen.cursor[0], last)
+        s.send("PageUp")
+        s.wait_text(f"Disk {16000 - last + 1 - 23 + 1} of the set")
+        s.send("Home", "PageDown", "PageDown")
+        s.wait_text("Disk 47 of the set")
+        self.assertRow(s.screen(), 1, "DISK00047  Disk 47 of the set")
+        s.send("Down", "Enter")
+        s.wait_text("GAME.ZIP  a game")
+        self.assertRow(s.screen(), 1, "Disk 48 of the set")
+        s.send("Escape")
+        s.wait_text("DISK00047  Disk 47 of the set")
+        self.assertEqual(s.screen().cursor[0], 2, "back on the second row")
+        s.send("Escape")
+        self.assertEqual(s.exit_status(), 0)
+
     def test_hard_disk_of_two_partitions_and_a_bin_cue_are_a_collection(self):
         for program in ("sfdisk", "mkfs.fat", "xorriso"):
             if shutil.which(program) is None:
