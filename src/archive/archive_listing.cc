@@ -57,8 +57,7 @@ void ReportDamage(const ReadStatus& status, Extraction& run) {
       run.Fatal("The archive is " + status.words() + ".");
       break;
     case ReadStatus::kContinues:
-      run.Fatal(
-          "The archive continues in another volume; multi-volume archives cannot be unpacked.");
+      run.Fatal("The archive is incomplete: " + status.words() + ".");
       break;
     default:  // a member cut short fails on its own
       break;

@@ -170,6 +170,7 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
     entry.packed_size = base::LoadLe32(basic, 12);
     entry.size = base::LoadLe32(basic, 16);
     entry.crc = base::LoadLe32(basic, 20);
+    if (fixed >= 34) entry.ext_position = base::LoadLe32(basic, 30);
     entry.name = std::string(basic.data() + fixed);  // NUL-terminated inside basic
     entry.data_offset = header.next;
     if (input.size() - header.next < entry.packed_size) {

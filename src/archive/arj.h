@@ -48,6 +48,10 @@ struct ArjEntry {
   std::uint32_t packed_size = 0, size = 0, crc = 0;
   std::uint32_t date_time = 0;  // DOS time in the low half, date in the high; or Unix time
   int first_chapter = 0, last_chapter = 0;
+  // Of a part of a file split across volumes (kArjExtFile): where in the
+  // file this part's bytes begin. Each part is packed on its own and its
+  // CRC is of its own bytes.
+  std::uint32_t ext_position = 0;
   std::uint64_t data_offset = 0;  // where the packed data starts in the file
 
   // Made by arj on a Unix host (Unix or NeXT): the name is the host's bytes

@@ -7,6 +7,7 @@
 #include "archive/extraction.h"
 #include "archive/member_filter.h"
 #include "archive/progress_line.h"
+#include "cmd/archive_volumes.h"
 #include "base/cp437.h"
 
 namespace cmd {
@@ -55,17 +56,21 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
     PrintLine(out, failure);
     return 1;
   }
+  // A multi-volume archive is read with the volumes that follow it.
+  std::shared_ptr<base::ArchiveInput> archive_input = FollowVolumes(
+      format, found.typed, std::move(input), PlacesOfFound(drives, found), answers, out);
+  base::ArchiveInput& whole = *archive_input;
   switch (action) {
     case ArchiveAction::kExtract: {
       std::unique_ptr<host::OutputDirectory> dir = destination.empty()
                                                         ? OpenCurrent(drives, out)
                                                         : OpenDestination(drives, destination, out);
       if (!dir) return 1;
-      return ExtractInto(*dir, format, found, *input, out, answers, request);
+      return ExtractInto(*dir, format, found, whole, out, answers, request);
     }
     case ArchiveAction::kList: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
-      ArchiveListing listing = ListArchive(*input, format);
+      ArchiveListing listing = ListArchive(whole, format);
       MemberFilter filter(request.specs);
       if (!filter.all()) {
         std::erase_if(listing.members, [&filter](const ListedMember& member) {
@@ -83,7 +88,7 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
       ProgressLine progress(out, request.progress_columns);
       MemberFilter filter(request.specs);
-      return TestArchive(*input, ListArchive(*input, format), format.keeps_folders,
+      return TestArchive(whole, ListArchive(whole, format), format.keeps_folders,
                          ArchiveName(found), out, &filter, /*quiet=*/false, &progress);
     }
   }

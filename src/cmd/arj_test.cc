@@ -175,14 +175,16 @@ TEST_F(ArjTest, MembersThatCannotBeUnpackedAreRefusedWithAReason) {
   };
   const Case cases[] = {
       {"garbled with a password", "-gsecret", "  Skipped: BIG.BIN (encrypted with a password)"},
-      {"split over volumes", "-v60k",
-       "  Skipped: BIG.BIN (split across the volumes of a multi-volume archive)"},
+      {"split over volumes, the next one nowhere", "-v60k",
+       "  Skipped: BIG.BIN (its continuation is missing: the archive continues in GAME.A01, "
+       "which is not there)"},
   };
   for (const Case& c : cases) {
     Disks disks;
     std::string src = disks.temp / "src";
     WriteFile(src + "/BIG.BIN", Noise(100000));
     MakeArj(src, disks.disk + "/GAME.ARJ", c.options, "BIG.BIN");
+    std::filesystem::remove(disks.disk + "/GAME.A01");
     std::string output;
     EXPECT_EQ(RunLine(disks, "ARJ x A:GAME.ARJ", &output), 1) << c.name << output;
     EXPECT_NE(output.find(c.refusal), std::string::npos) << c.name << output;

@@ -122,7 +122,7 @@ TEST(ExtractMembersTest, EachMemberAndEachWayAReaderEnds) {
        {ReadStatus::kContinues, "the archive continues in another volume"},
        {File("A.TXT")},
        {"  Inflating: A.TXT",
-        "The archive continues in another volume; multi-volume archives cannot be unpacked."},
+        "The archive is incomplete: the archive continues in another volume."},
        {"A.TXT"},
        1},
       {"the last member cut short says so itself",

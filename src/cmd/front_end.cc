@@ -1,4 +1,5 @@
 #include "cmd/front_end.h"
+#include "cmd/archive_volumes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -518,6 +519,12 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     err << "diskmenu-cmd: " << shown << " is not an archive or a disk image diskmenu-cmd reads\n";
     return 1;
+  }
+  // A multi-volume archive is read with the volumes that follow it.
+  if (source.format != nullptr) {
+    *input = FollowVolumes(*source.format, BaseName(options.file), *input,
+                           PlacesOfHostFile(options.file), answers, err);
+    source.input = input->get();
   }
   std::unique_ptr<volume::Volume> zip_around;  // a zipped image's ZIP, for the files beside it
   source.volume = source.format == nullptr;

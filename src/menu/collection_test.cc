@@ -327,6 +327,8 @@ TEST(CollectionTest, AVolumeFileIsJudgedOncePerExtent) {
   EXPECT_EQ(disks[7].name, "D0007.ZIP");
   EXPECT_EQ(disks[7].source, "D0007.ZIP");
   EXPECT_EQ(disks[7].kind, DiskFolder::Kind::kVolumeFile);
+}
+
 TEST(CollectionTest, ADiskFolderOfACdImageIsDriveAToo) {
   if (!test_support::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso is not installed";
   // The collection is a CD image of disk folders, on drive A:.

@@ -68,10 +68,19 @@ bool HoldsDiskImage(const std::string& path) {
   return image.ok() && OpenFatImage(*image).ok();
 }
 
+// The place in a set of a name that ends in an extension.
+std::optional<DiskNumber> NumberOfName(std::string_view name);
+
 }  // namespace
 
 std::optional<DiskNumber> DiskNumberOf(std::string_view name) {
   if (!IsDiskImageName(name) && !IsZipName(name)) return std::nullopt;
+  return NumberOfName(name);
+}
+
+namespace {
+
+std::optional<DiskNumber> NumberOfName(std::string_view name) {
   const std::string upper = base::AsciiUpper(name);
   // "(Disk N of M)" anywhere in the name.
   for (std::size_t at = upper.find("(DISK "); at != std::string::npos;
@@ -94,6 +103,8 @@ std::optional<DiskNumber> DiskNumberOf(std::string_view name) {
                     ShownName(name, start)};
 }
 
+}  // namespace
+
 std::vector<std::string> DiskSetOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {path};
@@ -115,6 +126,39 @@ std::vector<std::string> DiskSetOf(const std::string& path) {
   }
   std::sort(members.begin(), members.end());
   // Two images of one number (a copy, a fixed dump): the first by name.
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                members.end());
+  if (members.size() < 2 || members.size() > kMaxSetSize) return {path};
+  auto mine = std::find_if(members.begin(), members.end(),
+                           [&](const auto& m) { return m.first == own->number; });
+  if (mine == members.end()) return {path};
+  std::vector<std::string> set = {path};
+  for (auto it = std::next(mine); set.size() < members.size(); ++it) {
+    if (it == members.end()) it = members.begin();
+    set.push_back(folder + (folder == "/" ? "" : "/") + it->second);
+  }
+  return set;
+}
+
+std::vector<std::string> FolderDiskSetOf(const std::string& path) {
+  const std::size_t slash = path.find_last_not_of('/') == std::string::npos
+                                ? std::string::npos
+                                : path.rfind('/', path.find_last_not_of('/'));
+  if (slash == std::string::npos) return {path};
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  const std::string own_name = path.substr(slash + 1, path.find_last_not_of('/') - slash);
+  // A folder's name has no extension: its number is the digits at its end.
+  std::optional<DiskNumber> own = NumberOfName(own_name + ".");
+  std::vector<host::DirEntry> entries;
+  if (!own || !host::ListDirectory(folder, "", entries).ok()) return {path};
+  std::vector<std::pair<unsigned, std::string>> members;
+  for (const host::DirEntry& entry : entries) {
+    if (entry.kind != host::EntryKind::kDirectory) continue;
+    std::optional<DiskNumber> number = NumberOfName(entry.name + ".");
+    if (number && number->set == own->set) members.emplace_back(number->number, entry.name);
+  }
+  std::sort(members.begin(), members.end());
   members.erase(std::unique(members.begin(), members.end(),
                             [](const auto& a, const auto& b) { return a.first == b.first; }),
                 members.end());

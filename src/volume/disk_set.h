@@ -36,6 +36,11 @@ std::optional<DiskNumber> DiskNumberOf(std::string_view name);
 // that holds no floppy image is of no set.
 std::vector<std::string> DiskSetOf(const std::string& path);
 
+// The same for a disk kept as a host folder ("DISK1", "Game (Disk 1 of
+// 2)"): the folders beside it that are the other disks of its set, in the
+// same order; just `path` when there are none.
+std::vector<std::string> FolderDiskSetOf(const std::string& path);
+
 }  // namespace volume
 
 #endif  // DISKMENU_VOLUME_DISK_SET_H_

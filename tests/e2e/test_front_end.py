@@ -70,6 +70,28 @@ class FrontEndTerminalTest(common.E2ETest):
         s.wait_text("\nback")
         s.close()
 
+    def test_a_missing_volume_is_asked_for_and_esc_stops(self):
+        if shutil.which("arj") is None:
+            self.skipTest("arj is not installed (scripts/install-deps installs it)")
+        src = self.folder("src")
+        with open(os.path.join(src, "A.TXT"), "wb") as f:
+            f.write(b"first\r\n")
+        with open(os.path.join(src, "R.BIN"), "wb") as f:
+            f.write(os.urandom(80000))  # does not pack: it goes on in GAME.A01
+        made = self.folder("made")
+        subprocess.run(["arj", "a", "-v50K", "-y", os.path.join(made, "GAME.ARJ"), "A.TXT",
+                        "R.BIN"], cwd=src, check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(os.path.join(made, "GAME.ARJ"), self.here)
+        s = self.start(self.here, ["x", "GAME.ARJ", "-d", "outdir"], program=common.DISKMENU_CMD)
+        s.wait_text("Insert the disk with GAME.A01 and press Enter (Esc to stop)")
+        s.send("Enter")
+        s.wait_text("GAME.A01 is not there.")
+        s.type("q")  # a key that answers nothing is passed over
+        s.send("Escape")  # one key: no Enter after it
+        s.wait_text("Skipped: R.BIN")
+        self.assertEqual(s.exit_status(), 1)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.here, "outdir"))), ["A.TXT"])
+
     # shell: argv, the lines that set up completion.
     SHELLS = {
         "bash": (["--norc", "--noprofile", "-i"], [f"source {common.SOURCE}/share/diskmenu.sh"]),

@@ -1,5 +1,7 @@
 #include "archive/zip/zip_reader.h"
 
+#include "base/volume_chain.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -261,7 +263,12 @@ class LocalHeaders {
 ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& record,
                                std::vector<ZipMember>& members, std::string* error) {
   members.clear();
-  if (record.this_disk != 0 || record.directory_disk != 0) {
+  // The disks of a split or spanned archive read as one chain: an offset
+  // is the disk's start in the chain and the offset in that disk.
+  const auto* chain = dynamic_cast<const base::VolumeChain*>(&archive);
+  const bool spanned = chain != nullptr && chain->count() == record.this_disk + 1 &&
+                       record.directory_disk <= record.this_disk;
+  if (!spanned && (record.this_disk != 0 || record.directory_disk != 0)) {
     *error = "the archive spans several disks";
     return ZipDirectoryStatus::kSpansDisks;
   }
@@ -276,8 +283,9 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
   // Where the directory really is against where the record says it is: the
   // length of a stub put in front without adjusting the offsets.
   const std::uint64_t cd_start = record.cd_end - record.cd_size;
-  const std::int64_t shift = static_cast<std::int64_t>(cd_start) -
-                             static_cast<std::int64_t>(record.cd_offset);
+  const std::int64_t shift = spanned ? 0
+                                     : static_cast<std::int64_t>(cd_start) -
+                                           static_cast<std::int64_t>(record.cd_offset);
 
   std::vector<std::int64_t> locals;  // each member's local header, shift applied
   base::InputReader directory(archive, cd_start, record.cd_size);
@@ -320,8 +328,14 @@ ZipDirectoryStatus ReadCentral(base::ArchiveInput& archive, const EndRecord& rec
       *error = "ZIP64 members of 4 GiB or more are not supported";
       return ZipDirectoryStatus::kUnsupported;
     }
+    std::int64_t local = static_cast<std::int64_t>(stored_local) + shift;
+    if (spanned) {
+      const std::size_t disk = base::LoadLe16(entry, 34);
+      local = disk < chain->count() ? static_cast<std::int64_t>(chain->start(disk) + stored_local)
+                                    : -1;
+    }
     members.push_back(std::move(m));
-    locals.push_back(static_cast<std::int64_t>(stored_local) + shift);
+    locals.push_back(local);
   }
   // The local headers, in the order they lie in the archive.
   std::vector<std::size_t> order;
@@ -501,6 +515,29 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
   }
   *error = "the central directory is damaged";
   return ZipDirectoryStatus::kDamaged;
+}
+
+std::uint64_t ZipDiskCount(base::ArchiveInput& archive) {
+  const std::uint64_t total = archive.size();
+  if (total < kEndSize) return 0;
+  const std::size_t tail_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(total, kEndSize + 0xFFFF));
+  const std::uint64_t tail_start = total - tail_size;
+  std::string tail, error;
+  if (!base::ReadExact(archive, tail_start, tail_size, tail).ok()) return 0;
+  for (std::size_t pos = tail.size() - kEndSize + 1; pos-- > 0;) {
+    if (base::LoadLe32(tail, pos) != kEndSignature ||
+        pos + kEndSize + base::LoadLe16(tail, pos + 20) > tail.size()) {
+      continue;
+    }
+    EndRecord record;
+    if (ReadEndRecord(archive, tail_start + pos, std::string_view(tail).substr(pos, kEndSize),
+                      &record, &error) == ZipDirectoryStatus::kRead &&
+        record.this_disk < 0xFFFF) {
+      return record.this_disk + 1;
+    }
+  }
+  return 0;
 }
 
 bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,

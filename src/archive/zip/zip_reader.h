@@ -8,8 +8,9 @@
 //
 // Members whose local header and data overlap another member's (a known
 // decompression-bomb trick), whose data lies outside the archive, or whose
-// local header is missing carry a problem and are not decoded. Archives
-// split over several disks are refused; the ZIP64 records that today's zip
+// local header is missing carry a problem and are not decoded. An archive
+// split over several disks is read from the chain of its disks, refused
+// from one disk alone; the ZIP64 records that today's zip
 // writes are read where an ordinary field asks for them (members of 4 GiB
 // or more, which no DOS archiver made, are refused). Without a ZIP64 record
 // the ordinary fields stand: FFFFh members are 65,535 members.
@@ -80,6 +81,12 @@ enum class ZipDirectoryStatus {
 // the archive comment of the end record that was read (CP437), or "".
 ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
                                   std::string* error, std::string* comment = nullptr);
+
+// The number of disks the archive's end record says it spans (the disk it
+// is on, counted from 1): 1 for an archive on one disk, 0 without an end
+// record. A split or spanned archive is read whole from a chain of its
+// disks (base/volume_chain.h) in order, the disk with the end record last.
+std::uint64_t ZipDiskCount(base::ArchiveInput& archive);
 
 // The members of a ZIP archive in central-directory order, read through
 // bounded buffers. False with a one-line reason when the archive holds no
