@@ -353,7 +353,7 @@ class ShellFunctionTest(common.E2ETest):
         # (status 148), zsh goes on with it in a copy of itself, fish goes on
         # at once. The prompt's hook does the "cd" once the menu, continued,
         # has written the folder, and leaves no file behind.
-        stopped = {"bash": "Stopped", "zsh": "suspended", "fish": "has stopped"}
+        stopped = {"bash": "Stopped", "zsh": "suspended", "fish": None}
         for name in self.SHELLS:
             with self.subTest(name):
                 self.shell(name)
@@ -362,11 +362,18 @@ class ShellFunctionTest(common.E2ETest):
                 self.s.send("Enter")
                 self.s.wait_text(HINT1_START)
                 self.s.send("C-z")
-                screen = self.s.wait_text(stopped[name])
+                if stopped[name]:
+                    screen = self.s.wait_text(stopped[name])
+                    at = next(r for r in range(1, 26) if stopped[name] in screen.row(r))
+                    self.assertTrue(screen.row(at).startswith(("[1]", "zsh:")), screen.row(at))
+                else:
+                    # fish says nothing of a job stopped in a function: its
+                    # prompt comes.
+                    screen = self.s.wait_for(lambda sc: sc.row(25).rstrip().endswith(("#", ">")),
+                                             what="the prompt")
+                    at = 25
+                self.assertEqual(process_states(self.s, "diskmenu"), ["T"])
                 # The shell's words on rows of their own, below the menu.
-                at = next(r for r in range(1, 26) if stopped[name] in screen.row(r))
-                self.assertTrue(screen.row(at).startswith(("[1]", "zsh:", "fish:")),
-                                screen.row(at))
                 below = "\n".join(screen.row(r) for r in range(at, 26))
                 for menu_text in ("GAME.ZIP", "space game", HINT1_START):
                     self.assertNotIn(menu_text, below, str(screen))
