@@ -99,9 +99,12 @@ void PrintZipListing(const ArchiveListing& listing, std::ostream& out) {
   PrintLine(out, " ------  ------    ----  -----   ----    ----    ------  ----");
   for (const ListedMember& m : listing.members) {
     const Stamp s = StampOf(m);
-    PrintLine(out, Format("%7" PRIu64 "  %-8s%7" PRIu64 "  %3d%%  %02d-%02d-%02d  %02d:%02d  %08" PRIx32 "  ",
+    // An encrypted member is marked with '*' before its name.
+    const bool encrypted = m.problem.rfind("encrypted", 0) == 0;
+    PrintLine(out, Format("%7" PRIu64 "  %-8s%7" PRIu64 "  %3d%%  %02d-%02d-%02d  %02d:%02d  %08" PRIx32 " %c",
                           m.size, m.method.c_str(), m.packed_size, Saved(m.size, m.packed_size),
-                          s.month, s.day, s.year % 100, s.hour, s.minute, m.crc) +
+                          s.month, s.day, s.year % 100, s.hour, s.minute, m.crc,
+                          encrypted ? '*' : ' ') +
                        base::Cp437ToUtf8(m.name));
   }
   PrintLine(out, " ------          ------  ---                              -------");

@@ -575,6 +575,8 @@ TEST_F(ZipTest, LaterMethodsUnpackAndNameThemselves) {
     std::string listing;
     EXPECT_EQ(RunLine(disks, "PKUNZIP -v A:LATER.ZIP", &listing), 0) << c.method << listing;
     EXPECT_NE(listing.find(c.listed), std::string::npos) << c.method << listing;
+    // Nothing here is encrypted: no member is marked so.
+    EXPECT_EQ(listing.find(" *"), std::string::npos) << c.method << listing;
     std::string output;
     const int status = RunLine(disks, "PKUNZIP A:LATER.ZIP", &output);
     if (c.decodes) {
@@ -605,6 +607,32 @@ TEST_F(ZipTest, LaterMethodsUnpackAndNameThemselves) {
     WriteFile(cut.disk + "/LATER.ZIP", image.substr(0, at));
     EXPECT_NE(RunLine(cut, "PKUNZIP A:LATER.ZIP", &output), 0) << c.method << output;
     EXPECT_FALSE(TreeOf(cut.dest).count("FAR.BIN")) << c.method << output;
+  }
+}
+
+// Encrypted members are listed with a '*' before their name and refused
+// by name: traditional encryption and AES alike.
+TEST_F(ZipTest, EncryptedMembersAreMarkedAndRefusedByName) {
+  if (!test::HaveTool("7zz")) GTEST_SKIP() << "7zz is not installed";
+  struct Case {
+    const char* options;
+    const char* refusal;
+  };
+  const Case cases[] = {{"-mem=ZipCrypto", "(encrypted)"}, {"-mem=AES256", "(encrypted with AES)"}};
+  for (const Case& c : cases) {
+    Disks disks;
+    const std::string src = disks.temp / "src";
+    WriteFile(src + "/SECRET.TXT", kText2);
+    ASSERT_TRUE(test::Shell(src, std::string("7zz a -bso0 -tzip -pPASSWORD ") + c.options + " '" +
+                                     disks.disk + "/LOCKED.ZIP' SECRET.TXT"));
+    std::string listing;
+    RunLine(disks, "PKUNZIP -v A:LOCKED.ZIP", &listing);
+    EXPECT_NE(listing.find(" *SECRET.TXT"), std::string::npos) << c.options << listing;
+    std::string output;
+    EXPECT_EQ(RunLine(disks, "PKUNZIP A:LOCKED.ZIP", &output), 1) << output;
+    EXPECT_NE(output.find(std::string("Skipped: SECRET.TXT ") + c.refusal), std::string::npos)
+        << c.options << output;
+    EXPECT_TRUE(TreeOf(disks.dest).empty()) << output;
   }
 }
 
