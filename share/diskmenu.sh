@@ -4,6 +4,13 @@
 diskmenu() {
   local cwd_file rc dir saved_int
   cwd_file=$(mktemp "${TMPDIR:-/tmp}/diskmenu.XXXXXX") || return 1
+  # Ctrl-Z stops the menu and the shell goes on without waiting for it
+  # (zsh stops this whole function and resumes it in a copy of the shell,
+  # whose "cd" would not be the user's): a hook of the prompt does the "cd"
+  # once the menu, continued with "fg", has written the folder, then
+  # removes itself and the file.
+  _diskmenu_stopped_file=$cwd_file
+  _diskmenu_hook_add
   # Ctrl-C ends the menu, and the shell would end this function with it,
   # leaving the temporary file behind: a trap of our own keeps the function
   # going to its end (zsh puts the caller's trap back by itself, bash here).
@@ -16,6 +23,11 @@ diskmenu() {
   command diskmenu --cwd-file "$cwd_file" "$@"
   rc=$?
   [ -n "${ZSH_VERSION-}" ] || eval "${saved_int:-trap - INT}"
+  # Stopped (bash goes on here), or continued in zsh's copy of the shell:
+  # the hook has the rest.
+  if [ "$rc" -eq 148 ] && [ ! -s "$cwd_file" ]; then return $rc; fi
+  if [ "$(exec sh -c 'echo "$PPID"')" != "$$" ]; then return $rc; fi
+  _diskmenu_hook_remove
   if [ -s "$cwd_file" ]; then
     dir=$(cat -- "$cwd_file")
     if [ -d "$dir" ] && [ "$dir" != "$PWD" ]; then
@@ -24,6 +36,46 @@ diskmenu() {
   fi
   rm -f -- "$cwd_file"
   return $rc
+}
+
+# The prompt's hook while a stopped menu may still write its folder: the
+# "cd" once it has, and the hook and the file gone once it has or once no
+# job is left.
+_diskmenu_after_stop() {
+  local file=${_diskmenu_stopped_file-} dir
+  [ -n "$file" ] || { _diskmenu_hook_remove; return 0; }
+  if [ -s "$file" ]; then
+    dir=$(cat -- "$file")
+    if [ -d "$dir" ] && [ "$dir" != "$PWD" ]; then cd -- "$dir"; fi
+  elif [ -n "${ZSH_VERSION-}" ]; then
+    [ -z "${(k)jobstates}" ] || return 0
+  else
+    [ -z "$(jobs -p)" ] || return 0
+  fi
+  rm -f -- "$file"
+  unset _diskmenu_stopped_file
+  _diskmenu_hook_remove
+  return 0
+}
+
+_diskmenu_hook_add() {
+  if [ -n "${ZSH_VERSION-}" ]; then
+    autoload -Uz add-zsh-hook && add-zsh-hook precmd _diskmenu_after_stop
+  else
+    case ";${PROMPT_COMMAND-};" in
+      *";_diskmenu_after_stop;"*) ;;
+      *) PROMPT_COMMAND="_diskmenu_after_stop${PROMPT_COMMAND:+;$PROMPT_COMMAND}" ;;
+    esac
+  fi
+}
+
+_diskmenu_hook_remove() {
+  if [ -n "${ZSH_VERSION-}" ]; then
+    autoload -Uz add-zsh-hook && add-zsh-hook -d precmd _diskmenu_after_stop
+  else
+    PROMPT_COMMAND=${PROMPT_COMMAND#_diskmenu_after_stop}
+    PROMPT_COMMAND=${PROMPT_COMMAND#;}
+  fi
 }
 
 # dos: runs a DOS program in DOSBox with the drives diskmenu uses, starting

@@ -89,8 +89,14 @@ class DosboxTest : public ::testing::Test {
     return quoted + "'";
   }
   std::string WithFake() const {
-    return "PATH='" + fake_ + "' SDL_VIDEODRIVER=dummy DOSBOX_SDL_FULLSCREEN=true "
+    // A DOSBox with a window of its own.
+    return "PATH='" + fake_ + "' DISPLAY=:0 DOSBOX_SDL_FULLSCREEN=true "
            "dosbox_sdl_output=opengl Dosbox_Cpu_Core=dynamic";
+  }
+  // The line of a run of `shown` without a window.
+  static std::string Windowless(const std::string& shown) {
+    return shown + " ran in DOSBox without a window (SDL_VIDEODRIVER=dummy): what it showed on its "
+                   "screen is not shown.\n";
   }
   std::string Conf() const { return ReadFile(record_ + "/conf").value_or(""); }
 
@@ -199,6 +205,30 @@ TEST_F(DosboxTest, NothingIsLeftInTheTemporaryFolder) {
     for (int i = 0; killed && i < 200 && !ReadFile(record_ + "/ended"); ++i) usleep(10000);
     EXPECT_EQ(ReadFile(record_ + "/ended").has_value(), killed) << c.name;
     EXPECT_TRUE(test::TreeOf(tmp).empty()) << c.name;
+  }
+}
+
+// Without a window (SDL's dummy or offscreen driver), what the program
+// shows goes nowhere: the run says so once it has run.
+TEST_F(DosboxTest, ARunWithoutAWindowSaysItsScreenIsNotShown) {
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a window", WithFake(), ""},
+      {"the dummy driver", WithFake() + " SDL_VIDEODRIVER=dummy", Windowless("HELLO.COM")},
+      {"the offscreen driver", "PATH='" + fake_ + "' SDL_VIDEODRIVER=Offscreen",
+       "HELLO.COM ran in DOSBox without a window (SDL_VIDEODRIVER=Offscreen): what it showed on "
+       "its screen is not shown.\n"},
+      {"the program never started", WithFake() + " SDL_VIDEODRIVER=dummy FAKE_MARKER=",
+       "HELLO.COM could not be started in DOSBox: DOSBox did not run its start-up commands.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    Run(home_ + "/dos/HELLO", c.environment, "/C HELLO", &output);
+    EXPECT_EQ(output, c.output) << c.name;
   }
 }
 
@@ -867,7 +897,7 @@ TEST_F(DosboxTest, ARealDosboxRunsACdsProgramWithItsCdOnD) {
                 "/C A:\\\\RUN", &output),
             0)
       << output;
-  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n");
+  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n" + Windowless("RUN.BAT"));
   EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
 }
 
@@ -924,7 +954,7 @@ TEST_F(DosboxTest, ARealDosboxWritesNeitherTheDiskNorTheFolderAroundIt) {
                   "/C A:\\\\PWN", &output),
               0)
         << c.name << output;
-    EXPECT_EQ(output, c.note) << c.name;
+    EXPECT_EQ(output, c.note + Windowless("PWN.COM")) << c.name;
     EXPECT_EQ(test::TreeOf(downloads), before) << c.name;
     EXPECT_EQ(ReadFile(downloads + "/GAME.IMG").value_or(""), image) << c.name;
     EXPECT_TRUE(test::TreeOf(dos).empty()) << c.name;

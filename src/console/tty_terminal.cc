@@ -62,6 +62,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string* error, const char* d
   if (!tty) return nullptr;
   host::Renderer renderer(std::move(codes), host::LocaleCodeset());
   tty->SetResetBytes(renderer.ResetBytes());
+  tty->SetSuspendBytes(renderer.SuspendBytes());
   tty->Write(renderer.Start());
   return std::unique_ptr<TtyTerminal>(new TtyTerminal(std::move(tty), std::move(renderer)));
 }

@@ -713,7 +713,18 @@ int RunInDosbox(const DosProgram& program, const dos::Drives& drives,
   if (int status = Launch(dosbox, configurations, child_environment, scratch, out); status != 0) {
     return status;
   }
-  return program.where.drive == 0 ? 0 : CheckStarted(program, scratch, out);
+  if (program.where.drive == 0) return 0;
+  if (int status = CheckStarted(program, scratch, out); status != 0) return status;
+  // SDL's dummy and offscreen drivers open no window: the program's screen
+  // went nowhere, which the user would otherwise not know.
+  const std::string driver =
+      base::EnvironmentValue(environment, "SDL_VIDEODRIVER").value_or("");
+  if (base::EqualsIgnoringAsciiCase(driver, "dummy") ||
+      base::EqualsIgnoringAsciiCase(driver, "offscreen")) {
+    PrintLine(out, base::Cp437ToUtf8(program.shown) + " ran in DOSBox without a window (SDL_VIDEODRIVER=" +
+                       base::PrintableText(driver) + "): what it showed on its screen is not shown.");
+  }
+  return 0;
 }
 
 }  // namespace cmd

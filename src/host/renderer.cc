@@ -160,6 +160,10 @@ std::string Renderer::ResetBytes() const {
   return codes_.sgr0 + codes_.region_reset + codes_.paste_off + codes_.cnorm;
 }
 
+std::string Renderer::SuspendBytes() const {
+  return codes_.sgr0 + codes_.MoveTo(Frame::kRows - 1, 0) + "\r\n";
+}
+
 std::string Renderer::Bell(int count) const {
   std::string out;
   for (int i = 0; i < count; ++i) out += codes_.bel;

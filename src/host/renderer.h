@@ -80,6 +80,10 @@ class Renderer {
   // Attributes reset, bracketed paste off and the cursor shown: what a
   // signal handler writes.
   std::string ResetBytes() const;
+  // What a stop writes after ResetBytes: the cursor on a clean row below
+  // the frame (the last one scrolled up on a terminal of 25 rows or fewer),
+  // so that the shell's "Stopped" and its prompt are not written over it.
+  std::string SuspendBytes() const;
   // The bell, count times.
   std::string Bell(int count) const;
 

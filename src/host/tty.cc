@@ -26,6 +26,8 @@ volatile sig_atomic_t g_raw_active = 0;  // the terminal is in raw mode now
 termios g_saved;                         // the settings found at Open
 char g_reset[256];
 volatile sig_atomic_t g_reset_length = 0;
+char g_suspend[256];
+volatile sig_atomic_t g_suspend_length = 0;
 int g_wake_read = -1;
 volatile sig_atomic_t g_wake_write = -1;
 int g_cleanup = -1;  // the terminal's clean-up on the way out
@@ -90,7 +92,9 @@ void OnEvent(int sig) {
     // the continued wake-up (Tty::Wait).
     const pid_t companion = static_cast<pid_t>(g_companion);
     if (companion > 0) kill(-companion, SIGSTOP);
+    const bool was_raw = g_raw_active != 0;
     RestoreTerminalSafe();
+    if (was_raw) WriteFully(g_fd, g_suspend, static_cast<std::size_t>(g_suspend_length));
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -169,6 +173,7 @@ std::unique_ptr<Tty> Tty::Open(std::string* error, const char* path) {
   }
   g_saved = saved;
   g_reset_length = 0;
+  g_suspend_length = 0;
   g_wake_read = wake[0];
   g_wake_write = wake[1];
   g_raw_active = 0;
@@ -195,6 +200,13 @@ Tty::~Tty() {
   close(g_wake_read);
   g_wake_read = -1;
   close(fd_);
+}
+
+void Tty::SetSuspendBytes(std::string_view bytes) {
+  std::size_t n = bytes.size() < sizeof(g_suspend) ? bytes.size() : sizeof(g_suspend);
+  g_suspend_length = 0;
+  std::memcpy(g_suspend, bytes.data(), n);
+  g_suspend_length = static_cast<sig_atomic_t>(n);
 }
 
 void Tty::SetResetBytes(std::string_view bytes) {

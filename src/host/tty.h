@@ -50,6 +50,9 @@ class Tty {
   // Bytes written to the terminal on every way out, before the settings are
   // put back (attributes reset, cursor shown). At most 255 bytes are kept.
   void SetResetBytes(std::string_view bytes);
+  // Bytes written after the reset bytes when the program is stopped
+  // (SIGTSTP), before the shell has the terminal. At most 255 bytes are kept.
+  void SetSuspendBytes(std::string_view bytes);
 
   // Writes all of bytes, retrying after interruptions; false when the
   // terminal refuses them (hang-up).

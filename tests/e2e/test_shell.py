@@ -348,24 +348,44 @@ class ShellFunctionTest(common.E2ETest):
                 self.assertEqual(self.leftovers(), [])
                 self.s.close()
 
-    def test_ctrl_z_then_fg_after_the_function_returned(self):
-        # bash cannot stop a function: it returns (status 148) while the
-        # menu is stopped, and removes its file. Resumed by fg, the menu does
-        # not make the file again, and says why the shell stays.
-        self.shell("bash")
-        self.s.type("diskmenu")
-        self.s.send("Enter")
-        self.s.wait_text(HINT1_START)
-        self.s.send("C-z")
-        self.s.wait_text("Stopped")
-        self.assertEqual(self.status("bash"), 148)
-        self.assertEqual(self.leftovers(), [])
-        self.s.send("C-l")
-        self.s.type("fg")
-        self.s.send("Enter")
-        self.s.wait_for(lambda sc: sc.row(1).startswith("GAME.ZIP"), what="the menu again")
-        self.install_and_leave("C:\\LATER")
-        self.s.wait_text("is gone;")
-        self.assertEqual(self.leftovers(), [])
-        self.assertIn(os.path.realpath(self.disk), self.command("pwd -P").text())
+    def test_ctrl_z_then_fg_then_e_moves_the_shell(self):
+        # No shell can wait for a stopped function: bash returns from it
+        # (status 148), zsh goes on with it in a copy of itself, fish goes on
+        # at once. The prompt's hook does the "cd" once the menu, continued,
+        # has written the folder, and leaves no file behind.
+        stopped = {"bash": "Stopped", "zsh": "suspended", "fish": None}
+        for name in self.SHELLS:
+            with self.subTest(name):
+                self.shell(name)
+                self.s.send("C-l")
+                self.s.type("diskmenu")
+                self.s.send("Enter")
+                self.s.wait_text(HINT1_START)
+                self.s.send("C-z")
+                if stopped[name]:
+                    screen = self.s.wait_text(stopped[name])
+                    at = next(r for r in range(1, 26) if stopped[name] in screen.row(r))
+                    self.assertTrue(screen.row(at).startswith(("[1]", "zsh:")), screen.row(at))
+                else:
+                    # fish says nothing of a job stopped in a function: its
+                    # prompt comes.
+                    screen = self.s.wait_for(lambda sc: sc.row(25).rstrip().endswith(("#", ">")),
+                                             what="the prompt")
+                    at = 25
+                self.assertEqual(process_states(self.s, "diskmenu"), ["T"])
+                # The shell's words on rows of their own, below the menu.
+                below = "\n".join(screen.row(r) for r in range(at, 26))
+                for menu_text in ("GAME.ZIP", "space game", HINT1_START):
+                    self.assertNotIn(menu_text, below, str(screen))
+                self.s.send("C-l")
+                self.s.type("fg")
+                self.s.send("Enter")
+                self.s.wait_for(lambda sc: sc.row(1).startswith("GAME.ZIP")
+                                and HINT1_START in sc.text() and "fg" not in sc.text(),
+                                what="the whole menu again")
+                self.install_and_leave("C:\\" + name.upper())
+                self.assertIn(os.path.realpath(os.path.join(self.c, name.upper())),
+                              self.command("pwd -P").text())
+                self.assertEqual(self.leftovers(), [])
+                self.s.close()
 

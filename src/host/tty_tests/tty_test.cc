@@ -196,6 +196,7 @@ TEST(TtyTest, StopAndContinue) {
     std::unique_ptr<Tty> tty = Tty::Open(&error, pty.slave_path());
     if (!tty) _exit(99);
     tty->SetResetBytes(kReset);
+    tty->SetSuspendBytes("<below>");
     tty->Write("ready");
     for (;;) {
       if (tty->Wait(-1).resumed) {
@@ -211,7 +212,8 @@ TEST(TtyTest, StopAndContinue) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
-  EXPECT_EQ(pty.ReadOutput(), kReset);
+  // The reset, then the cursor put below what the program drew.
+  EXPECT_EQ(pty.ReadOutput(), std::string(kReset) + "<below>");
   EXPECT_TRUE(SameSettings(pty.Settings(), original)) << "stopped with the shell's settings";
 
   kill(pid, SIGCONT);
