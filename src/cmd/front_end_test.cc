@@ -198,7 +198,9 @@ TEST_F(FrontEndTest, OptionsAndMemberNames) {
     EXPECT_EQ(run.status, c.status) << name << run.out << run.err;
     EXPECT_EQ(std::filesystem::exists(out) ? TreeOf(out) : std::set<std::string>(), c.tree)
         << name << run.out;
-    if (c.stdout_is != "*") EXPECT_EQ(run.out, c.stdout_is) << name << run.err;
+    if (c.stdout_is != "*") {
+      EXPECT_EQ(run.out, c.stdout_is) << name << run.err;
+    }
     const bool print = std::find(c.args.begin(), c.args.end(), "-p") != c.args.end();
     EXPECT_NE((print ? run.err : run.out).find(c.says), std::string::npos) << name << run.out << run.err;
     if (c.args[0] == "l" && c.status == 0) {

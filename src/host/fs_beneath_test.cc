@@ -344,7 +344,9 @@ TEST_F(FsBeneathTest, TheQuickListingLeavesLinksToTheFullOne) {
   for (const Case& c : cases) {
     std::vector<DirEntry> entries;
     EXPECT_EQ(ListDirectoryStrictly(root_, c.path, entries).error(), c.error) << c.path;
-    if (c.error != 0) EXPECT_TRUE(entries.empty()) << c.path;
+    if (c.error != 0) {
+      EXPECT_TRUE(entries.empty()) << c.path;
+    }
   }
   std::vector<DirEntry> quick, full;
   ASSERT_TRUE(ListDirectoryStrictly(root_, "PLAIN", quick).ok());

@@ -71,7 +71,9 @@ TEST(AnswerKeyTest, OneKeyAnswersAtOnce) {
     EXPECT_EQ(AnswerTo(pty, c.typed), c.expected) << c.name;
     EXPECT_TRUE(SameSettings(pty.Settings(), original)) << c.name;
     EXPECT_EQ(pty.ReadOutput(50), "") << c.name << ": echoed";
-    if (!c.left.empty()) EXPECT_EQ(ReadLineFrom(pty.keeper(), 10), "") << c.name;
+    if (!c.left.empty()) {
+      EXPECT_EQ(ReadLineFrom(pty.keeper(), 10), "") << c.name;
+    }
   }
 }
 
