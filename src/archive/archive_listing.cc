@@ -67,8 +67,8 @@ void ReportDamage(const ReadStatus& status, Extraction& run) {
 }  // namespace
 
 void ReportUnmatched(const MemberFilter& filter, Extraction& run) {
-  for (const std::string& spec : filter.Unmatched()) {
-    run.Fatal("No member matches " + PrintableName(spec) + ".");
+  for (const std::string& pattern : filter.Unmatched()) {
+    run.Fatal("No member matches " + PrintableName(pattern) + ".");
   }
 }
 

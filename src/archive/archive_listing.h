@@ -52,14 +52,14 @@ ArchiveListing ListArchive(base::ArchiveInput& input, const ArchiveFormat& forma
 // Unpacks every member of the archive, of a format known already, through
 // the run: each member's name checked, a refused one reported, the others
 // written, then what the reader found wrong with the archive.
-// With a filter, only the members it picks; a specification that picked
+// With a filter, only the members it picks; a pattern that picked
 // nothing is then said ("No member matches README.DOC.") and fails the run.
 void ExtractArchive(base::ArchiveInput& input, const ArchiveFormat& format, Extraction& run,
                     MemberFilter* filter = nullptr);
 // The same over a reader opened already.
 void ExtractMembers(base::ArchiveInput& input, const MemberReader& reader, Extraction& run,
                     MemberFilter* filter = nullptr);
-// The specifications of `filter` that picked nothing, each said in the
+// The patterns of `filter` that picked nothing, each said in the
 // run's words and failing it.
 void ReportUnmatched(const MemberFilter& filter, Extraction& run);
 

@@ -105,8 +105,8 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
   }
   if (!listing.damage.empty()) PrintDamage(listing, out);
   if (filter != nullptr) {
-    for (const std::string& spec : filter->Unmatched()) {
-      PrintLine(out, "No member matches " + base::Cp437ToUtf8(spec) + ".");
+    for (const std::string& pattern : filter->Unmatched()) {
+      PrintLine(out, "No member matches " + base::Cp437ToUtf8(pattern) + ".");
       ++failed;
     }
   }

@@ -68,37 +68,37 @@ bool MemberNameMatches(std::string_view pattern, std::string_view name) {
   return Glob(want, have);
 }
 
-MemberFilter::MemberFilter(std::vector<std::string> specs) {
-  for (std::string& typed : specs) {
-    Spec spec;
-    spec.names = Names(typed);
-    spec.everything = spec.names.size() == 1 && (spec.names[0] == "*" || spec.names[0] == "*.*");
-    spec.typed = std::move(typed);
-    if (!spec.names.empty()) specs_.push_back(std::move(spec));
+MemberFilter::MemberFilter(std::vector<std::string> patterns) {
+  for (std::string& typed : patterns) {
+    Pattern pattern;
+    pattern.names = Names(typed);
+    pattern.everything = pattern.names.size() == 1 && (pattern.names[0] == "*" || pattern.names[0] == "*.*");
+    pattern.typed = std::move(typed);
+    if (!pattern.names.empty()) patterns_.push_back(std::move(pattern));
   }
 }
 
 bool MemberFilter::Picks(std::string_view path, bool is_folder) {
-  if (specs_.empty()) return true;
+  if (patterns_.empty()) return true;
   // The folders of the files picked are made with them.
   if (is_folder) return false;
   const std::vector<std::string> names = Names(path);
   if (names.empty()) return false;
   bool picked = false;
-  for (Spec& spec : specs_) {
+  for (Pattern& pattern : patterns_) {
     bool match = false;
-    if (spec.everything) {
+    if (pattern.everything) {
       match = true;
-    } else if (spec.names.size() == 1) {  // a bare name: the file name in any folder
-      match = MemberNameMatches(spec.names[0], names.back());
-    } else if (spec.names.size() == names.size()) {
+    } else if (pattern.names.size() == 1) {  // a bare name: the file name in any folder
+      match = MemberNameMatches(pattern.names[0], names.back());
+    } else if (pattern.names.size() == names.size()) {
       match = true;
       for (std::size_t i = 0; i < names.size() && match; ++i) {
-        match = MemberNameMatches(spec.names[i], names[i]);
+        match = MemberNameMatches(pattern.names[i], names[i]);
       }
     }
     if (match) {
-      spec.matched = true;
+      pattern.matched = true;
       picked = true;
     }
   }
@@ -107,8 +107,8 @@ bool MemberFilter::Picks(std::string_view path, bool is_folder) {
 
 std::vector<std::string> MemberFilter::Unmatched() const {
   std::vector<std::string> unmatched;
-  for (const Spec& spec : specs_) {
-    if (!spec.matched) unmatched.push_back(spec.typed);
+  for (const Pattern& pattern : patterns_) {
+    if (!pattern.matched) unmatched.push_back(pattern.typed);
   }
   return unmatched;
 }

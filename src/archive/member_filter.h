@@ -1,9 +1,9 @@
 // The members a command line picks out of an archive or a volume by name:
-// file specifications as the DOS unpackers took them after the archive
+// name patterns as the DOS unpackers took them after the archive
 // ("PKUNZIP GAME.ZIP *.DOC", "LHA x GAME.LZH *.TXT"), and as the front end
 // takes them ("diskmenu-cmd x GAME.ZIP README.DOC '*.TXT'").
 //
-// A specification is matched case-blind. A bare name ("*.TXT") is matched
+// A pattern is matched case-blind. A bare name ("*.TXT") is matched
 // against the member's file name in any folder; one with a folder
 // ("DOCS\*.TXT", or "docs/*.txt") against the member's whole path, one
 // name at a time. A name of the 8.3 form is matched with the DOS rules
@@ -25,30 +25,30 @@ namespace cmd {
 
 class MemberFilter {
  public:
-  // No specifications: every member is picked.
+  // No patterns: every member is picked.
   MemberFilter() = default;
-  // The specifications as typed (CP437 bytes on the DOS side, the host's
+  // The patterns as typed (CP437 bytes on the DOS side, the host's
   // UTF-8 names converted to CP437 on the front end's).
-  explicit MemberFilter(std::vector<std::string> specs);
+  explicit MemberFilter(std::vector<std::string> patterns);
 
   // Whether the filter picks everything.
-  bool all() const { return specs_.empty(); }
+  bool all() const { return patterns_.empty(); }
   // Whether the member stored as `path` (CP437, '\' or '/' between
   // folders) is picked; a folder entry never is (when anything is
   // filtered, the folders of the files picked are made with them). Each
-  // specification that picks something is marked.
+  // pattern that picks something is marked.
   bool Picks(std::string_view path, bool is_folder = false);
-  // The specifications that picked nothing so far, as typed.
+  // The patterns that picked nothing so far, as typed.
   std::vector<std::string> Unmatched() const;
 
  private:
-  struct Spec {
+  struct Pattern {
     std::string typed;
     std::vector<std::string> names;  // upper case, outermost first
     bool everything = false;         // "*" or "*.*"
     bool matched = false;
   };
-  std::vector<Spec> specs_;
+  std::vector<Pattern> patterns_;
 };
 
 // Whether one name (no folders) matches one pattern by the rules above.

@@ -1,6 +1,6 @@
 // Picking members by name: the DOS wildcard rules for 8.3 names, a shell's
 // for longer ones, bare names in any folder, folders matched name by name,
-// and the specifications that picked nothing.
+// and the patterns that picked nothing.
 #include "archive/member_filter.h"
 
 #include <gtest/gtest.h>

@@ -28,7 +28,7 @@ int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const F
   run.set_progress(&progress);
   PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
   run.set_archive_name(ArchiveName(found));
-  MemberFilter filter(request.specs);
+  MemberFilter filter(request.patterns);
   ExtractArchive(archive, format, run, &filter);
   return run.Finish();
 }
@@ -71,15 +71,15 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
     case ArchiveAction::kList: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
       ArchiveListing listing = ListArchive(whole, format);
-      MemberFilter filter(request.specs);
+      MemberFilter filter(request.patterns);
       if (!filter.all()) {
         std::erase_if(listing.members, [&filter](const ListedMember& member) {
           return !filter.Picks(member.name, member.is_folder);
         });
       }
       int status = PrintListing(listing, out);
-      for (const std::string& spec : filter.Unmatched()) {
-        PrintLine(out, "No member matches " + base::Cp437ToUtf8(spec) + ".");
+      for (const std::string& pattern : filter.Unmatched()) {
+        PrintLine(out, "No member matches " + base::Cp437ToUtf8(pattern) + ".");
         status = 1;
       }
       return status;
@@ -87,7 +87,7 @@ int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
     case ArchiveAction::kTest: {
       PrintLine(out, "Archive: " + base::Cp437ToUtf8(found.typed));
       ProgressLine progress(out, request.progress_columns);
-      MemberFilter filter(request.specs);
+      MemberFilter filter(request.patterns);
       return TestArchive(whole, ListArchive(whole, format), format.keeps_folders,
                          ArchiveName(found), out, &filter, /*quiet=*/false, &progress);
     }

@@ -24,14 +24,14 @@ enum class ArchiveAction { kExtract, kList, kTest };
 struct ArchiveRequest {
   std::string archive;      // as typed; without extension also tried with the format's own
   std::string destination;  // "" for the current directory; only to unpack
-  // File specifications ("*.DOC", "DOCS\README.TXT"): only the members
+  // Name patterns ("*.DOC", "DOCS\README.TXT"): only the members
   // they pick (archive/member_filter.h); none for all of them.
-  std::vector<std::string> specs;
+  std::vector<std::string> patterns;
   int progress_columns = 0;  // the terminal's width, for progress; 0: none
 };
 
 // Runs one action on the archive of a request. The exit status; 1 also
-// when a specification picked nothing.
+// when a pattern picked nothing.
 int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
                       const ArchiveRequest& request, const dos::Drives& drives,
                       std::ostream& out, AnswerSource& answers);

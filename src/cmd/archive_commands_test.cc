@@ -217,11 +217,11 @@ TEST(ArchiveCommandsTest, ADestinationThatCannotBeUsedMakesNothing) {
   }
 }
 
-// File specifications after the archive, as the DOS programs took them:
+// Name patterns after the archive, as the DOS programs took them:
 // DOS wildcards, case-blind, a bare name in any folder; a word ending in
 // '\\', with a drive or naming a folder that is there is the destination.
 // Folders are kept or flattened as the format's command does.
-TEST(ArchiveCommandsTest, FileSpecificationsPickTheMembers) {
+TEST(ArchiveCommandsTest, MemberPatternsPickTheMembers) {
   Formats f;
   struct Case {
     const char* rest;  // after the command and the archive

@@ -197,8 +197,8 @@ void ListingFoot(std::uint64_t total, std::uint64_t files, std::ostream& out) {
 // Says each name typed that picked nothing; 1 when there was one.
 int SayUnmatched(const MemberFilter& filter, std::ostream& out) {
   int status = 0;
-  for (const std::string& spec : filter.Unmatched()) {
-    PrintLine(out, "No member matches " + base::Cp437ToUtf8(spec) + ".");
+  for (const std::string& pattern : filter.Unmatched()) {
+    PrintLine(out, "No member matches " + base::Cp437ToUtf8(pattern) + ".");
     status = 1;
   }
   return status;
@@ -435,8 +435,8 @@ int PrintMembers(const Options& options, const Source& source, std::ostream& out
     }
   }
   out.flush();
-  for (const std::string& spec : filter.Unmatched()) {
-    err << "diskmenu-cmd: No member matches " << base::PrintableText(base::Cp437ToUtf8(spec)) << ".\n";
+  for (const std::string& pattern : filter.Unmatched()) {
+    err << "diskmenu-cmd: No member matches " << base::PrintableText(base::Cp437ToUtf8(pattern)) << ".\n";
     status = 1;
   }
   return status;

@@ -203,7 +203,7 @@ int Copy(const std::vector<std::string>& args, const dos::Drives& drives,
 }
 
 // Whether the word after an archive to unpack is where to unpack it, as
-// the DOS unpackers told a destination from a file specification: it ends
+// the DOS unpackers told a destination from a name pattern: it ends
 // in '\', starts at a drive or the root, or names a folder that is there.
 bool IsDestination(const std::string& word, const dos::Drives& drives) {
   if (word.back() == '\\' || word.back() == '/' || word[0] == '\\' ||
@@ -238,7 +238,7 @@ std::optional<Command> ParseArchiveCommand(const std::vector<std::string>& words
     for (const ArchiveFormat& format : ArchiveFormats()) {
       const CommandWords& named = format.*form.words;
       if (!SameWord(words[0], named.program)) continue;
-      // The archive, then file specifications (after a destination, to
+      // The archive, then name patterns (after a destination, to
       // unpack), as the DOS programs took them.
       // A word with a drive is a destination: one at most, right after
       // the archive to unpack.
@@ -361,11 +361,11 @@ int RunCommandLine(std::string_view line, const dos::Drives& drives,
     case CommandKind::kTest: {
       ArchiveRequest request;
       request.archive = command.args[0];
-      request.specs.assign(command.args.begin() + 1, command.args.end());
-      if (command.kind == CommandKind::kExtract && !request.specs.empty() &&
-          IsDestination(request.specs[0], drives)) {
-        request.destination = request.specs[0];
-        request.specs.erase(request.specs.begin());
+      request.patterns.assign(command.args.begin() + 1, command.args.end());
+      if (command.kind == CommandKind::kExtract && !request.patterns.empty() &&
+          IsDestination(request.patterns[0], drives)) {
+        request.destination = request.patterns[0];
+        request.patterns.erase(request.patterns.begin());
       }
       request.progress_columns = progress_columns;
       const ArchiveAction action = command.kind == CommandKind::kExtract ? ArchiveAction::kExtract

@@ -64,7 +64,7 @@ TEST(ParseCommandLineTest, Commands) {
       {"ARJ x A:G.ARJ C:\\", CommandKind::kExtract, {"A:G.ARJ", "C:\\"}, "ARJ"},
       {"PKUNZIP A:X.ZIP C:\\ D:\\", CommandKind::kUsage, {}},
       {"PKUNZIP -v A:X.ZIP C:\\", CommandKind::kUsage, {}},
-      // File specifications after the archive (and a destination).
+      // Name patterns after the archive (and a destination).
       {"PKUNZIP A:X.ZIP C:\\G\\ *.DOC R.TXT", CommandKind::kExtract,
        {"A:X.ZIP", "C:\\G\\", "*.DOC", "R.TXT"}, "ZIP"},
       {"LHA x A:C.LZH *.TXT", CommandKind::kExtract, {"A:C.LZH", "*.TXT"}, "LZH"},
