@@ -265,21 +265,7 @@ base::DecodeStatus DecodeStatic(base::ArchiveInput& archive, const LzhMember& me
         crc = Crc16(crc, piece);
         return sink(piece);
       });
-  if (packed.error() != 0 && packed.error() != base::kEndOfData) {
-    return {DecodeStatus::kReadError,
-            "the archive cannot be read: " + base::DosErrorText(packed.error())};
-  }
-  switch (status.code()) {
-    case DecodeStatus::kOk:
-      return crc == member.crc ? DecodeStatus::kOk
-                               : DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
-    case DecodeStatus::kStopped:
-      return {DecodeStatus::kStopped, "write failed"};
-    case DecodeStatus::kTruncated:
-      return {DecodeStatus::kTruncated, "data is truncated"};
-    default:
-      return {status.code(), "data is corrupt"};
-  }
+  return WordedMemberStatus(packed, status.code(), crc == member.crc);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archive/lz_window.h"
+#include "base/error_code.h"
 
 namespace cmd {
 
@@ -243,6 +244,25 @@ DecodeStatus DecodeLzssHuffman(const LzssHuffmanFormat& format, base::InputReade
   // The decoder holds its window and tables (about 70 KB): on the heap.
   auto decoder = std::make_unique<HuffmanDecoder>(format, packed, sink);
   return decoder->Run(size);
+}
+
+DecodeStatus WordedMemberStatus(const base::InputReader& packed, DecodeStatus::Code status,
+                                bool crc_agrees) {
+  if (packed.error() != 0 && packed.error() != base::kEndOfData) {
+    return {DecodeStatus::kReadError,
+            "the archive cannot be read: " + base::DosErrorText(packed.error())};
+  }
+  switch (status) {
+    case DecodeStatus::kOk:
+      return crc_agrees ? DecodeStatus(DecodeStatus::kOk)
+                        : DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
+    case DecodeStatus::kStopped:
+      return {DecodeStatus::kStopped, "write failed"};
+    case DecodeStatus::kTruncated:
+      return {DecodeStatus::kTruncated, "data is truncated"};
+    default:
+      return {status, "data is corrupt"};
+  }
 }
 
 }  // namespace cmd

@@ -43,6 +43,12 @@ std::optional<LzssHuffmanFormat> LzhStaticFormat(std::string_view method);
 base::DecodeStatus DecodeLzssHuffman(const LzssHuffmanFormat& format, base::InputReader& packed,
                                      std::uint64_t size, const base::DecodeSink& sink);
 
+// A member's outcome with its words, as the LZH and ZOO members report it:
+// a read of `packed` that failed is the reason whatever the decoder made of
+// it; then the decoder's `status`, and on success whether the CRC-16 agreed.
+base::DecodeStatus WordedMemberStatus(const base::InputReader& packed,
+                                      base::DecodeStatus::Code status, bool crc_agrees);
+
 }  // namespace cmd
 
 #endif  // DISKMENU_ARCHIVE_LZSS_HUFFMAN_H_

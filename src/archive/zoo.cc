@@ -268,21 +268,7 @@ DecodeStatus DecodeZooMember(base::ArchiveInput& archive, const ZooEntry& entry,
   } else {
     status = DecodeLzssHuffman(*LzhStaticFormat("-lh5-"), packed, entry.size, checked).code();
   }
-  if (packed.error() != 0 && packed.error() != base::kEndOfData) {
-    return {DecodeStatus::kReadError,
-            "the archive cannot be read: " + base::DosErrorText(packed.error())};
-  }
-  switch (status) {
-    case DecodeStatus::kOk:
-      return crc == entry.crc ? DecodeStatus(DecodeStatus::kOk)
-                              : DecodeStatus(DecodeStatus::kCrcMismatch, "CRC error");
-    case DecodeStatus::kStopped:
-      return {DecodeStatus::kStopped, "write failed"};
-    case DecodeStatus::kTruncated:
-      return {DecodeStatus::kTruncated, "data is truncated"};
-    default:
-      return {status, "data is corrupt"};
-  }
+  return WordedMemberStatus(packed, status, crc == entry.crc);
 }
 
 }  // namespace cmd
