@@ -18,21 +18,23 @@ constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
 // case: characters without a CP437 code and illegal ones are dropped.
 std::string ShortNameChars(std::string_view host_name) {
   std::string out;
+  out.reserve(host_name.size());
   std::size_t i = 0;
   while (i < host_name.size()) {
+    const unsigned char byte = static_cast<unsigned char>(host_name[i]);
+    if (byte < 0x80) {  // ASCII, most names: no decoding
+      ++i;
+      if (byte == '.' || IsDosNameChar(byte)) out += base::AsciiUpper(static_cast<char>(byte));
+      continue;
+    }
     const base::Utf8Decoded d = base::DecodeUtf8(host_name.substr(i));
     if (d.kind != base::Utf8Decoded::kCharacter) {
       ++i;
       continue;
     }
     i += d.length;
-    const char32_t cp = d.code_point;
-    if (cp == '.') {
-      out += '.';
-      continue;
-    }
-    auto code = base::Cp437FromUnicode(cp);
-    if (code && IsDosNameChar(*code)) out += base::AsciiUpper(static_cast<char>(*code));
+    auto code = base::Cp437FromUnicode(d.code_point);
+    if (code && IsDosNameChar(*code)) out += static_cast<char>(*code);
   }
   return out;
 }
@@ -55,10 +57,35 @@ std::pair<std::string, std::string> ShortNameParts(std::string_view host_name) {
   return {base, ext.substr(0, 3)};
 }
 
-bool DosOrder(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+// Bytes compared as unsigned values: std::string's own order (memcmp).
+bool DosOrder(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
+
+// The places 0 .. count-1 in the byte order of the names at them
+// (name_of(place)). Each name's first 8 bytes, read as one big-endian
+// number, decide most comparisons of a large folder without touching the
+// strings; equal ones are told apart by the whole names.
+template <typename NameOf>
+std::vector<std::size_t> PlacesInNameOrder(std::size_t count, NameOf name_of) {
+  struct Place {
+    std::uint64_t head;
+    std::size_t at;
+  };
+  std::vector<Place> places(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& name = name_of(i);
+    std::uint64_t head = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+    }
+    places[i] = {head, i};
+  }
+  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return DosOrder(name_of(a.at), name_of(b.at));
+  });
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = places[i].at;
+  return order;
 }
 
 }  // namespace
@@ -71,18 +98,27 @@ bool DosOrder(const std::string& a, const std::string& b) {
 std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std::string>& taken) {
   auto [base, ext] = ShortNameParts(host_name);
   long first = 1;  // the smallest number of d digits
+  std::string name;
   for (std::size_t digits = 1;; ++digits, first *= 10) {
-    std::string stem = base.substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
-    std::string key = stem;
-    key += '\0';
-    key += ext;
-    key += '\0';
-    key += std::to_string(digits);
-    long& next = next_[key];
+    const std::string_view stem =
+        std::string_view(base).substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
+    key_.assign(stem);
+    key_ += '\0';
+    key_ += ext;
+    key_ += '\0';
+    key_ += static_cast<char>('0' + digits);
+    auto it = next_.find(key_);
+    if (it == next_.end()) it = next_.emplace(key_, 0).first;
+    long& next = it->second;
     if (next < first) next = first;
     for (; next < first * 10; ++next) {
-      std::string name = stem + "~" + std::to_string(next);
-      if (!ext.empty()) name += "." + ext;
+      name.assign(stem);
+      name += '~';
+      name += std::to_string(next);
+      if (!ext.empty()) {
+        name += '.';
+        name += ext;
+      }
       if (taken.insert(name).second) {
         ++next;
         return name;
@@ -92,11 +128,15 @@ std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std:
 }
 
 FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
+  taken_.reserve(entries.size());
   std::vector<const host::DirEntry*> sorted;
   sorted.reserve(entries.size());
-  for (const host::DirEntry& entry : entries) sorted.push_back(&entry);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const host::DirEntry* a, const host::DirEntry* b) { return a->name < b->name; });
+  for (std::size_t i : PlacesInNameOrder(entries.size(),
+                                         [&](std::size_t i) -> const std::string& {
+                                           return entries[i].name;
+                                         })) {
+    sorted.push_back(&entries[i]);
+  }
   std::vector<const host::DirEntry*> short_named;
   std::vector<const host::DirEntry*> unnamed;
   // Valid names first, so a generated name never takes one that a host
@@ -105,14 +145,14 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
   // disk uses.
   for (const host::DirEntry* entry : sorted) {
     if (std::optional<std::string> name = Claim(entry->name)) {
-      all_.push_back({*name, entry->name, entry->kind, entry->hidden});
+      all_.push_back({std::move(*name), entry->name, entry->kind, entry->hidden});
     } else {
       (entry->short_name.empty() ? unnamed : short_named).push_back(entry);
     }
   }
   for (const host::DirEntry* entry : short_named) {
     if (std::optional<std::string> name = Claim(entry->short_name)) {
-      all_.push_back({*name, entry->name, entry->kind, entry->hidden});
+      all_.push_back({std::move(*name), entry->name, entry->kind, entry->hidden});
     } else {
       unnamed.push_back(entry);
     }
@@ -123,9 +163,18 @@ FolderView::FolderView(const std::vector<host::DirEntry>& entries) {
 }
 
 std::optional<std::string> FolderView::Claim(std::string_view host_name) {
-  std::optional<std::string> cp437 = HostNameToCp437(host_name);
-  if (!cp437 || !IsValidDosName(*cp437)) return std::nullopt;
-  std::string name = base::AsciiUpper(*cp437);
+  // No DOS name is longer than 12 characters, each 3 bytes of UTF-8 at most.
+  if (host_name.size() > 36) return std::nullopt;
+  std::string name;
+  if (std::all_of(host_name.begin(), host_name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (!IsValidDosName(host_name)) return std::nullopt;  // ASCII is its own CP437
+    name = base::AsciiUpper(host_name);
+  } else {
+    std::optional<std::string> cp437 = HostNameToCp437(host_name);
+    if (!cp437 || !IsValidDosName(*cp437)) return std::nullopt;
+    name = base::AsciiUpper(*cp437);
+  }
   if (!taken_.insert(name).second) return std::nullopt;
   return name;
 }
@@ -145,11 +194,19 @@ void FolderView::Index(const DosEntry& entry) const {
   keep(by_folded.folded);
 }
 
+std::vector<std::size_t> FolderView::DosOrderOfAll() const {
+  // The places are sorted rather than the entries: a folder of thousands
+  // moves no strings while it is sorted.
+  return PlacesInNameOrder(all_.size(), [&](std::size_t i) -> const std::string& {
+    return all_[i].name;
+  });
+}
+
 const std::vector<DosEntry>& FolderView::entries() const {
   if (!sorted_valid_) {
-    sorted_.assign(all_.begin(), all_.end());
-    std::sort(sorted_.begin(), sorted_.end(),
-              [](const DosEntry& a, const DosEntry& b) { return DosOrder(a.name, b.name); });
+    sorted_.clear();
+    sorted_.reserve(all_.size());
+    for (std::size_t i : DosOrderOfAll()) sorted_.push_back(all_[i]);
     sorted_valid_ = true;
   }
   return sorted_;
@@ -274,6 +331,10 @@ bool IsValidDosName(std::string_view name) {
 }
 
 std::optional<std::string> HostNameToCp437(std::string_view host_name) {
+  if (std::all_of(host_name.begin(), host_name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(host_name);  // ASCII: the same bytes
+  }
   std::string out;
   std::size_t i = 0;
   while (i < host_name.size()) {
@@ -290,7 +351,12 @@ std::optional<std::string> HostNameToCp437(std::string_view host_name) {
 std::string Cp437ToHostName(std::string_view cp437) { return base::Cp437ToUtf8(cp437); }
 
 std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries) {
-  return FolderView(entries).entries();
+  // The view is not kept: its entries are moved out rather than copied.
+  FolderView view(entries);
+  std::vector<DosEntry> sorted;
+  sorted.reserve(view.all_.size());
+  for (std::size_t i : view.DosOrderOfAll()) sorted.push_back(std::move(view.all_[i]));
+  return sorted;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view dos_name) {

@@ -219,10 +219,15 @@ bool IsFolderLine(std::string_view line) {
 }
 
 std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::string& relative,
-                                       const std::string& disk_name, std::size_t max_lines) {
-  std::vector<host::DirEntry> entries;
-  if (!v.List(relative, entries).ok()) return {};
-  std::vector<dos::DosEntry> view = dos::DosView(entries);
+                                       const std::string& disk_name, std::size_t max_lines,
+                                       const std::vector<dos::DosEntry>* given) {
+  std::vector<dos::DosEntry> own;
+  if (given == nullptr) {
+    std::vector<host::DirEntry> entries;
+    if (!v.List(relative, entries).ok()) return {};
+    own = dos::DosView(entries);
+  }
+  const std::vector<dos::DosEntry>& view = given != nullptr ? *given : own;
   auto path_of = [&](const dos::DosEntry& e) {
     return relative.empty() ? e.host_name : relative + "/" + e.host_name;
   };
