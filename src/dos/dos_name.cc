@@ -14,20 +14,20 @@ namespace {
 
 constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
 
-// The legal characters of a host name for a generated short name, in upper
-// case: characters without a CP437 code and illegal ones are dropped.
-std::string ShortNameChars(std::string_view host_name) {
+// The legal characters of part of a host name for a generated short name,
+// in upper case, `limit` of them at most: characters without a CP437 code,
+// illegal ones and dots are dropped.
+std::string ShortNameChars(std::string_view part, std::size_t limit) {
   std::string out;
-  out.reserve(host_name.size());
   std::size_t i = 0;
-  while (i < host_name.size()) {
-    const unsigned char byte = static_cast<unsigned char>(host_name[i]);
+  while (i < part.size() && out.size() < limit) {
+    const unsigned char byte = static_cast<unsigned char>(part[i]);
     if (byte < 0x80) {  // ASCII, most names: no decoding
       ++i;
-      if (byte == '.' || IsDosNameChar(byte)) out += base::AsciiUpper(static_cast<char>(byte));
+      if (IsDosNameChar(byte)) out += base::AsciiUpper(static_cast<char>(byte));
       continue;
     }
-    const base::Utf8Decoded d = base::DecodeUtf8(host_name.substr(i));
+    const base::Utf8Decoded d = base::DecodeUtf8(part.substr(i));
     if (d.kind != base::Utf8Decoded::kCharacter) {
       ++i;
       continue;
@@ -41,20 +41,20 @@ std::string ShortNameChars(std::string_view host_name) {
 
 // The stem and extension a generated short name is made of: the legal
 // characters of the host name, split at its last dot (a hidden entry's
-// leading dots are not part of its name), the extension cut to 3.
+// leading dots are not part of its name), the stem without dots ("_" when
+// none is left) and cut to 6, the most a generated name keeps of it, the
+// extension cut to 3. Dots are kept one for one by the choice of legal
+// characters, so the name is split at its own last dot.
 std::pair<std::string, std::string> ShortNameParts(std::string_view host_name) {
-  std::size_t first = host_name.find_first_not_of('.');
-  std::string chars =
-      ShortNameChars(first == std::string_view::npos ? "" : host_name.substr(first));
-  std::string base = chars;
-  std::string ext;
-  if (std::size_t dot = chars.rfind('.'); dot != std::string::npos) {
-    base = chars.substr(0, dot);
-    ext = chars.substr(dot + 1);
-  }
-  base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
+  const std::size_t first = host_name.find_first_not_of('.');
+  const std::string_view name =
+      first == std::string_view::npos ? std::string_view() : host_name.substr(first);
+  const std::size_t dot = name.rfind('.');
+  std::string base = ShortNameChars(name.substr(0, dot), 6);
+  std::string ext = dot == std::string_view::npos ? std::string()
+                                                  : ShortNameChars(name.substr(dot + 1), 3);
   if (base.empty()) base = "_";
-  return {base, ext.substr(0, 3)};
+  return {base, ext};
 }
 
 // Bytes compared as unsigned values: std::string's own order (memcmp).
@@ -94,12 +94,23 @@ std::vector<std::size_t> PlacesInNameOrder(std::size_t count, NameOf name_of) {
 // first N whose name no entry holds yet is taken. The names a number of d
 // digits can give depend only on the cut stem, the extension and d, so the
 // numbers below the one given last for that class are all taken already
-// (names are never given back): the search resumes there instead of at 1.
+// (names are never given back): the search resumes there instead of at 1,
+// and at the first class of the stem and extension that is not full.
 std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std::string>& taken) {
   auto [base, ext] = ShortNameParts(host_name);
+  // Every stem is a prefix of the base's first 6 characters, so names that
+  // share those and the extension go through the same classes: the ones
+  // found full for one of them are full for all, and are skipped.
+  key_.assign(std::string_view(base).substr(0, 6));
+  key_ += '\0';
+  key_ += ext;
+  auto open = first_open_.find(key_);
+  if (open == first_open_.end()) open = first_open_.emplace(key_, 1).first;
+  std::size_t& first_digits = open->second;
   long first = 1;  // the smallest number of d digits
+  for (std::size_t d = 1; d < first_digits; ++d) first *= 10;
   std::string name;
-  for (std::size_t digits = 1;; ++digits, first *= 10) {
+  for (std::size_t digits = first_digits;; ++digits, first *= 10) {
     const std::string_view stem =
         std::string_view(base).substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
     key_.assign(stem);
@@ -124,6 +135,7 @@ std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std:
         return name;
       }
     }
+    first_digits = digits + 1;  // this class is full
   }
 }
 
@@ -197,6 +209,17 @@ void FolderView::Index(const DosEntry& entry) const {
 std::vector<std::size_t> FolderView::DosOrderOfAll() const {
   // The places are sorted rather than the entries: a folder of thousands
   // moves no strings while it is sorted.
+  // Often they are named in DOS order already (names valid in their own
+  // right, or numbered in the order of their host names): one look says so.
+  bool in_order = true;
+  for (std::size_t i = 1; i < all_.size() && in_order; ++i) {
+    in_order = DosOrder(all_[i - 1].name, all_[i].name);
+  }
+  if (in_order) {
+    std::vector<std::size_t> order(all_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    return order;
+  }
   return PlacesInNameOrder(all_.size(), [&](std::size_t i) -> const std::string& {
     return all_[i].name;
   });

@@ -70,6 +70,9 @@ class ShortNamer {
 
  private:
   std::map<std::string, long> next_;
+  // By a base's first 6 characters and its extension: the number of digits
+  // of the first class of theirs that is not full.
+  std::map<std::string, std::size_t> first_open_;
   std::string key_;  // the class looked up, kept to spare an allocation a name
 };
 

@@ -387,26 +387,67 @@ std::string NaturalKey(std::string_view name) {
 }  // namespace
 
 std::vector<DiskFolder> InNaturalOrder(std::vector<DiskFolder> disks) {
+  auto before = [](const DiskFolder& a, const DiskFolder& b) {
+    if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
+    return a.path < b.path;
+  };
+  // Often they come in that order already (DISK00001 ... DISK16000): one
+  // look says so.
+  bool in_order = true;
+  for (std::size_t i = 1; i < disks.size() && in_order; ++i) {
+    in_order = !before(disks[i], disks[i - 1]);
+  }
+  if (in_order) return disks;
   // Each key is made once and the places are sorted, not the disks: a
   // chooser of 16,000 disks compares bytes and moves no strings meanwhile.
+  // A key's first 16 bytes as two big-endian numbers decide most
+  // comparisons; equal ones are told apart by the whole keys.
   struct Place {
-    std::string key;
+    std::uint64_t head[2];
     std::size_t at;
   };
+  std::vector<std::string> keys(disks.size());
   std::vector<Place> places(disks.size());
-  for (std::size_t i = 0; i < disks.size(); ++i) places[i] = {NaturalKey(disks[i].shown), i};
-  std::sort(places.begin(), places.end(), [&](const Place& x, const Place& y) {
-    if (const int order = x.key.compare(y.key); order != 0) return order < 0;
-    const DiskFolder& a = disks[x.at];
-    const DiskFolder& b = disks[y.at];
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    keys[i] = NaturalKey(disks[i].shown);
+    Place& place = places[i];
+    place.at = i;
+    for (std::size_t half = 0; half < 2; ++half) {
+      std::uint64_t head = 0;
+      for (std::size_t k = half * 8; k < half * 8 + 8; ++k) {
+        head = head << 8 | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
+      }
+      place.head[half] = head;
+    }
+  }
+  std::sort(places.begin(), places.end(), [&](const Place& p, const Place& q) {
+    if (p.head[0] != q.head[0]) return p.head[0] < q.head[0];
+    if (p.head[1] != q.head[1]) return p.head[1] < q.head[1];
+    const std::size_t x = p.at, y = q.at;
+    if (const int by_key = keys[x].compare(keys[y]); by_key != 0) return by_key < 0;
+    const DiskFolder& a = disks[x];
+    const DiskFolder& b = disks[y];
     if (a.shown != b.shown) return a.shown < b.shown;
     if (a.path != b.path) return a.path < b.path;
-    return x.at < y.at;  // as found: the sort is stable
+    return x < y;  // as found: the sort is stable
   });
-  std::vector<DiskFolder> sorted;
-  sorted.reserve(disks.size());
-  for (const Place& place : places) sorted.push_back(std::move(disks[place.at]));
-  return sorted;
+  std::vector<std::size_t> order(disks.size());
+  for (std::size_t i = 0; i < places.size(); ++i) order[i] = places[i].at;
+  // The order applied in place, a cycle at a time: each disk moves once.
+  std::vector<bool> placed(disks.size());
+  for (std::size_t start = 0; start < disks.size(); ++start) {
+    if (placed[start] || order[start] == start) continue;
+    DiskFolder held = std::move(disks[start]);
+    std::size_t to = start;
+    for (std::size_t from = order[to]; from != start; from = order[to]) {
+      disks[to] = std::move(disks[from]);
+      placed[to] = true;
+      to = from;
+    }
+    disks[to] = std::move(held);
+    placed[to] = true;
+  }
+  return disks;
 }
 
 void ScanProgress::operator()(std::size_t found) {
@@ -459,10 +500,11 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
   // A collection of thousands of folders: each is judged when its line is
   // drawn, so its line is there at once and stays, whatever it turns out to be.
   const bool lazily = level1.folders.size() > kJudgedAtOnce;
-  for (const Entry& one : level1.folders) {
-    if (lazily) {
-      disks.push_back({one.name, one.name, std::nullopt, DiskFolder::Kind::kUnjudged, one.shown,
-                       one.host});
+  if (lazily) disks.reserve(disks.size() + level1.folders.size());
+  for (Entry& one : level1.folders) {
+    if (lazily) {  // made in place, its names moved in: nothing else needs them
+      disks.emplace_back(one.name, std::move(one.name), std::nullopt, DiskFolder::Kind::kUnjudged,
+                         std::move(one.shown), std::move(one.host));
       continue;
     }
     if (looked) looked(disks.size());
