@@ -53,7 +53,7 @@ std::string_view FindCatalogue(dos::Dos& dos) {
 
 // The catalogue made on the fly for the disk directory, or no lines.
 std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::string& directory,
-                                         const ListedFolder* listed) {
+                                         const ListedFolder* listed, const ZipPeeks* peeks) {
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* volume = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (volume == nullptr || !place.is_directory) return {};
@@ -65,7 +65,7 @@ std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::s
     name = root.substr(root.rfind('/') + 1);
   }
   return MakeCatalogue(*volume, place.relative, name, kTableSize,
-                       listed != nullptr ? &listed->view : nullptr);
+                       listed != nullptr ? &listed->view : nullptr, peeks);
 }
 
 }  // namespace
@@ -102,13 +102,15 @@ Flow LoadCatalogue(MenuState& state, Services& services, std::vector<DiskFolder>
     // Disk images and zipped disks beside each other make a collection;
     // archives and programs a disk whose catalogue is made here; folders
     // below that hold disks a collection again.
+    ZipPeeks peeks;  // the ZIPs judged no disks, for the catalogue made
     std::vector<DiskFolder> disks =
-        FindDiskFolders(dos.drives(), state.diskDirectory, ScanProgress(console), once);
+        FindDiskFolders(dos.drives(), state.diskDirectory, ScanProgress(console), once, &peeks);
     const bool volume_files = std::any_of(disks.begin(), disks.end(), [](const DiskFolder& d) {
       return d.kind == DiskFolder::Kind::kVolumeFile;
     });
     if (!volume_files) {
-      std::vector<std::string> made = MadeCatalogueOf(dos.drives(), state.diskDirectory, once);
+      std::vector<std::string> made =
+          MadeCatalogueOf(dos.drives(), state.diskDirectory, once, &peeks);
       if (!made.empty()) {
         const std::size_t count = std::min(made.size(), static_cast<std::size_t>(kTableSize));
         for (std::size_t i = 0; i < count; ++i) state.catalogueTable[i + 1] = std::move(made[i]);

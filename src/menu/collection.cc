@@ -219,11 +219,17 @@ std::string VolumeFileFirstLine(const volume::Volume& v, const std::string& host
 // disk with its catalogue or a single image (a ZIP of programs is no disk).
 // A ZIP is judged by a peek at its first members; only one that may hold a
 // single image, or that a peek cannot read, is opened the full way.
-std::optional<DiskFolder> JudgeVolumeFile(const volume::Volume& v, const Entry& file) {
+// A ZIP judged no disk by a peek held in memory goes into `keep`, when
+// given: the catalogue made for the folder describes it from that peek.
+std::optional<DiskFolder> JudgeVolumeFile(const volume::Volume& v, const Entry& file,
+                                          ZipPeeks* keep = nullptr) {
   DiskFolder found{file.name, file.name, std::nullopt, DiskFolder::Kind::kVolumeFile, file.shown,
                    file.host};
   if (IsZipName(file.shown)) {
-    switch (JudgeZip(Peek(v, file.host))) {
+    std::optional<ZipPeek> peek = Peek(v, file.host);
+    const ZipVerdict verdict = JudgeZip(peek);
+    if (verdict == ZipVerdict::kNoDisk && keep != nullptr && peek) keep->Keep(file.host, *peek);
+    switch (verdict) {
       case ZipVerdict::kNoDisk: return std::nullopt;
       case ZipVerdict::kZippedDisk: return found;
       case ZipVerdict::kMaybeImage:
@@ -246,15 +252,18 @@ struct Judge {
   explicit Judge(const volume::Volume& volume) : v(volume) {}
   const volume::Volume& v;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<DiskFolder>> judged;
+  ZipPeeks* keep = nullptr;  // where the peeks of the ZIPs that are no disks go
 };
 
 // JudgeVolumeFile, once for the bytes of each file.
 std::optional<DiskFolder> VolumeFileDisk(Judge& judge, const Entry& file) {
   if (!MayBeVolumeFile(file.shown)) return std::nullopt;
-  if (file.data_at == 0) return JudgeVolumeFile(judge.v, file);
+  if (file.data_at == 0) return JudgeVolumeFile(judge.v, file, judge.keep);
   const std::pair key(file.data_at, file.data_size);
   auto it = judge.judged.find(key);
-  if (it == judge.judged.end()) it = judge.judged.emplace(key, JudgeVolumeFile(judge.v, file)).first;
+  if (it == judge.judged.end()) {
+    it = judge.judged.emplace(key, JudgeVolumeFile(judge.v, file, judge.keep)).first;
+  }
   if (!it->second) return std::nullopt;
   DiskFolder disk = *it->second;
   disk.name = disk.path = file.name;
@@ -462,17 +471,17 @@ void ScanProgress::operator()(std::size_t found) {
 
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory,
                                         const std::function<void(std::size_t)>& looked,
-                                        const ListedFolder* listed) {
+                                        const ListedFolder* listed, ZipPeeks* peeks) {
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (v == nullptr || !place.is_directory) return {};
-  return FindDiskFoldersIn(*v, place.relative, looked, listed);
+  return FindDiskFoldersIn(*v, place.relative, looked, listed, peeks);
 }
 
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
                                           const std::string& relative,
                                           const std::function<void(std::size_t)>& looked,
-                                          const ListedFolder* listed) {
+                                          const ListedFolder* listed, ZipPeeks* peeks) {
   std::vector<DiskFolder> disks;
   const volume::Volume* v = &volume;
   Listing level1;
@@ -486,6 +495,7 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
   // named as DOS lettered it, with its FAT type, size and label.
   const std::vector<volume::PartitionLine> partitions =
       relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
+  judge.keep = peeks;  // the files of this folder only
   for (const Entry& file : DiskFiles(*v, level1)) {
     std::optional<DiskFolder> disk = VolumeFileDisk(judge, file);
     if (!disk) continue;
@@ -497,6 +507,7 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
     disks.push_back(*disk);
     if (looked) looked(disks.size());
   }
+  judge.keep = nullptr;
   // A collection of thousands of folders: each is judged when its line is
   // drawn, so its line is there at once and stays, whatever it turns out to be.
   const bool lazily = level1.folders.size() > kJudgedAtOnce;

@@ -30,6 +30,7 @@
 #include "dos/dos_name.h"
 #include "host/fs_beneath.h"
 #include "menu/menu_state.h"
+#include "menu/zip_peek.h"
 #include "volume/volume.h"
 
 namespace menu {
@@ -78,11 +79,14 @@ bool ListFolder(const volume::Volume& volume, const std::string& relative, Liste
 // kJudgedAtOnce sub-folders, the sub-folders are listed unjudged, so that
 // the chooser's first page does not wait for thousands of them.
 inline constexpr std::size_t kJudgedAtOnce = 500;
-// `listed`, when given, is that directory's listing (ListFolder).
+// `listed`, when given, is that directory's listing (ListFolder); `peeks`,
+// when given, gets the peeks held in memory of the directory's ZIPs that
+// are no disks (for the catalogue made for it: MakeCatalogue).
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
                                         const std::string& directory,
                                         const std::function<void(std::size_t)>& looked = {},
-                                        const ListedFolder* listed = nullptr);
+                                        const ListedFolder* listed = nullptr,
+                                        ZipPeeks* peeks = nullptr);
 
 // Shows "Reading disks... N" on the console's last row while a scan of
 // disks takes long (after half a second), updated a few times a second; a
@@ -104,7 +108,8 @@ class ScanProgress {
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
                                           const std::string& relative,
                                           const std::function<void(std::size_t)>& looked = {},
-                                          const ListedFolder* listed = nullptr);
+                                          const ListedFolder* listed = nullptr,
+                                          ZipPeeks* peeks = nullptr);
 
 // Judges an unjudged folder of a volume: it becomes a disk folder, a
 // collection of its own, or kNoDisk with a line saying so. Other disks are
