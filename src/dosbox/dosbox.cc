@@ -11,6 +11,7 @@
 #include "base/error_code.h"
 #include "base/path.h"
 #include "archive/archive_report.h"
+#include "dosbox/cd_mount.h"
 #include "dosbox/dosbox_conf.h"
 #include "dos/dos_name.h"
 #include "base/cp437.h"
@@ -228,10 +229,20 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
               "."};
 }
 
-// Whether a host path ends in ".cue", in any case: the sheet of a CD
-// image in raw sectors, which DOSBox reads with its tracks.
-bool IsCueSheet(std::string_view path) {
-  return path.size() > 4 && base::EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".cue");
+// The CD image at the host path `root`, the table's drive `letter`,
+// mounted as DOSBox's drive `as`.
+DriveMount CdDriveMount(char letter, char as, const std::string& root,
+                        host::ScratchFolder& scratch) {
+  const CdMount cd = CdMountOf(root, "DRIVE" + std::string(1, as) + ".ISO", scratch);
+  if (cd.path.empty()) return {"", cd.left_out};
+  if (std::string problem = MountPathProblem(cd.path); !problem.empty()) {
+    return {"", "the path of its " + std::string(cd.copied ? "copy " : "image ") + problem};
+  }
+  return {MountLine("imgmount", as, {cd.path}, cd.type), "",
+          cd.copied ? "The CD image of drive " + std::string(1, letter) +
+                          ": is given to DOSBox as a copy of its data track: DOSBox cannot "
+                          "read its form."
+                    : ""};
 }
 
 // How the table's drive `letter` is mounted, as DOSBox's drive `as`.
@@ -260,8 +271,9 @@ DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::Scratc
       if (!volume::OpenHostFile(root).ok()) {
         return leave_out("its CD image lies inside another image, which DOSBox cannot mount");
       }
-      // A CD drive, which DOSBox keeps read-only.
-      return {MountLine("imgmount", as, {root}, IsCueSheet(root) ? "-t cdrom" : "-t iso"), ""};
+      // A CD drive, which DOSBox keeps read-only; a form DOSBox cannot read
+      // in place is given as a copy of its data track (cd_mount.h).
+      return CdDriveMount(letter, as, root, scratch);
     case volume::VolumeKind::kDiskImage:
       return FloppyMount(as, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
