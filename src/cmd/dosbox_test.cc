@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/cd_image_util.h"
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
@@ -524,7 +525,8 @@ TEST_F(DosboxTest, ADiskOfNoSetOrAFolderStaysOneMount) {
   WriteFile(temp_ / "HELLO.COM", kMakeFile);
   WriteFile(disks + "/DISK1/HELLO.COM", kMakeFile);
   if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
-  // BIG1.IMG (4 MB) is no floppy DOSBox mounts: its set is not mounted.
+  // BIG1.IMG (4 MB) is no floppy DOSBox mounts: its files are copied as a
+  // folder disk's are, and its set is not mounted.
   ASSERT_TRUE(test::Shell(disks, "mformat -C -f 1440 -i GAME.IMG :: && cp GAME.IMG DISK2.IMG"
                                  " && cp GAME.IMG BIG2.IMG && mformat -C -t 100 -h 4 -s 20 -i "
                                  "BIG1.IMG :: && for i in GAME BIG1; do mcopy -i $i.IMG '" +
@@ -535,7 +537,7 @@ TEST_F(DosboxTest, ADiskOfNoSetOrAFolderStaysOneMount) {
     int status;
   } cases[] = {{"an image without a number", disks + "/GAME.IMG", 0},
                {"a folder with a number", disks + "/DISK1", 0},
-               {"a set whose disk is left out", disks + "/BIG1.IMG", 1},
+               {"a set whose disk is no floppy", disks + "/BIG1.IMG", 0},
                {"a CD image named as a disk of a set", disks + "/CD1.IMG", 0}};
   ASSERT_TRUE(test::Shell(disks, "mkdir cd && cp '" + std::string(temp_ / "HELLO.COM") +
                                      "' cd/ && xorriso -as mkisofs -quiet -o CD1.IMG cd"
@@ -899,6 +901,99 @@ TEST_F(DosboxTest, ARealDosboxRunsACdsProgramWithItsCdOnD) {
       << output;
   EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n" + Windowless("RUN.BAT"));
   EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
+}
+
+// The real DOSBox, through a wrapper that keeps the settings it is given,
+// with the CD of each form as the disk: a batch file on the CD lists the
+// root of D: and copies a file of it to C:. BIN/CUE sheets are mounted as they are
+// (-t cdrom, the CUE), the forms DOSBox reads in place as the image, the
+// others as a copy of their data track in the scratch folder.
+TEST_F(DosboxTest, ARealDosboxReadsTheCdOfEachFormOnD) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  WriteFile(temp_ / "cd/RUN.BAT", "dir D:\\ >C:\\DIR.TXT\r\ncopy D:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  const std::string iso = ReadFile(temp_ / "CD.ISO").value_or("");
+  const std::string wrapper = temp_ / "wrap";
+  WriteFile(wrapper + "/dosbox",
+            "#!/bin/sh\n"
+            "last=\n"
+            "for word in \"$@\"; do\n"
+            "  [ \"$last\" = -conf ] && /bin/cp \"$word\" \"$RECORD/conf\"\n"
+            "  last=$word\n"
+            "done\n"
+            "PATH=/usr/bin:/bin exec dosbox \"$@\"\n");
+  std::filesystem::permissions(wrapper + "/dosbox", std::filesystem::perms::owner_all);
+  using test_support::RawForm;
+  const std::string cue_head = "FILE \"Game CD.bin\" BINARY\n  TRACK 01 ";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // the first is drive A:
+    std::string mounted;  // the file DOSBox is given: a name of the CD's, or COPY
+    std::string type;
+  };
+  const Case cases[] = {
+      {"BIN/CUE Mode 1",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 01 00:00:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 0})}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE Mode 2",
+       {{"Game CD.cue", cue_head + "MODE2/2352\n    INDEX 01 00:00:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{2, 0, 0})}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE of a data track and an audio track",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                   "    INDEX 01 00:" + std::to_string(iso.size() / 2048 / 75 + 2) +
+                                   ":00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 0}) +
+                            std::string(300 * 2352, '\x11')}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE with its pregap stored",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 150})}},
+       "COPY", "-t iso"},
+      {"BIN without its CUE, Mode 2", {{"GAME.BIN", test_support::RawSectors(iso, RawForm{2, 0, 0})}},
+       "GAME.BIN", "-t iso"},
+      {"MDF of 2448-byte sectors", {{"GAME.MDF", test_support::RawSectors(iso, RawForm{1, 96, 0})}},
+       "COPY", "-t iso"},
+      {"CloneCD", {{"game.ccd", test_support::CloneCdControl(1, iso.size() / 2048)},
+                   {"GAME.IMG", test_support::RawSectors(iso, RawForm{1, 0, 0})}},
+       "GAME.IMG", "-t iso"},
+      {"NRG after a pregap", {{"GAME.NRG", test_support::NeroImage(iso)}}, "COPY", "-t iso"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir place;
+    for (const auto& [name, bytes] : c.files) WriteFile(place / name, bytes);
+    const std::string out = place / "out";
+    std::filesystem::create_directories(out);
+    std::filesystem::remove(record_ + "/conf");
+    std::string output;
+    EXPECT_EQ(Run(out,
+                  "PATH='" + wrapper + "':/usr/bin:/bin SDL_VIDEODRIVER=dummy "
+                  "SDL_AUDIODRIVER=dummy DISKMENU_DRIVE_A=" + Quoted(place / c.files[0].first) +
+                      " DISKMENU_DRIVE_C='" + out + "'",
+                  "/C A:\\\\RUN", &output),
+              0)
+        << output;
+    EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
+    EXPECT_NE(ReadFile(out + "/DIR.TXT").value_or("").find("DATA     TXT"), std::string::npos)
+        << ReadFile(out + "/DIR.TXT").value_or("");
+    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount D ");
+    ASSERT_EQ(mounts.size(), 1u) << Conf();
+    if (c.mounted == "COPY") {
+      EXPECT_NE(mounts[0].find("/DRIVED.ISO\" " + c.type), std::string::npos) << mounts[0];
+      EXPECT_EQ(mounts[0].find(place.path()), std::string::npos) << "not a copy: " << mounts[0];
+      EXPECT_NE(output.find("The CD image of drive A: is given to DOSBox as a copy of its data "
+                            "track: DOSBox cannot read its form.\n"),
+                std::string::npos)
+          << output;
+    } else {
+      EXPECT_EQ(mounts[0], "imgmount D \"" + (place / c.mounted) + "\" " + c.type);
+      EXPECT_EQ(output.find("copy"), std::string::npos) << output;
+    }
+  }
 }
 
 // A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each

@@ -142,6 +142,13 @@ DriveMount FloppyMount(char letter, const std::string& path, std::string_view no
   return FloppyCopy("DRIVE" + std::string(1, letter) + ".IMG", letter, path, not_fat, scratch);
 }
 
+// Whether the volume path `path` holds a FAT image DOSBox mounts as a
+// floppy: no larger than 2.88 MB.
+bool IsFloppyImage(const std::string& path) {
+  base::Result<std::shared_ptr<volume::File>> image = volume::OpenVolumeBytes(path);
+  return image.ok() && (*image)->size() <= kLargestFloppy && volume::OpenFatImage(*image).ok();
+}
+
 // The most entries a disk copied for DOSBox holds (a floppy's root holds
 // 224; its folders a few hundred more).
 constexpr int kMostCopiedEntries = 2048;
@@ -213,6 +220,12 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
                                : "it could not be copied (" + base::DosErrorText(copied.error()) +
                                      ")");
   }
+  if (volume.kind() == volume::VolumeKind::kDiskImage) {
+    return leave_out(too_large ? "DOSBox mounts disk images of up to 2.88 MB only, as floppies, "
+                                 "and its files are more than a floppy holds, too much to copy"
+                               : "it could not be copied (" + base::DosErrorText(copied.error()) +
+                                     ")");
+  }
   if (volume.kind() != volume::VolumeKind::kFolder) {
     return leave_out(too_large ? "DOSBox cannot mount a zipped disk larger than a floppy "
                                  "(2.88 MB)"
@@ -275,6 +288,9 @@ DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::Scratc
       // in place is given as a copy of its data track (cd_mount.h).
       return CdDriveMount(letter, as, root, scratch);
     case volume::VolumeKind::kDiskImage:
+      // A: is the disk: a hard-disk image or one of its partitions, which
+      // DOSBox cannot take as a floppy, is copied as a folder disk is.
+      if (letter == 'A' && !IsFloppyImage(root)) return DiskCopyMount(as, root, *volume, scratch);
       return FloppyMount(as, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
       return DiskCopyMount(as, root, *volume, scratch);
@@ -337,10 +353,11 @@ bool MountSetOnOneDrive(char letter, const std::vector<std::string>& set,
 
 void MountDiskSet(char letter, const dos::Drives& drives, const DosboxIdentity& identity,
                   host::ScratchFolder& scratch, Mounts& plan) {
-  // A CD image may be named as a disk image is: its set is no floppies.
+  // A CD image may be named as a disk image is: its set is no floppies;
+  // nor are the partitions of a hard disk (PART1.IMG, PART2.IMG).
   const volume::Volume* volume = drives.Volume(letter);
   if (volume == nullptr || volume->kind() != volume::VolumeKind::kDiskImage ||
-      plan.mounted.find(letter) == std::string::npos) {
+      plan.mounted.find(letter) == std::string::npos || !IsFloppyImage(drives.Root(letter))) {
     return;
   }
   const std::vector<std::string> set = volume::DiskSetOf(drives.Root(letter));
