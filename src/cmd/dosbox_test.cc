@@ -996,6 +996,67 @@ TEST_F(DosboxTest, ARealDosboxReadsTheCdOfEachFormOnD) {
   }
 }
 
+// A hard-disk image as the disk, opened whole or as one partition of a
+// collection: DOSBox mounts no such image as a floppy, so A: is a copy of
+// its files, and a batch file on it copies one to C:. One holding more
+// than a floppy's worth is left out and named.
+TEST_F(DosboxTest, ARealDosboxRunsTheProgramOfAHardDiskImageFromACopyOnA) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  for (const char* tool : {"mcopy", "mkfs.fat", "sfdisk"}) {
+    if (!test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  WriteFile(temp_ / "files/RUN.BAT", "copy A:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "files/DATA.TXT", "from the hard disk");
+  WriteFile(temp_ / "big/FILL.DAT", std::string(3 << 20, 'f'));
+  // Two partitions (FAT16, FAT32) with the files on the second, and a
+  // fixed VHD of one FAT16 file system; the same with 3 MB more.
+  ASSERT_TRUE(test::Shell(
+      temp_.path(),
+      "truncate -s 72M TWO.IMG && printf 'label: dos\\nstart=2048, size=32768, type=6\\n"
+      "start=34816, size=110000, type=c\\n' | sfdisk -q TWO.IMG && "
+      "mkfs.fat -F 16 --offset 2048 TWO.IMG 16384 && "
+      "mkfs.fat -F 32 -s 1 --offset 34816 TWO.IMG 55000 && "
+      "mcopy -i TWO.IMG@@17825792 files/RUN.BAT files/DATA.TXT :: && "
+      "mkfs.fat -F 16 -C ONE.VHD 16384 && mcopy -i ONE.VHD files/RUN.BAT files/DATA.TXT :: && "
+      "cp ONE.VHD BIG.VHD && mcopy -i BIG.VHD big/FILL.DAT :: && "
+      + std::string(DISKMENU_BINARY_DIR) + "/src/test_support/cd_image vhd ONE.VHD && " +
+      std::string(DISKMENU_BINARY_DIR) + "/src/test_support/cd_image vhd BIG.VHD"));
+  struct Case {
+    const char* name;
+    std::string disk;
+    std::string output;  // "" when it runs
+  };
+  const Case cases[] = {
+      {"partition 2 of two", temp_ / "TWO.IMG/PART2.IMG", ""},
+      {"a fixed VHD", temp_ / "ONE.VHD", ""},
+      {"a fixed VHD of more than a floppy holds", temp_ / "BIG.VHD",
+       "Drive A: is left out: DOSBox mounts disk images of up to 2.88 MB only, as floppies, and "
+       "its files are more than a floppy holds, too much to copy.\n"
+       "RUN.BAT cannot be run in DOSBox: drive A: is left out.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = temp_ / ("out-" + std::to_string(&c - cases));
+    std::filesystem::create_directories(out);
+    const auto before = test::TreeOf(temp_ / "files");
+    const std::string image = ReadFile(c.disk.substr(0, c.disk.find(".IMG/") + 4)).value_or("");
+    std::string output;
+    const int status = Run(out,
+                           "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                           "DISKMENU_DRIVE_A=" + Quoted(c.disk) + " DISKMENU_DRIVE_C='" + out + "'",
+                           "/C A:\\\\RUN", &output);
+    if (c.output.empty()) {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_EQ(output, Windowless("RUN.BAT"));
+      EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the hard disk") << output;
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(output, c.output);
+    }
+    EXPECT_EQ(ReadFile(c.disk.substr(0, c.disk.find(".IMG/") + 4)).value_or(""), image);
+  }
+}
+
 // A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each
 // empty, each where DOS lets it), then ends: a program on a disk trying
 // to write the disk and the drive after it.
