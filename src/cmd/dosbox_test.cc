@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dosbox/dosbox_conf.h"
 #include "test_support/cd_image_util.h"
 #include "test_support/cmd_test_util.h"
 
@@ -994,6 +995,34 @@ TEST_F(DosboxTest, ARealDosboxReadsTheCdOfEachFormOnD) {
       EXPECT_EQ(output.find("copy"), std::string::npos) << output;
     }
   }
+}
+
+// The copy of a CD's data track lies in the scratch folder: where its path
+// is longer than DOSBox takes, though the folder's is not, the CD is left
+// out and named.
+TEST_F(DosboxTest, ACdCopyWhosePathDosboxCannotTakeIsLeftOut) {
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  WriteFile(temp_ / "GAME.MDF",
+            test_support::RawSectors(ReadFile(temp_ / "CD.ISO").value_or(""),
+                                     test_support::RawForm{1, 96, 0}));
+  // The scratch folder is TMPDIR/diskmenu-dosbox-XXXXXX (24 more bytes),
+  // the copy in it /DRIVED.ISO (11 more).
+  const std::string start = temp_ / std::string(200, 't');
+  const std::string tmp = start + "/" + std::string(kLongestMountPath - 30 - start.size() - 1, 'u');
+  std::filesystem::create_directories(tmp);
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                WithFake() + " TMPDIR='" + tmp + "' DISKMENU_DRIVE_A='" + (temp_ / "GAME.MDF") + "'",
+                "/C HELLO", &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n"
+                    "Drive A: is left out: the path of its copy is longer than DOSBox takes (400 "
+                    "bytes).\n");
+  EXPECT_TRUE(LinesWith(Conf(), "imgmount").empty()) << Conf();
+  EXPECT_TRUE(test::TreeOf(tmp).empty());
 }
 
 // A hard-disk image as the disk, opened whole or as one partition of a
