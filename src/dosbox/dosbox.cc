@@ -23,6 +23,8 @@
 #include "volume/volume.h"
 
 namespace cmd {
+
+using archives::PrintLine;
 namespace {
 
 // The largest floppy image DOSBox mounts as a floppy (2.88 MB).
