@@ -15,9 +15,9 @@
 
 namespace {
 
-void DecodeChecked(std::string_view image, const cmd::ArcEntry& entry) {
+void DecodeChecked(std::string_view image, const archives::ArcEntry& entry) {
   std::string out;
-  const base::DecodeStatus status = cmd::DecodeArcEntry(image, entry, out);
+  const base::DecodeStatus status = archives::DecodeArcEntry(image, entry, out);
   if (status.ok() ? out.size() != entry.size : (!out.empty() || status.why().empty())) {
     std::abort();
   }
@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) == 0) {
     std::string error;
-    const std::vector<cmd::ArcEntry> entries = cmd::ReadArcDirectory(rest, &error);
-    for (const cmd::ArcEntry& entry : entries) {
+    const std::vector<archives::ArcEntry> entries = archives::ReadArcDirectory(rest, &error);
+    for (const archives::ArcEntry& entry : entries) {
       if (entry.data_offset + entry.packed_size > rest.size()) std::abort();
       if (entry.size <= (16u << 20)) DecodeChecked(rest, entry);
     }
     return 0;
   }
   if (rest.size() < 2) return 0;
-  cmd::ArcEntry entry;
+  archives::ArcEntry entry;
   entry.name = "FUZZ";
   entry.method = 1 + (data[0] >> 1) % 9;
   entry.size = static_cast<std::uint8_t>(rest[0]) | static_cast<std::uint8_t>(rest[1]) << 8;

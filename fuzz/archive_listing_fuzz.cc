@@ -16,27 +16,27 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   base::MemoryInput input(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
-    const cmd::ArchiveListing listing = cmd::ListArchive(input, format);
+  for (const archives::ArchiveFormat& format : archives::ArchiveFormats()) {
+    const archives::ArchiveListing listing = archives::ListArchive(input, format);
     std::ostringstream out;
-    cmd::PrintListing(listing, out);
+    archives::PrintListing(listing, out);
     bool all_whole = listing.damage.empty();
     bool bounded = false;  // a member stopped at the bound: its outcome is not known
     for (std::size_t i = 0; i < listing.members.size(); ++i) {
-      const cmd::MemberBytes part = cmd::ReadMember(input, listing, i, 100);
+      const archives::MemberBytes part = archives::ReadMember(input, listing, i, 100);
       if (part.bytes.size() > 100) std::abort();
       std::uint64_t produced = 0;
       const base::DecodeStatus status =
-          cmd::DecodeMember(input, listing, i, [&](std::string_view piece) {
+          archives::DecodeMember(input, listing, i, [&](std::string_view piece) {
             produced += piece.size();
             return produced <= (1u << 22);
           });
-      const cmd::ListedMember& member = listing.members[i];
+      const archives::ListedMember& member = listing.members[i];
       if (status.ok() && !member.is_folder && produced != member.size) std::abort();
       if (status == base::DecodeStatus::kStopped) bounded = true;
       if (!status.ok()) all_whole = false;
     }
-    const int tested = cmd::TestArchive(input, listing, format.keeps_folders, "FUZZ", out);
+    const int tested = archives::TestArchive(input, listing, format.keeps_folders, "FUZZ", out);
     // A test may fail a member whose data is whole (for its name), never pass
     // one that did not decode.
     if (tested == 0 && !all_whole && !bounded) std::abort();

@@ -23,7 +23,7 @@ void DecodeChecked(int method, std::string_view packed, std::uint64_t size) {
   // A small buffer, so that the reader is refilled inside bit fields too.
   base::InputReader reader(input, 0, packed.size(), 7);
   const base::DecodeStatus status =
-      cmd::DecodeArjData(method, reader, size, [&](std::string_view piece) {
+      archives::DecodeArjData(method, reader, size, [&](std::string_view piece) {
         if (piece.empty() || piece.size() > 32 * 1024) std::abort();
         produced += piece.size();
         if (produced > size) std::abort();
@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) == 0) {
-    cmd::ArjArchive archive;
+    archives::ArjArchive archive;
     std::string error;
     base::MemoryInput input(rest);
-    const bool whole = cmd::ReadArjArchive(input, &archive, &error);
+    const bool whole = archives::ReadArjArchive(input, &archive, &error);
     if (!whole && error.empty()) std::abort();
-    for (const cmd::ArjEntry& entry : archive.entries) {
+    for (const archives::ArjEntry& entry : archive.entries) {
       if (entry.data_offset > rest.size() ||
           rest.size() - entry.data_offset < entry.packed_size) {
         std::abort();

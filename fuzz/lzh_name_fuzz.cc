@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);
-  std::string name = cmd::RawLzhName(raw).value_or(std::string(raw));
-  cmd::MemberName member;
-  if (!cmd::CheckMemberName(name, false, true, member).empty()) return 0;
+  std::string name = archives::RawLzhName(raw).value_or(std::string(raw));
+  archives::MemberName member;
+  if (!archives::CheckMemberName(name, false, true, member).empty()) return 0;
   for (const std::string& dir : member.dirs) {
     if (dir.empty() || dir == ".." || dir == "." || dir.find('/') != std::string::npos) std::abort();
   }

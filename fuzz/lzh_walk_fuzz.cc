@@ -23,7 +23,7 @@
 
 namespace {
 
-class NoAnswers : public cmd::AnswerSource {
+class NoAnswers : public archives::AnswerSource {
  public:
   std::optional<std::string> ReadLine() override { return std::nullopt; }
 };
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   base::MemoryInput archive(bytes);
   std::size_t listed = 0;
-  if (std::optional<std::uint64_t> start = cmd::FindLzhStart(archive, archive.size())) {
-    for (const cmd::LzhHeaderSpan& member : cmd::WalkLzh(archive, *start).members) {
+  if (std::optional<std::uint64_t> start = archives::FindLzhStart(archive, archive.size())) {
+    for (const archives::LzhHeaderSpan& member : archives::WalkLzh(archive, *start).members) {
       if (bytes.substr(member.offset + 2, 5) != "-lhd-") ++listed;
     }
   }
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<host::OutputDirectory> dir = std::move(*opened);
   std::ostringstream text;
   NoAnswers answers;
-  cmd::SafeWriter writer(*dir, text, answers);
-  cmd::Extraction run(writer, text, true);
-  cmd::ExtractMembers(archive, *cmd::OpenLzhReader(archive), run);
+  archives::SafeWriter writer(*dir, text, answers);
+  archives::Extraction run(writer, text, true);
+  archives::ExtractMembers(archive, *archives::OpenLzhReader(archive), run);
   run.Finish();
   const std::string output = text.str();
   if (output.find("The archive is damaged") != std::string::npos ||

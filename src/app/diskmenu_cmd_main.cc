@@ -43,10 +43,11 @@ std::string Usage() {
   std::string usage =
       "Usage: diskmenu-cmd /C <command line>\n"
       "Runs one installation command with DOS paths (drives from DISKMENU_DRIVE_x):\n";
-  for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
-    usage += UsageLine(cmd::CommandText(format.extract) + " <archive> [<dest>]", format.summary);
-    usage += UsageLine(cmd::CommandText(format.list) + " <archive>", "list it");
-    usage += UsageLine(cmd::CommandText(format.test) + " <archive>", "test it, writing nothing");
+  using archives::CommandText;
+  for (const archives::ArchiveFormat& format : archives::ArchiveFormats()) {
+    usage += UsageLine(CommandText(format.extract) + " <archive> [<dest>]", format.summary);
+    usage += UsageLine(CommandText(format.list) + " <archive>", "list it");
+    usage += UsageLine(CommandText(format.test) + " <archive>", "test it, writing nothing");
   }
   return usage + kOtherCommands + "\n" + cmd::FrontEndUsage();
 }
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   }
   host::RemovePendingFileOnSignals();
   if (!args.empty() && cmd::IsFrontEndVerb(args[0])) {
-    cmd::TerminalAnswers answers;
+    archives::TerminalAnswers answers;
     return cmd::RunFrontEnd(args, std::cout, std::cerr, answers,
                             host::TerminalColumns(STDOUT_FILENO));
   }
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     free(here);
   }
   dos::Drives drives = dos::Drives::FromEnvironment(environment, cwd);
-  cmd::TerminalAnswers answers;
+  archives::TerminalAnswers answers;
   return cmd::RunCommandLine(line, drives, std::cout, answers, environment,
                              host::TerminalColumns(STDOUT_FILENO));
 }

@@ -10,7 +10,7 @@
 #include "archive/arc_codecs.h"
 #include "archive/crc16.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -290,4 +290,4 @@ DecodeStatus DecodeArcEntry(std::string_view image, const ArcEntry& entry, std::
   return status;
 }
 
-}  // namespace cmd
+}  // namespace archives

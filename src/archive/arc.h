@@ -30,7 +30,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 struct ArcEntry {
   std::string name;  // the stored name, CP437 bytes, at most 12 of them
@@ -81,6 +81,6 @@ base::DecodeStatus DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& e
 // (empty on failure).
 base::DecodeStatus DecodeArcEntry(std::string_view image, const ArcEntry& entry, std::string& out);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARC_H_

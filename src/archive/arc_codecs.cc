@@ -6,7 +6,7 @@
 
 #include "archive/crc16.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -149,4 +149,4 @@ DecodeStatus ArcUnsqueeze(base::InputReader& data, ArcSink& sink) {
   return Hand(sink, block.data(), filled);
 }
 
-}  // namespace cmd
+}  // namespace archives

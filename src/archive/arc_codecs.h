@@ -13,7 +13,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 // Where decoded bytes go. Put is false when the bytes cannot be taken;
 // failure() then says why (kCorrupt or kStopped, with its words). The sinks
@@ -90,6 +90,6 @@ base::DecodeStatus ArcUncrunchFixed(base::InputReader& data, ArcSlotHash hash, A
 // table, 257 is the first free code. The data simply ends.
 base::DecodeStatus ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& sink);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARC_CODECS_H_

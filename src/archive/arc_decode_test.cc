@@ -13,7 +13,7 @@
 #include "archive/arc.h"
 #include "test_support/arc_test_util.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 using arc_test::kEndMarker;
@@ -346,4 +346,4 @@ TEST(ArcMalformed, DamagedDataNeverPassesForTheMember) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

@@ -13,7 +13,7 @@
 #include "archive/safe_writer.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 std::string ArcMethod(int method) {
@@ -92,4 +92,4 @@ void PrintArcListing(const ArchiveListing& listing, std::ostream& out) {
                         Saved(t.size, t.packed), t.packed));
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -13,7 +13,7 @@
 
 #include "archive/arc_codecs.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeStatus;
 
@@ -257,4 +257,4 @@ DecodeStatus ArcUncrunchDynamic(base::InputReader& data, int max_bits, ArcSink& 
   }
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -8,7 +8,7 @@
 
 #include "test_support/arc_test_util.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 using arc_test::kEndMarker;
@@ -226,4 +226,4 @@ TEST(ArcDirectory, DamageKeepsTheMembersBeforeIt) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

@@ -2,7 +2,7 @@
 
 #include "archive/format_readers.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 constexpr std::string_view kZipEndings[] = {".ZIP"};
@@ -153,4 +153,4 @@ const ArchiveFormat* DetectArchive(base::ArchiveInput& archive) {
   return found;
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -19,7 +19,7 @@
 #include "base/archive_input.h"
 #include "archive/member_reader.h"
 
-namespace cmd {
+namespace archives {
 
 // How a command line names one action on an archive: the program's name,
 // then a verb word before the archive ("LHA x"), or none ("PKUNZIP"). Both
@@ -69,6 +69,6 @@ std::string ExtractCommandLine(const ArchiveFormat& format, std::string_view fil
 // self-extractor stub; nullptr for anything else (a plain DOS program).
 const ArchiveFormat* DetectArchive(base::ArchiveInput& archive);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARCHIVE_FORMATS_H_

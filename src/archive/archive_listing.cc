@@ -7,7 +7,7 @@
 #include "archive/extraction.h"
 #include "archive/member_name.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -160,4 +160,4 @@ MemberBytes ReadMember(base::ArchiveInput& input, const ArchiveListing& listing,
   return read;
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -23,7 +23,7 @@
 #include "archive/member_filter.h"
 #include "archive/member_reader.h"
 
-namespace cmd {
+namespace archives {
 
 struct ArchiveFormat;
 class Extraction;
@@ -87,6 +87,6 @@ struct MemberBytes {
 MemberBytes ReadMember(base::ArchiveInput& input, const ArchiveListing& listing,
                        std::size_t index, std::size_t limit);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARCHIVE_LISTING_H_

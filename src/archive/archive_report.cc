@@ -7,7 +7,7 @@
 #include "archive/member_name.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 
 std::string Format(const char* format, ...) {
   char buffer[512];
@@ -119,4 +119,4 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
   return 1;
 }
 
-}  // namespace cmd
+}  // namespace archives

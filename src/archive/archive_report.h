@@ -19,7 +19,7 @@
 #include "archive/member_filter.h"
 #include "archive/progress_line.h"
 
-namespace cmd {
+namespace archives {
 
 // Prints one line made safe for a terminal (base::PrintableText), flushed.
 void PrintLine(std::ostream& out, std::string_view line);
@@ -62,6 +62,6 @@ int TestArchive(base::ArchiveInput& input, const ArchiveListing& listing, bool k
                 std::string_view archive_name, std::ostream& out, MemberFilter* filter = nullptr,
                 bool quiet = false, ProgressLine* progress = nullptr);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARCHIVE_REPORT_H_

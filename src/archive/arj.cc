@@ -9,7 +9,7 @@
 #include "archive/safe_writer.h"
 #include "archive/zip/inflater.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 constexpr std::size_t kMaxBasicHeader = 2600;
@@ -182,4 +182,4 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
   }
 }
 
-}  // namespace cmd
+}  // namespace archives

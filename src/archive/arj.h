@@ -27,7 +27,7 @@
 
 #include "base/archive_input.h"
 
-namespace cmd {
+namespace archives {
 
 // Header flags.
 inline constexpr int kArjGarbled = 0x01;  // encrypted with a password
@@ -89,6 +89,6 @@ std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& archive,
 // data inside the file.
 bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string* error);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARJ_H_

@@ -10,7 +10,7 @@
 #include "archive/lzss_huffman.h"
 #include "archive/zip/inflater.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -127,4 +127,4 @@ DecodeStatus DecodeArjMember(base::ArchiveInput& input, const ArjEntry& entry,
   return DecodeStatus::kOk;
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -23,7 +23,7 @@
 #include "base/decode_status.h"
 #include "archive/arj.h"
 
-namespace cmd {
+namespace archives {
 
 // Expands the member's data of method `method`, the rest of `packed`'s
 // range, into exactly `size` bytes handed to `sink` in order: kOk, kCorrupt
@@ -45,6 +45,6 @@ std::string ArjRefusal(const ArjEntry& entry);
 base::DecodeStatus DecodeArjMember(base::ArchiveInput& input, const ArjEntry& entry,
                                    const base::DecodeSink& sink);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ARJ_DECODE_H_

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeStatus;
 
@@ -154,4 +154,4 @@ TEST(ArjDecodeTest, ASinkThatFailsStopsTheDecoder) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

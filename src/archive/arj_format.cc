@@ -16,7 +16,7 @@
 #include "base/cp437.h"
 #include "base/volume_chain.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // One member: a file whole in one volume, or the parts of a file split
@@ -221,4 +221,4 @@ void PrintArjListing(const ArchiveListing& listing, std::ostream& out) {
                         t.packed, Share(t.size, t.packed)));
 }
 
-}  // namespace cmd
+}  // namespace archives

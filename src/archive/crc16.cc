@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // CRC-16 (polynomial 0xA001, bits reflected) tables for eight bytes at a
@@ -50,4 +50,4 @@ std::uint16_t Crc16(std::uint16_t crc, std::string_view data) {
   return crc;
 }
 
-}  // namespace cmd
+}  // namespace archives

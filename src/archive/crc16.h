@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cmd {
+namespace archives {
 
 // The CRC after `data` when `crc` is the CRC of what came before it (0 at
 // the start), so that data may come in pieces.
 std::uint16_t Crc16(std::uint16_t crc, std::string_view data);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_CRC16_H_

@@ -8,7 +8,7 @@
 #include "test_support/arc_test_util.h"
 #include "archive/crc16.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 std::string AllBytes() {
@@ -51,4 +51,4 @@ TEST(Crc16Test, PiecesGiveTheCrcOfTheWhole) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

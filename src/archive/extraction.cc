@@ -10,7 +10,7 @@
 #include "host/batch_flush.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // Failures that say the destination cannot take more: the run ends there.
@@ -251,4 +251,4 @@ int Extraction::Finish() {
   return (failed_ > 0 || fatal_ || not_extracted_ > 0) ? 1 : 0;
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -27,7 +27,7 @@
 #include "host/batch_flush.h"
 #include "host/output_dir.h"
 
-namespace cmd {
+namespace archives {
 
 class Extraction {
  public:
@@ -148,6 +148,6 @@ class Extraction {
   ProgressLine* progress_ = nullptr;
 };
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_EXTRACTION_H_

@@ -21,7 +21,7 @@
 #include "archive/member_reader.h"
 #include "archive/zip/zip_reader.h"
 
-namespace cmd {
+namespace archives {
 
 struct ArchiveListing;
 
@@ -60,6 +60,6 @@ void PrintArjListing(const ArchiveListing& listing, std::ostream& out);
 void PrintZooListing(const ArchiveListing& listing, std::ostream& out);
 void PrintLibarchiveListing(const ArchiveListing& listing, std::ostream& out);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_FORMAT_READERS_H_

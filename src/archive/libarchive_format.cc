@@ -17,7 +17,7 @@
 #include "base/cp437.h"
 #include "base/little_endian.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // The CRC-32 of each file header of a RAR archive of the format version 4
@@ -210,4 +210,4 @@ void PrintLibarchiveListing(const ArchiveListing& listing, std::ostream& out) {
                         t.files == 1 ? "" : "s"));
 }
 
-}  // namespace cmd
+}  // namespace archives

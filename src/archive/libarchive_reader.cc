@@ -11,7 +11,7 @@
 
 #include "base/little_endian.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -329,4 +329,4 @@ DecodeStatus LibarchiveReader::ReadData(const DecodeSink& sink, std::uint64_t li
 
 const std::string& LibarchiveReader::damage() const { return state_->damage; }
 
-}  // namespace cmd
+}  // namespace archives

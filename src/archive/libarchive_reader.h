@@ -16,7 +16,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 enum class LibarchiveFormat { kSevenZip, kRar, kCab, kTar };
 
@@ -70,6 +70,6 @@ class LibarchiveReader {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_LIBARCHIVE_READER_H_

@@ -10,7 +10,7 @@
 #include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 using base::DecodeStatus;
@@ -165,4 +165,4 @@ TEST(LibarchiveDetectTest, OnlyTheFormatsItReads) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

@@ -15,7 +15,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 namespace lz {
 
 using base::DecodeSink;
@@ -135,6 +135,6 @@ inline DecodeStatus Failed(const Window& window) {
 }
 
 }  // namespace lz
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_LZ_WINDOW_H_

@@ -17,7 +17,7 @@
 #include "archive/safe_writer.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // The archive as a liblhasa input stream. liblhasa reads it in order, often
@@ -309,4 +309,4 @@ base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers
   return DecodeStatus::kOk;
 }
 
-}  // namespace cmd
+}  // namespace archives

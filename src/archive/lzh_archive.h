@@ -17,7 +17,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 // The stored path of a member from its raw header bytes (levels 0, 1 and
 // 2), folders separated by '\'; nullopt when the header cannot be read
@@ -59,6 +59,6 @@ std::string LinkRefusal(const LzhMember& member);
 base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers& list,
                                    const LzhMember& member, const base::DecodeSink& sink);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_LZH_ARCHIVE_H_

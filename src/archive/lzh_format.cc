@@ -11,7 +11,7 @@
 #include "archive/lzh_archive.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 class LzhReader final : public MemberReader {
@@ -83,4 +83,4 @@ void PrintLzhListing(const ArchiveListing& listing, std::ostream& out) {
                         t.packed, Share(t.size, t.packed) * 100));
 }
 
-}  // namespace cmd
+}  // namespace archives

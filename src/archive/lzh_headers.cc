@@ -8,7 +8,7 @@
 #include "archive/crc16.h"
 #include "archive/lzh_archive.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // The fixed part that every level shares, with room for level 3's sizes.
@@ -198,4 +198,4 @@ LzhWalk WalkLzh(base::ArchiveInput& archive, std::uint64_t start) {
   }
 }
 
-}  // namespace cmd
+}  // namespace archives

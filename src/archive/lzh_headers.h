@@ -18,7 +18,7 @@
 
 #include "base/archive_input.h"
 
-namespace cmd {
+namespace archives {
 
 // One member header that checks out.
 struct LzhHeaderSpan {
@@ -50,6 +50,6 @@ struct LzhWalk {
 
 LzhWalk WalkLzh(base::ArchiveInput& archive, std::uint64_t start);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_LZH_HEADERS_H_

@@ -7,7 +7,7 @@
 #include "archive/lz_window.h"
 #include "base/error_code.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -265,4 +265,4 @@ DecodeStatus WordedMemberStatus(const base::InputReader& packed, DecodeStatus::C
   }
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -20,7 +20,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 struct LzssHuffmanFormat {
   int window_bits;          // a match reaches at most 2^window_bits bytes back (up to 16)
@@ -49,6 +49,6 @@ base::DecodeStatus DecodeLzssHuffman(const LzssHuffmanFormat& format, base::Inpu
 base::DecodeStatus WordedMemberStatus(const base::InputReader& packed,
                                       base::DecodeStatus::Code status, bool crc_agrees);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_LZSS_HUFFMAN_H_

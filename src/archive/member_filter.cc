@@ -6,7 +6,7 @@
 #include "base/ascii.h"
 #include "dos/dos_name.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 std::vector<std::string> Names(std::string_view path) {
@@ -113,4 +113,4 @@ std::vector<std::string> MemberFilter::Unmatched() const {
   return unmatched;
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cmd {
+namespace archives {
 
 class MemberFilter {
  public:
@@ -54,6 +54,6 @@ class MemberFilter {
 // Whether one name (no folders) matches one pattern by the rules above.
 bool MemberNameMatches(std::string_view pattern, std::string_view name);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_MEMBER_FILTER_H_

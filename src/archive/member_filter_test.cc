@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cmd {
+namespace archives {
 namespace {
 
 TEST(MemberFilterTest, NamesAgainstPatterns) {
@@ -65,4 +65,4 @@ TEST(MemberFilterTest, PathsFoldersAndWhatPickedNothing) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

@@ -5,7 +5,7 @@
 #include "base/utf8.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // The longest host file name (bytes), and the deepest path of members.
@@ -114,4 +114,4 @@ std::string CheckMemberName(std::string_view stored, bool is_folder,
   return "";
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cmd {
+namespace archives {
 
 struct MemberName {
   std::vector<std::string> dirs;  // host folder names, outermost first
@@ -53,6 +53,6 @@ std::string Utf8StoredName(std::string_view stored, bool made_on_unix);
 // between folders shown as '\', control characters shown as '?'.
 std::string PrintableName(std::string_view stored);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_MEMBER_NAME_H_

@@ -4,7 +4,7 @@
 
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 TEST(MemberNameTest, AcceptedNames) {
@@ -144,4 +144,4 @@ TEST(MemberNameTest, PrintableNameShowsControlCharactersAsGlyphs) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

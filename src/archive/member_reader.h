@@ -19,7 +19,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 // How reading an archive's headers ended: whole, or which kind of trouble,
 // with one line of words for it ("the central directory is damaged"). Every
@@ -110,6 +110,6 @@ class MemberReader {
 // Reads the headers of an archive of one format (row of the format table).
 using ReaderOpener = std::unique_ptr<MemberReader> (*)(base::ArchiveInput& input);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_MEMBER_READER_H_

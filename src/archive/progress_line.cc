@@ -5,7 +5,7 @@
 #include <utility>
 
 
-namespace cmd {
+namespace archives {
 namespace {
 
 // A byte count in the unit that keeps it short: "812 KB", "12.3 MB".
@@ -92,4 +92,4 @@ void ProgressLine::End() {
   started_ = false;
 }
 
-}  // namespace cmd
+}  // namespace archives

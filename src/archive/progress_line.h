@@ -18,7 +18,7 @@
 #include <ostream>
 #include <string>
 
-namespace cmd {
+namespace archives {
 
 class ProgressLine {
  public:
@@ -57,6 +57,6 @@ class ProgressLine {
   Clock::time_point start_{}, last_{};
 };
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_PROGRESS_LINE_H_

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace cmd {
+namespace archives {
 namespace {
 
 using std::chrono::milliseconds;
@@ -61,4 +61,4 @@ TEST(ProgressLineTest, RowsFitTheirWidth) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

@@ -8,7 +8,7 @@
 #include "host/answer_key.h"
 #include "host/redirected_stream.h"
 
-namespace cmd {
+namespace archives {
 
 std::optional<std::string> TerminalAnswers::ReadLine() {
   return host::ReadAnswerKey(0);
@@ -190,4 +190,4 @@ void SafeWriter::Abandon(Target& target) {
   target.file.reset();
 }
 
-}  // namespace cmd
+}  // namespace archives

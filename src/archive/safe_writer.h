@@ -21,7 +21,7 @@
 #include "dos/dos_name.h"
 #include "host/output_dir.h"
 
-namespace cmd {
+namespace archives {
 
 // Where the answers to "Overwrite (y/n/a)?" come from.
 class AnswerSource {
@@ -125,6 +125,6 @@ class SafeWriter {
   std::unordered_map<std::string, std::string> taken_;
 };
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_SAFE_WRITER_H_

@@ -12,7 +12,7 @@
 #include "test_support/legacy_zip_test_util.h"
 #include "archive/zip/zip_reader.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -140,4 +140,4 @@ TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

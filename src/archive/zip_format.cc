@@ -14,7 +14,7 @@
 #include "archive/zip/zip_reader.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 class ZipReader final : public MemberReader {
@@ -116,4 +116,4 @@ void PrintZipListing(const ArchiveListing& listing, std::ostream& out) {
                         t.size, t.packed, Saved(t.size, t.packed), t.files));
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -12,7 +12,7 @@
 #include "base/error_code.h"
 #include "base/little_endian.h"
 
-namespace cmd {
+namespace archives {
 
 using base::DecodeSink;
 using base::DecodeStatus;
@@ -271,4 +271,4 @@ DecodeStatus DecodeZooMember(base::ArchiveInput& archive, const ZooEntry& entry,
   return WordedMemberStatus(packed, status, crc == entry.crc);
 }
 
-}  // namespace cmd
+}  // namespace archives

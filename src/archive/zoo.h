@@ -27,7 +27,7 @@
 #include "base/archive_input.h"
 #include "base/decode_status.h"
 
-namespace cmd {
+namespace archives {
 
 struct ZooEntry {
   std::string name;     // the stored path: folder + '/' + long name (or the 8.3 name), CP437
@@ -64,6 +64,6 @@ std::string ZooRefusal(const ZooEntry& entry);
 base::DecodeStatus DecodeZooMember(base::ArchiveInput& archive, const ZooEntry& entry,
                                    const base::DecodeSink& sink);
 
-}  // namespace cmd
+}  // namespace archives
 
 #endif  // DISKMENU_ARCHIVE_ZOO_H_

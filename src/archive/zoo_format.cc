@@ -13,7 +13,7 @@
 #include "archive/zoo.h"
 #include "base/cp437.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 std::string ZooMethod(int method) {
@@ -90,4 +90,4 @@ void PrintZooListing(const ArchiveListing& listing, std::ostream& out) {
                         Saved(t.size, t.packed), t.packed, t.files, t.files == 1 ? "" : "s"));
 }
 
-}  // namespace cmd
+}  // namespace archives

@@ -11,7 +11,7 @@
 #include "test_support/scoped_temp_dir.h"
 #include "test_support/zoo_writer.h"
 
-namespace cmd {
+namespace archives {
 namespace {
 
 using base::DecodeStatus;
@@ -196,4 +196,4 @@ TEST_F(ZooTest, ADamagedChainKeepsTheEntriesBeforeIt) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace archives

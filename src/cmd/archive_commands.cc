@@ -11,6 +11,20 @@
 #include "base/cp437.h"
 
 namespace cmd {
+
+using archives::AnswerSource;
+using archives::ArchiveFormat;
+using archives::ArchiveListing;
+using archives::ExtractArchive;
+using archives::Extraction;
+using archives::ListArchive;
+using archives::ListedMember;
+using archives::MemberFilter;
+using archives::PrintLine;
+using archives::PrintListing;
+using archives::ProgressLine;
+using archives::SafeWriter;
+using archives::TestArchive;
 namespace {
 
 // The archive's own name, for the lines about the whole archive.

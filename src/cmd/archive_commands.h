@@ -32,14 +32,15 @@ struct ArchiveRequest {
 
 // Runs one action on the archive of a request. The exit status; 1 also
 // when a pattern picked nothing.
-int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,
+int RunArchiveCommand(ArchiveAction action, const archives::ArchiveFormat& format,
                       const ArchiveRequest& request, const dos::Drives& drives,
-                      std::ostream& out, AnswerSource& answers);
+                      std::ostream& out, archives::AnswerSource& answers);
 
 // Unpacks an archive already found and opened (a self-extractor run by its
 // name) into the current directory.
-int ExtractFound(const ArchiveFormat& format, const Found& found, base::ArchiveInput& archive,
-                 const dos::Drives& drives, std::ostream& out, AnswerSource& answers);
+int ExtractFound(const archives::ArchiveFormat& format, const Found& found,
+                 base::ArchiveInput& archive,
+                 const dos::Drives& drives, std::ostream& out, archives::AnswerSource& answers);
 
 }  // namespace cmd
 

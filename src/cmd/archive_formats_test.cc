@@ -22,6 +22,14 @@
 #include "cmd/interpreter.h"
 
 namespace cmd {
+
+using archives::ArchiveFormat;
+using archives::ArchiveFormats;
+using archives::ArchiveListing;
+using archives::Crc16;
+using archives::DetectArchive;
+using archives::FormatOfFileName;
+using archives::ListedMember;
 namespace {
 
 using test::Disks;

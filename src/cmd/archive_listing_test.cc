@@ -17,6 +17,13 @@
 #include "host/image_file.h"
 
 namespace cmd {
+
+using archives::ArchiveListing;
+using archives::DecodeMember;
+using archives::FindMember;
+using archives::ListArchive;
+using archives::ListedMember;
+using archives::MemberBytes;
 namespace {
 
 using test::Shell;

@@ -15,6 +15,14 @@
 #include "volume/disk_set.h"
 
 namespace cmd {
+
+using archives::AnswerSource;
+using archives::ArchiveFormat;
+using archives::ArjArchive;
+using archives::FindArjArchive;
+using archives::PrintLine;
+using archives::ReadArjArchive;
+using archives::kArjVolume;
 namespace {
 
 // Volumes of one archive at most: ARJ numbers them .A01 to .A99.

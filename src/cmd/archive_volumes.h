@@ -48,11 +48,12 @@ std::string ArjVolumeName(const std::string& first, unsigned index);
 // it is the first volume of a multi-volume ARJ archive, the chain of its
 // volumes as far as they are found, the user asked through `answers` (the
 // question written to `out`) for one found nowhere; otherwise `first`.
-std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
+std::shared_ptr<base::ArchiveInput> FollowVolumes(const archives::ArchiveFormat& format,
                                                   const std::string& first_name,
                                                   std::shared_ptr<base::ArchiveInput> first,
                                                   const VolumePlaces& places,
-                                                  AnswerSource& answers, std::ostream& out);
+                                                  archives::AnswerSource& answers,
+                                                  std::ostream& out);
 
 }  // namespace cmd
 

@@ -17,6 +17,12 @@
 #include "archive/zip/inflater.h"
 
 namespace cmd {
+
+using archives::kArjBinary;
+using archives::kArjComment;
+using archives::kArjDirectory;
+using archives::kArjLabel;
+using archives::kArjText;
 namespace {
 
 using test::Disks;

@@ -18,6 +18,7 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+using archives::AnswerSource;
 namespace {
 
 namespace fs = std::filesystem;

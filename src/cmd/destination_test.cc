@@ -21,6 +21,12 @@
 #include "host/output_dir.h"
 
 namespace cmd {
+
+using archives::AnswerSource;
+using archives::Extraction;
+using archives::MemberName;
+using archives::SafeWriter;
+using archives::Target;
 namespace {
 
 using test::Disks;

@@ -8,6 +8,8 @@
 #include "volume/volume.h"
 
 namespace cmd {
+
+using archives::PrintLine;
 std::string Extension(std::string_view word) {
   std::size_t cut = word.find_last_of(":\\/");
   std::string_view last = cut == std::string_view::npos ? word : word.substr(cut + 1);

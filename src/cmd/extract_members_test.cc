@@ -17,6 +17,13 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+
+using archives::ExtractMembers;
+using archives::Extraction;
+using archives::ListedMember;
+using archives::MemberReader;
+using archives::ReadStatus;
+using archives::SafeWriter;
 namespace {
 
 using test::ReadFile;

@@ -24,6 +24,28 @@
 
 namespace cmd {
 
+using archives::AnswerSource;
+using archives::ArchiveFormat;
+using archives::ArchiveFormats;
+using archives::ArchiveListing;
+using archives::CheckMember;
+using archives::DecodeMember;
+using archives::DetectArchive;
+using archives::ExtractArchive;
+using archives::Extraction;
+using archives::Format;
+using archives::FormatOfFileName;
+using archives::ListArchive;
+using archives::ListedMember;
+using archives::MemberFilter;
+using archives::MemberName;
+using archives::PrintLine;
+using archives::ProgressLine;
+using archives::ReportUnmatched;
+using archives::SafeWriter;
+using archives::Stamp;
+using archives::TestArchive;
+
 std::string FrontEndUsage() {
   std::string formats;
   for (const ArchiveFormat& format : ArchiveFormats()) {

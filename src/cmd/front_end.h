@@ -45,7 +45,7 @@ std::string FrontEndUsage();
 // goes to, for the progress of long members; 0 when it is no terminal (no
 // progress). The exit status.
 int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                AnswerSource& answers, int progress_columns = 0);
+                archives::AnswerSource& answers, int progress_columns = 0);
 
 }  // namespace cmd
 

@@ -20,6 +20,17 @@
 #include "volume/volume.h"
 
 namespace cmd {
+
+using archives::AnswerSource;
+using archives::ArchiveFormat;
+using archives::ArchiveFormats;
+using archives::CommandWords;
+using archives::DetectArchive;
+using archives::MemberName;
+using archives::PrintLine;
+using archives::ProgressLine;
+using archives::SafeWriter;
+using archives::Target;
 namespace {
 
 // The interpreter's own commands, beside the archive formats'.

@@ -47,7 +47,7 @@ struct Command {
   CommandKind kind = CommandKind::kEmpty;
   std::vector<std::string> args;
   std::string message;  // for kUsage
-  const ArchiveFormat* format = nullptr;  // for kExtract, kList and kTest
+  const archives::ArchiveFormat* format = nullptr;  // for kExtract, kList and kTest
 };
 
 // Splits a command line into words (blanks and tabs) and recognises the
@@ -61,7 +61,7 @@ Command ParseCommandLine(std::string_view line);
 // failed. progress_columns: the width of the terminal `out` goes to, for
 // the progress of long work; 0 when it is no terminal (no progress).
 int RunCommandLine(std::string_view line, const dos::Drives& drives,
-                   std::ostream& out, AnswerSource& answers,
+                   std::ostream& out, archives::AnswerSource& answers,
                    const std::vector<std::string>& environment = {},
                    int progress_columns = 0);
 

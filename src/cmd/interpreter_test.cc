@@ -11,6 +11,9 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+
+using archives::ArchiveFormat;
+using archives::ArchiveFormats;
 namespace {
 
 using test::Disks;
@@ -357,7 +360,7 @@ TEST(DiskmenuCmdBinaryTest, RunningOutOfMemoryIsOneLineAndStatusOne) {
   if (!std::filesystem::exists(binary)) GTEST_SKIP() << "diskmenu-cmd is not built";
   if (!test::HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
   Disks disks;
-  WriteFile(disks.temp / "src/HELLO.TXT", arc_test::RandomBytes(300000, 5));
+  WriteFile(disks.temp / "src/HELLO.TXT", archives::arc_test::RandomBytes(300000, 5));
   ASSERT_TRUE(test::Shell(disks.temp / "src", "zip -q -9 '" + disks.disk + "/GAME.ZIP' HELLO.TXT"));
   const std::string out = disks.temp / "out.txt";
   const auto run = [&](int kib, const std::string& args) {
@@ -397,7 +400,7 @@ TEST(DiskmenuCmdBinaryTest, EscapeSequencesNeverReachTheTerminal) {
   std::string binary = std::string(DISKMENU_BINARY_DIR) + "/src/app/diskmenu-cmd";
   if (!std::filesystem::exists(binary)) GTEST_SKIP() << "diskmenu-cmd is not built";
   const std::string title = "\x1b]2;PWNED\x07";
-  const std::string member = arc_test::Member(title, 2, "data", "data");
+  const std::string member = archives::arc_test::Member(title, 2, "data", "data");
   struct Case {
     const char* name;
     std::string archive;  // A:EVIL.ARC
@@ -405,7 +408,7 @@ TEST(DiskmenuCmdBinaryTest, EscapeSequencesNeverReachTheTerminal) {
     std::string shown;
   };
   const Case cases[] = {
-      {"member name", member + arc_test::kEndMarker, "ARCE A:EVIL.ARC",
+      {"member name", member + archives::arc_test::kEndMarker, "ARCE A:EVIL.ARC",
        "Skipped: \u2190]2;PWNED\u2022 (control characters in the name)"},
       {"member that runs past the end", member.substr(0, member.size() - 2),
        "ARCE A:EVIL.ARC", "\u2190]2;PWNED\u2022 runs past the end"},

@@ -11,6 +11,10 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+
+using archives::LzhWalk;
+using archives::ReadLzhHeaderAt;
+using archives::WalkLzh;
 namespace {
 
 using test::Disks;

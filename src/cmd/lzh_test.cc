@@ -8,6 +8,8 @@
 #include "cmd/interpreter.h"
 
 namespace cmd {
+
+using archives::Crc16;
 namespace {
 
 using test::Disks;

@@ -17,6 +17,10 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+
+using archives::ArchiveFormat;
+using archives::ExtractCommandLine;
+using archives::FormatOfFileName;
 namespace {
 
 using test::Disks;

@@ -9,6 +9,10 @@
 #include "cmd/interpreter.h"
 
 namespace cmd {
+
+using archives::ArchiveFormat;
+using archives::ExtractCommandLine;
+using archives::FormatOfFileName;
 namespace {
 
 using test::Disks;

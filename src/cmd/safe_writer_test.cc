@@ -17,6 +17,10 @@
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
+
+using archives::MemberName;
+using archives::SafeWriter;
+using archives::Target;
 namespace {
 
 using test::ReadFile;
@@ -55,7 +59,9 @@ TEST(SafeWriterTest, FileAppearsOnlyWhenCommitted) {
     ASSERT_EQ(target.file->Write("new data").error(), 0);
     EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");  // still the old file
     EXPECT_EQ(TreeOf(dir.path()).size(), c.entries_while_written);
-    ASSERT_EQ(target.file->Finish(UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5))).error(), 0);
+    const std::int64_t when =
+        base::UnixTimeFromDos((14 << 9) | (3 << 5) | 9, (10 << 11) | (30 << 5));
+    ASSERT_EQ(target.file->Finish(when).error(), 0);
     EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "old");
     ASSERT_EQ(writer.Place(target, name.shown, &error), SafeWriter::Placed::kPlaced) << error;
     EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "new data");

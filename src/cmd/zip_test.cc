@@ -478,7 +478,7 @@ TEST_F(ZipTest, ArchivesMadeOnLinuxUnpackAsUnzipUnpacksThem) {
 // An extended timestamp gives the file's time when its flags say it holds
 // the modification time (bit 0); otherwise the DOS date and time count.
 TEST_F(ZipTest, ExtendedTimestampGivesTheFileTime) {
-  const std::int64_t dos_time = UnixTimeFromDos(0x5A21, 0);  // what BuildZip stores
+  const std::int64_t dos_time = base::UnixTimeFromDos(0x5A21, 0);  // what BuildZip stores
   const std::uint32_t unix_time = 981173107;                 // 2001-02-03 04:05:07 UTC
   const auto field = [](std::string data) { return Le16(0x5455) + Le16(data.size()) + data; };
   struct Case {

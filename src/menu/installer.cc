@@ -261,7 +261,7 @@ Flow InstallFile(MenuState& state, Services& services) {
 InstallWay InstallWayOf(std::string_view found_name) {
   const base::Text end5 = base::Right(found_name, 5);
   if (end5 == "@.COM" || end5 == "@.EXE") return InstallWay::kSelfExtractor;
-  if (cmd::FormatOfFileName(found_name) != nullptr) return InstallWay::kArchive;
+  if (archives::FormatOfFileName(found_name) != nullptr) return InstallWay::kArchive;
   return InstallWay::kCopy;
 }
 
@@ -272,7 +272,7 @@ base::Text InstallCommand(std::string_view found_name,
     case InstallWay::kSelfExtractor:
       return file;
     case InstallWay::kArchive:
-      return cmd::ExtractCommandLine(*cmd::FormatOfFileName(found_name), file);
+      return archives::ExtractCommandLine(*archives::FormatOfFileName(found_name), file);
     case InstallWay::kCopy:
       break;
   }

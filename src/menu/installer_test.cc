@@ -80,7 +80,7 @@ TEST(InstallerTest, CommandForEachKindOfFile) {
 // interpreter reads as that format's extraction, a self-extractor's name
 // included ("A@.ZIP" is unpacked, not run).
 TEST(InstallerTest, EveryArchiveEndingGivesItsFormatsCommand) {
-  for (const cmd::ArchiveFormat& format : cmd::ArchiveFormats()) {
+  for (const archives::ArchiveFormat& format : archives::ArchiveFormats()) {
     for (std::string_view ending : format.extensions) {
       for (const std::string& found : {"GAME" + std::string(ending), "A@" + std::string(ending)}) {
         SCOPED_TRACE(found);

@@ -162,7 +162,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
   // described by their DIZ.
   const std::string size = std::to_string((*opened)->size()) + " bytes";
   auto size_and_date = [&] { return date_of().empty() ? size : size + "  " + date_of(); };
-  const bool archive_name = cmd::FormatOfFileName(entry.name) != nullptr;
+  const bool archive_name = archives::FormatOfFileName(entry.name) != nullptr;
   if (!archive_name && !EndsWith(entry.name, ".EXE") && !EndsWith(entry.name, ".COM")) {
     return {{size_and_date()}, ""};
   }
@@ -174,15 +174,15 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
     opened = v.Open(path);
     if (!opened.ok()) return {{"(cannot be read)"}, ""};
   }
-  cmd::ArchiveListing listing = cmd::ListArchive(**opened);
+  archives::ArchiveListing listing = archives::ListArchive(**opened);
   volume::File& file = **opened;
   if (listing.format == nullptr) {
     return {{archive_name ? "(damaged archive)" : size_and_date()}, ""};
   }
   for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
-    std::optional<std::size_t> member = cmd::FindMember(listing, diz);
+    std::optional<std::size_t> member = archives::FindMember(listing, diz);
     if (!member) continue;
-    cmd::MemberBytes text = cmd::ReadMember(file, listing, *member, kMaxDizBytes);
+    archives::MemberBytes text = archives::ReadMember(file, listing, *member, kMaxDizBytes);
     std::vector<std::string> lines = DizLines(text.bytes);
     if (lines.empty()) continue;
     return {lines, std::string(diz)};
@@ -193,7 +193,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
   if (!listing.damage.empty()) return {{"(damaged archive)"}, ""};
   if (!date_of().empty()) return {{size_and_date()}, ""};
   std::uint32_t newest = 0;
-  for (const cmd::ListedMember& m : listing.members) {
+  for (const archives::ListedMember& m : listing.members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
   }
   return {{SizeAndDate(size, newest)}, ""};
@@ -236,7 +236,7 @@ std::string DosDateText(std::uint16_t dos_date) {
 }
 
 bool IsInstallableName(std::string_view dos_name) {
-  return cmd::FormatOfFileName(base::AsciiUpper(dos_name)) != nullptr ||
+  return archives::FormatOfFileName(base::AsciiUpper(dos_name)) != nullptr ||
          EndsWith(dos_name, ".EXE") || EndsWith(dos_name, ".COM") || EndsWith(dos_name, ".BAT");
 }
 

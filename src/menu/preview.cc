@@ -39,7 +39,7 @@ base::Text DiskPath(const MenuState& state) {
 }
 
 // How Enter installs the file, in a few words.
-std::string KindText(InstallWay way, const cmd::ArchiveFormat* format) {
+std::string KindText(InstallWay way, const archives::ArchiveFormat* format) {
   switch (way) {
     case InstallWay::kSelfExtractor:
       return "self-extracting archive, run in the destination with the key y waiting";
@@ -55,7 +55,7 @@ std::string KindText(InstallWay way, const cmd::ArchiveFormat* format) {
 // One member's row: the name it is installed under (its folders kept, or
 // only its file name where the format's command flattens them), size,
 // date, method (and why extraction would leave it out).
-base::Text MemberRow(const cmd::ListedMember& member, bool keep_folders) {
+base::Text MemberRow(const archives::ListedMember& member, bool keep_folders) {
   std::string name = member.name;
   if (!keep_folders) name = name.substr(name.find_last_of("\\/") + 1);
   if (member.is_folder) name += "\\";
@@ -77,9 +77,9 @@ void AddTextLines(std::string_view bytes, Lines& lines) {
 // the command reads it; nullptr for a self-extractor, whose archive is
 // looked for behind its stub.
 void AddListing(base::ArchiveInput& input, const base::Text& name,
-                const cmd::ArchiveFormat* format, Lines& lines) {
-  const cmd::ArchiveListing listing =
-      format != nullptr ? cmd::ListArchive(input, *format) : cmd::ListArchive(input);
+                const archives::ArchiveFormat* format, Lines& lines) {
+  const archives::ArchiveListing listing =
+      format != nullptr ? archives::ListArchive(input, *format) : archives::ListArchive(input);
   if (listing.format == nullptr) {
     lines.push_back("No archive could be read in " + name + ": " + listing.damage + ".");
     return;
@@ -90,7 +90,7 @@ void AddListing(base::ArchiveInput& input, const base::Text& name,
   heading.resize(2 + kNameColumn, ' ');
   lines.push_back(heading + "      Size  Date        Method");
   std::uint64_t files = 0, bytes = 0;
-  for (const cmd::ListedMember& member : listing.members) {
+  for (const archives::ListedMember& member : listing.members) {
     // A folder entry makes nothing where the command keeps no folders.
     if (member.is_folder && !listing.format->keeps_folders) continue;
     lines.push_back(MemberRow(member, listing.format->keeps_folders));
@@ -104,9 +104,9 @@ void AddListing(base::ArchiveInput& input, const base::Text& name,
     lines.push_back("The archive is damaged: " + listing.damage + ".");
     lines.push_back("Only the members above could be read.");
   }
-  const std::optional<std::size_t> diz = cmd::FindMember(listing, "FILE_ID.DIZ");
+  const std::optional<std::size_t> diz = archives::FindMember(listing, "FILE_ID.DIZ");
   if (!diz) return;
-  const cmd::MemberBytes text = cmd::ReadMember(input, listing, *diz, kMaxDescription);
+  const archives::MemberBytes text = archives::ReadMember(input, listing, *diz, kMaxDescription);
   lines.push_back("");
   lines.push_back("FILE_ID.DIZ:");
   AddTextLines(text.bytes, lines);
@@ -122,8 +122,8 @@ void AddFound(const MenuState& state, Services& services, Lines& lines) {
   base::Result<std::unique_ptr<volume::File>> file =
       disk == nullptr ? base::Status::Error(base::kFileNotFound) : disk->Open(place.relative);
   const InstallWay way = InstallWayOf(state.foundName);
-  const cmd::ArchiveFormat* format =
-      way == InstallWay::kArchive ? cmd::FormatOfFileName(state.foundName) : nullptr;
+  const archives::ArchiveFormat* format =
+      way == InstallWay::kArchive ? archives::FormatOfFileName(state.foundName) : nullptr;
   if (!file.ok()) {
     lines.push_back("File:     " + path + " (cannot be read: DOS error " +
                     std::to_string(file.error()) + ")");

@@ -16,7 +16,7 @@
 #include "test_support/files.h"
 #include "test_support/scoped_temp_dir.h"
 
-namespace cmd::arc_test {
+namespace archives::arc_test {
 
 using TempDir = test_support::ScopedTempDir;
 
@@ -119,6 +119,6 @@ inline std::string ShiftingText(int blocks, int words_per_block, std::uint32_t s
   return out;
 }
 
-}  // namespace cmd::arc_test
+}  // namespace archives::arc_test
 
 #endif  // DISKMENU_TEST_SUPPORT_ARC_TEST_UTIL_H_

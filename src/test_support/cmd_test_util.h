@@ -66,7 +66,7 @@ inline std::map<std::string, std::pair<std::string, std::int64_t>> FilesAndTimes
 
 // Answers given one by one; the end of the input after the last. With
 // one_key, each stands for one key pressed on a terminal.
-class ScriptedAnswers : public AnswerSource {
+class ScriptedAnswers : public archives::AnswerSource {
  public:
   explicit ScriptedAnswers(std::vector<std::string> lines = {}, bool one_key = false)
       : lines_(lines.begin(), lines.end()), one_key_(one_key) {}
@@ -107,7 +107,7 @@ struct Disks {
 
 // Runs a command line on the disks; the exit status, and the output.
 inline int RunLine(const Disks& disks, const std::string& line, std::string* output,
-                   AnswerSource* answers = nullptr) {
+                   archives::AnswerSource* answers = nullptr) {
   ScriptedAnswers none;
   std::ostringstream out;
   int status = RunCommandLine(line, disks.Drives(), out, answers ? *answers : none);
