@@ -247,8 +247,7 @@ std::string ArjVolumeName(const std::string& first, unsigned index, char letter)
 
 bool IsZipSplitPart(const std::string& name) {
   const std::string ending = base::AsciiUpper(Ending(name));
-  return ending.size() == 4 && ending[1] == 'Z' && IsDigit(ending[2]) && IsDigit(ending[3]) &&
-         ending != ".Z00";
+  return ending.size() == 4 && ending[1] == 'Z' && IsDigit(ending[2]) && IsDigit(ending[3]);
 }
 
 std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
