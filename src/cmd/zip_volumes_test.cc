@@ -201,6 +201,17 @@ TEST_F(ZipVolumesTest, OpenedFromAnEarlierDiskTheLastIsAskedFor) {
   EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.Z01", &output, &inserts), 0) << output;
   EXPECT_EQ(inserts.asked, 1);
   EXPECT_EQ(Files(disks_.dest), flat_) << output;
+
+  // Beside an archive of that name that is not split: not read for it.
+  Disks other;
+  Put("GAME.z01", other.disk, "GAME.z01");
+  ASSERT_TRUE(Shell(disks_.temp / "src", "zip -q '" + other.disk + "/GAME.ZIP' A.TXT"));
+  EXPECT_EQ(RunLine(other, "PKUNZIP A:GAME.Z01", &output), 1) << output;
+  EXPECT_NE(output.find("GAME.Z01 is a disk of a split archive, and GAME.ZIP beside it is not its "
+                        "last disk."),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(TreeOf(other.dest).empty()) << output;
 }
 
 TEST_F(ZipVolumesTest, AMissingDiskIsAskedForAndEscLeavesTheArchiveUnread) {
