@@ -266,6 +266,13 @@ std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
                      "its last disk, " + base::Cp437ToUtf8(last_name) + ", which is not there.");
       return first;
     }
+    // A ZIP of that name that is not a split archive's last disk is
+    // another archive: this disk is read alone.
+    if (zip::ZipDiskCount(*last) < 2) {
+      PrintLine(out, base::Cp437ToUtf8(own) + " is a disk of a split archive, and " +
+                         base::Cp437ToUtf8(last_name) + " beside it is not its last disk.");
+      return first;
+    }
     return FollowZipDisks(last_name, std::move(last), places, answers, out);
   }
   if (format.name == "ZIP") return FollowZipDisks(own, std::move(first), places, answers, out);
