@@ -144,7 +144,6 @@ void SkipDigests(Cursor& c, std::uint64_t n) {
 bool ReadPackInfo(Cursor& c, Streams& s) {
   s.pack_pos = c.Number();
   const std::uint64_t count = c.Number();
-  if (count > c.left()) return false;
   for (;;) {
     const std::uint8_t type = c.Byte();
     if (!c.ok()) return false;
@@ -172,7 +171,6 @@ bool ReadFolder(Cursor& c, Folder& folder) {
     if ((flags & 0x10) != 0) {
       in = c.Number();
       out = c.Number();
-      if (in > c.left() || out > c.left()) return false;
     }
     inputs += in;
     folder.outputs += out;
