@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+
+#include "test_support/archivers.h"
+#include "test_support/files.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace archives {
 namespace {
@@ -81,6 +87,54 @@ TEST(SevenZipHeaderTest, CountsNoHeaderOfItsSizeHoldsAreUnknownNotAllocated) {
     const std::string image = SevenZip(c.header);
     base::MemoryInput input(image);
     EXPECT_FALSE(ReadSevenZipMemory(input).has_value()) << c.name;
+  }
+}
+
+// Archives of 7zz, their headers packed as 7zz packs them: the memory of
+// each file's folder as 7zz's own listing gives its methods (LZMA2:16 is a
+// dictionary of 2^16; BCJ2's folder has three LZMA coders, 64 KiB and two
+// of 768 KiB; PPMD:mem20 a model of 2^20).
+TEST(SevenZipHeaderTest, ArchivesOf7zzWithTheirHeadersPacked) {
+  if (!test_support::HaveProgram("7zz")) GTEST_SKIP() << "7zz is not installed";
+  test_support::ScopedTempDir temp;
+  std::string noise(300000, '\0');
+  std::uint32_t x = 99;
+  for (char& c : noise) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += std::to_string(i) + "\n";
+  test_support::WriteFile(temp / "src/BIG.BIN", noise);
+  test_support::WriteFile(temp / "src/B.TXT", text);
+  test_support::WriteFile(temp / "src/EMPTY.TXT", "");
+  test_support::WriteFile(temp / "src/SUB/X", "");
+  std::filesystem::remove(temp / "src/SUB/X");
+  struct Case {
+    const char* name;
+    const char* options;
+    std::uint64_t memory;  // of each of the two files with data
+  };
+  const Case cases[] = {
+      {"LZMA2, solid", "-m0=lzma2 -md=64k", 1u << 16},
+      {"LZMA, a folder a file", "-ms=off -m0=lzma -md=64k", 1u << 16},
+      {"PPMd", "-m0=ppmd:mem=1m", 1u << 20},
+      {"BCJ2 and LZMA", "-mf=BCJ2 -m0=lzma -md=64k", (1u << 16) + 2 * (768u << 10)},
+  };
+  for (const Case& c : cases) {
+    const std::string archive = temp / (std::string("T") + std::to_string(&c - cases) + ".7z");
+    ASSERT_TRUE(test_support::RunQuietlyIn(temp / "src", std::string("7zz a -bso0 ") + c.options +
+                                                             " '" + archive +
+                                                             "' BIG.BIN EMPTY.TXT SUB B.TXT"))
+        << c.name;
+    const std::string image = test_support::ReadFile(archive).value_or("");
+    base::MemoryInput input(image);
+    std::optional<SevenZipMemory> memory = ReadSevenZipMemory(input);
+    ASSERT_TRUE(memory.has_value()) << c.name;
+    EXPECT_GT(memory->header, 0u) << c.name << ": the header is packed";
+    std::vector<std::uint64_t> files = memory->files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::uint64_t>{0, 0, c.memory, c.memory})) << c.name;
   }
 }
 
