@@ -124,9 +124,8 @@ std::shared_ptr<base::ArchiveInput> AskFor(const VolumePlaces& places, const std
 // Whether an ARJ volume says another follows it.
 bool ArjContinues(base::ArchiveInput& input) {
   ArjArchive archive;
-  std::string error;
-  ReadArjArchive(input, &archive, &error);
-  return error != "not an ARJ archive" && (archive.flags & kArjVolume) != 0 &&
+  const archives::ReadStatus read = ReadArjArchive(input, &archive);
+  return read.words() != "not an ARJ archive" && (archive.flags & kArjVolume) != 0 &&
          FindArjArchive(input).has_value();
 }
 
