@@ -53,8 +53,12 @@ TEST(RepackTest, RefusalsAndDamageAreNamed) {
        kSampleArchive + " rar ../disk/S.RAR A.TXT", "S.RAR", "line 500", "Failed: A.TXT (CRC error; not kept)"},
       // The headers are walked first, through the whole stream: its check
       // fails before any member is unpacked.
-      {"a .tar.gz whose stream is damaged", "tar", "tar czf ../disk/T.TGZ A.TXT", "T.TGZ", nullptr,
-       "the gzip stream's CRC-32 disagrees"},
+      // Made the same on every run (no times, no owners), so the byte
+      // changed is always the same one.
+      {"a .tar.gz whose stream is damaged", "tar",
+       "tar --mtime=@0 --owner=0 --group=0 --numeric-owner -cf T.TAR A.TXT && gzip -n T.TAR && "
+       "mv T.TAR.gz ../disk/T.TGZ",
+       "T.TGZ", nullptr, "the gzip stream's CRC-32 disagrees"},
       {"a ZOO member changed", kSampleArchive.c_str(), kSampleArchive + " zoo ../disk/Z.ZOO A.TXT",
        "Z.ZOO", nullptr, "Failed: A.TXT ("},
   };
