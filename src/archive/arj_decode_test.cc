@@ -116,10 +116,10 @@ TEST(ArjDecodeTest, DamagedDataIsRefused) {
 }
 
 TEST(ArjDecodeTest, LongOutputComesInPiecesOfTheWindow) {
-  // A literal and one long run of matches of 256 at distance 1: 200 KB from
-  // a few hundred bytes, handed on in pieces no larger than the window.
+  // A literal and one long run of matches of 256 at distance 1: 800 KB from
+  // a few KB, handed on in pieces no larger than the window.
   std::string bits = kLiteralA;
-  const int matches = 800;
+  const int matches = 3200;
   for (int i = 0; i < matches; ++i) bits += "1111111 1111111" + std::string("0 000000000");
   const std::uint64_t size = 1 + 256ull * matches;
   std::size_t largest = 0;
@@ -137,18 +137,18 @@ TEST(ArjDecodeTest, LongOutputComesInPiecesOfTheWindow) {
   EXPECT_EQ(status, DecodeStatus::kOk);
   EXPECT_EQ(total, size);
   EXPECT_TRUE(all_a);
-  EXPECT_LE(largest, 32u * 1024);
+  EXPECT_LE(largest, 256u * 1024);
 }
 
 TEST(ArjDecodeTest, ASinkThatFailsStopsTheDecoder) {
   std::string bits = kLiteralA;
-  for (int i = 0; i < 400; ++i) bits += "1111111 1111111" + std::string("0 000000000");
+  for (int i = 0; i < 2400; ++i) bits += "1111111 1111111" + std::string("0 000000000");
   int calls = 0;
   const std::string packed = Bits(bits);
   base::MemoryInput input(packed);
   base::InputReader reader(input, 0, packed.size());
   DecodeStatus status =
-      DecodeArjData(4, reader, 1 + 256 * 400, [&](std::string_view) { return ++calls < 2; });
+      DecodeArjData(4, reader, 1 + 256 * 2400, [&](std::string_view) { return ++calls < 2; });
   EXPECT_EQ(status, DecodeStatus::kStopped);
   EXPECT_EQ(calls, 2);
 }
