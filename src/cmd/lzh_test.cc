@@ -156,6 +156,18 @@ TEST(LzhTest, DamageInTheChainIsReported) {
        },
        1, "Failed: B.TXT (CRC error; not kept)", "2 file(s) extracted, 1 failed.",
        {"A.TXT", "C.TXT"}},
+      {"file cut inside the third member's data",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one") + 5);
+       },
+       1, "Failed: C.TXT (data is truncated; not kept)", "2 file(s) extracted, 1 failed.",
+       {"A.TXT", "B.TXT"}},
+      {"file cut just after the third header",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one"));
+       },
+       1, "Failed: C.TXT (method -lh0- cannot be decoded or the data is missing; not kept)",
+       "2 file(s) extracted, 1 failed.", {"A.TXT", "B.TXT"}},
       {"no end byte",
        [](std::string& image, const std::vector<std::size_t>&) { image.pop_back(); },
        0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
