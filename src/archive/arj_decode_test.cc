@@ -87,6 +87,34 @@ TEST(ArjDecodeTest, FastMethodFields) {
   }
 }
 
+// Matches of 255 at one distance, repeated past two window edges (the
+// window holds 256 KB): each way a match is copied (a run at distance 1,
+// byte by byte under 8, eight bytes a step from 8 on), a match that wraps
+// either end, and matches that reach back over the bytes an earlier eight-
+// byte step wrote ahead of its end.
+TEST(ArjDecodeTest, MatchesAcrossTheWindowEdge) {
+  for (unsigned distance : {1u, 3u, 8u, 13u, 16u, 300u}) {
+    std::string bits, pattern;
+    for (unsigned i = 0; i < distance; ++i) {
+      const unsigned char c = static_cast<unsigned char>('A' + (i * 7) % 26);
+      pattern += static_cast<char>(c);
+      bits += "0";
+      for (int bit = 7; bit >= 0; --bit) bits += (c >> bit) & 1 ? '1' : '0';
+    }
+    std::string field;  // distance - 1 in the 9-bit field
+    for (int bit = 8; bit >= 0; --bit) field += ((distance - 1) >> bit) & 1 ? '1' : '0';
+    const int matches = 2200;
+    for (int i = 0; i < matches; ++i) bits += "1111111 1111110" + ("0" + field);
+    const std::uint64_t size = distance + 255ull * matches;
+    std::string expected;
+    while (expected.size() < size) expected += pattern;
+    expected.resize(size);
+    Result result = Decode(4, Bits(bits), size);
+    EXPECT_EQ(result.status, DecodeStatus::kOk) << distance;
+    EXPECT_TRUE(result.data == expected) << "distance " << distance;
+  }
+}
+
 TEST(ArjDecodeTest, DamagedDataIsRefused) {
   struct Case {
     const char* name;
