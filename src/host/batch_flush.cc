@@ -195,6 +195,12 @@ void FlushOnRing(const std::vector<int>& file_fds, std::vector<base::Status>& re
 std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds, FlushWay way) {
   std::vector<base::Status> results(file_fds.size());
   std::vector<std::size_t> left;
+  // The disk starts writing every file of the batch first, so that their
+  // blocks are given out together (on a journalling file system, in one
+  // transaction that the first flush commits for all), and the flushes
+  // find the data on its way. On a background flush this is off the
+  // writer's thread. Only a start: a failure shows in the flush.
+  for (const int fd : file_fds) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #ifdef DISKMENU_HAVE_URING
   if (way == FlushWay::kBest) {
     FlushOnRing(file_fds, results, &left);

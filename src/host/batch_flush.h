@@ -54,9 +54,9 @@ enum class FlushWay {
 };
 
 // Flushes the data of each file (descriptors open for writing) to the
-// disk, several at once (through io_uring, or on threads that block every
-// signal). One status per file, in order: ok, or the DOS error number of
-// its flush.
+// disk: starts the writing of every file first, then flushes them several
+// at once (through io_uring, or on threads that block every signal). One
+// status per file, in order: ok, or the DOS error number of its flush.
 std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds,
                                      FlushWay way = FlushWay::kBest);
 
