@@ -172,6 +172,26 @@ def extraction_section(build_dir, work, args, found):
                  "ours peak KiB", "theirs peak KiB", "same files"), rows)
     for line in skipped + notes:
         print(f"note: {line}")
+    dictionary_section(bench, found)
+
+
+def dictionary_section(bench, found):
+    """Peak memory of 7z LZMA2 against the dictionary the archive declares."""
+    rows = []
+    for mib, peaks in bench.dictionary_rows():
+        beyond = {name: kib - mib * 1024 for name, kib in peaks.items()}
+        found[f"dict{mib}_beyond_kib"] = beyond.get("ours")
+        rows.append((f"{mib} MiB" if mib else "none (one small file stored)",) + tuple(
+            f"{peaks[n]} ({beyond[n]:+d})" if n in peaks else "-" for n in ("ours", "7zz", "bsdtar")))
+    if not rows:
+        print("\nnote: 7z dictionaries: skipped, 7zz or the noise files are missing")
+        return
+    print_table("7z LZMA2 over 68 MB at three dictionaries (7zz a -mx=1 -md=N), and one small file "
+                "stored: peak memory "
+                "(VmHWM, KiB), and beyond the dictionary in brackets; every LZMA decoder "
+                "allocates the declared dictionary whole, so the figure to hold down is the one "
+                "in brackets",
+                ("dictionary", "ours", "7zz -mmt1", "bsdtar"), rows)
 
 
 # The targets of the performance work, each as (what, how it is read from the
@@ -202,7 +222,9 @@ TARGETS = [
     ("ARJ method 1: wall time / fastest peer", lambda f: _wall(f, "arj1"), 0.8, "ratio"),
     ("ARJ method 4: wall time / fastest peer", lambda f: _wall(f, "arj4"), 0.8, "ratio"),
     ("300 small members: wall time / cp -r + sync -f", lambda f: _limit(f, "small300"), 1.0, "ratio"),
-    ("peak memory, 7z LZMA2", lambda f: f["7z"]["ours_peak"] / 1024 if "7z" in f else None, 8, "MiB"),
+    # The dictionary is the decoder's, not ours: the bound is on the rest.
+    ("peak memory, 7z LZMA2 at 64 MiB, beyond its dictionary",
+     lambda f: f["dict64_beyond_kib"] / 1024 if f.get("dict64_beyond_kib") is not None else None, 8, "MiB"),
 ]
 
 
@@ -241,9 +263,12 @@ def targets_section(found):
 
 def extra_scripts(build_dir):
     """The benchmark scripts that print figures of their own: short names in
-    large folders, ARJ against arj, archives of many members and one big
-    member."""
+    large folders, collections (the chooser, catalogues made on the fly),
+    ARJ against arj, archives of many members and one big member."""
     for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
+                        ("collections_bench.py", "collections: the chooser over 16,000 disk "
+                                                 "folders, the catalogue made for 2,000 ZIPs "
+                                                 "against unzip -p"),
                         ("arj_bench.py", "ARJ x against arj"),
                         ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member"),
                         ("volume_bench.py", "volumes at scale: 2^32 paths, a 1 GB archive in a "

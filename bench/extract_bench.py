@@ -22,6 +22,17 @@ import peak_memory
 import sample_data
 
 
+class Own(list):
+    """A peer's argv that names its own archive (the joined copy of a set
+    of volumes): the case's archive is not put after it."""
+
+
+def _peer_name(peer):
+    """A peer as the table names it: its program, and whether it reads the
+    joined copy."""
+    return peer[0] + (" (joined copy)" if isinstance(peer, Own) else "")
+
+
 class Case:
     def __init__(self, key, method, archive, ours, peers, runs, note=""):
         self.key = key            # a short name the summary of targets uses
@@ -80,6 +91,9 @@ def _run(argv, cwd, env):
 class ExtractBench:
     def __init__(self, build_dir, corpus_dir, work_dir, log):
         self.cmd = os.path.join(build_dir, "src", "app", "diskmenu-cmd")
+        # The tests' writer of the formats no Debian tool writes (ZOO, RAR 4).
+        self.sample_archive = os.path.join(build_dir, "src", "test_support", "sample_archive")
+        self.noise_names = []
         self.corpus = corpus_dir
         self.work = work_dir
         self.log = log
@@ -95,7 +109,8 @@ class ExtractBench:
         return [self.cmd, "/C", case.ours], env
 
     def _theirs(self, case, peer=None):
-        return (peer or case.theirs) + [case.archive], self.base_env
+        argv = peer or case.theirs
+        return (list(argv) if isinstance(argv, Own) else argv + [case.archive]), self.base_env
 
     def cases(self):
         """Makes the archives; returns (cases, skipped lines)."""
@@ -152,6 +167,7 @@ class ExtractBench:
                 "PKUNZIP X:\\SMALL300.ZIP", unzip, 11, "300 text files of 0.3-6 KB")
             self.log("making about 48 MB of incompressible files for a 60 MB archive")
             noise = sample_data.write_noise(data, 48_000_000)
+            self.noise_names = noise
             add("big60", "ZIP 60 MB archive (zip -1)",
                 make(os.path.join(made, "BIG60.ZIP"),
                      ["zip", "-1", "-q", "-j", os.path.join(made, "BIG60.ZIP")] + names + noise),
@@ -212,7 +228,81 @@ class ExtractBench:
             archive = os.path.join(made, "BIG.CAB")
             add("cab", "CAB MSZIP (gcab -cz)", make(archive, ["gcab", "-c", "-z", archive] + names),
                 "EXTRACT X:\\BIG.CAB", [bsdtar, sevenzip, ["gcab", "-x"]], 3)
+        # Sets of volumes, against the reference tool on the set and on the
+        # joined copy (one archive of the same files).
+        if tool("arj"):
+            volumes = os.path.join(made, "ARJVOL")
+            os.makedirs(volumes, exist_ok=True)
+            make(os.path.join(volumes, "SET.ARJ"),
+                 ["arj", "a", "-m1", "-v1440K", "-y", os.path.join(volumes, "SET.ARJ")] + names)
+            joined = make(os.path.join(made, "JOINED.ARJ"),
+                          ["arj", "a", "-m1", "-y", os.path.join(made, "JOINED.ARJ")] + names)
+            count = len(os.listdir(volumes))
+            add("arjvol", "ARJ multi-volume (arj a -v1440K)", os.path.join(volumes, "SET.ARJ"),
+                "ARJ x X:\\SET.ARJ", [["arj", "x", "-v", "-y"], Own(["arj", "x", "-y", joined])], 3,
+                f"{count} volumes; peers: arj x -v of the set, arj x of the joined copy")
+        if tool("zip"):
+            volumes = os.path.join(made, "ZIPSPLIT")
+            os.makedirs(volumes, exist_ok=True)
+            make(os.path.join(volumes, "SET.ZIP"),
+                 ["zip", "-q", "-j", "-s", "1m", os.path.join(volumes, "SET.ZIP")] + names)
+            joined = make(os.path.join(made, "JOINEDS.ZIP"),
+                          ["zip", "-q", "-s", "0", os.path.join(volumes, "SET.ZIP"),
+                           "--out", os.path.join(made, "JOINEDS.ZIP")])
+            count = len(os.listdir(volumes))
+            add("zipsplit", "ZIP split (zip -s 1m)", os.path.join(volumes, "SET.ZIP"),
+                "PKUNZIP X:\\SET.ZIP", [Own(unzip + [joined]), Own(bsdtar + [joined])], 3,
+                f"{count} disks; peers: unzip and bsdtar of the joined copy (zip -s 0)")
+        # The formats only the tests' writer makes: ZOO (LZW) and RAR 4
+        # (stored), against the programs that read them.
+        if os.path.isfile(self.sample_archive):
+            add("zoo", "ZOO LZW (the tests' writer)",
+                make(os.path.join(made, "BIG.ZOO"), [self.sample_archive, "zoo",
+                                                     os.path.join(made, "BIG.ZOO")] + names),
+                "ZOO x X:\\BIG.ZOO", [unar], 3)
+            add("rar", "RAR 4 stored (the tests' writer)",
+                make(os.path.join(made, "BIG.RAR"), [self.sample_archive, "rar",
+                                                     os.path.join(made, "BIG.RAR")] + names),
+                "UNRAR x X:\\BIG.RAR", [bsdtar, sevenzip, unar], 3)
+        else:
+            skipped.append("ZOO, RAR: skipped, the tests' sample_archive is not built")
         return cases, skipped
+
+    def dictionary_rows(self):
+        """7z LZMA2 at dictionaries of 1, 16 and 64 MiB over the same 68 MB
+        (the mixed files and the noise), and one small file stored (0): the
+        peak memory of ours, 7zz and bsdtar, and each beyond the dictionary,
+        which every LZMA decoder allocates whole (touched as far as the data
+        reaches). [] when 7zz or the noise is missing."""
+        if shutil.which("7zz") is None or not self.noise_names:
+            return []
+        data = os.path.join(self.work, "data")
+        made = os.path.join(self.work, "archives")
+        rows = []
+        # 0: one small file stored, no dictionary: what each program needs
+        # at all.
+        for mib in (0, 1, 16, 64):
+            archive = os.path.join(made, f"D{mib}M.7Z")
+            self.log(f"making {os.path.basename(archive)}, dictionary {mib} MiB")
+            options = ["-mx=0"] if mib == 0 else ["-mx=1", "-m0=lzma2", f"-md={mib}m"]
+            files = sorted(os.listdir(data))[:1] if mib == 0 else sorted(os.listdir(data))
+            subprocess.run(["7zz", "a", "-bso0", "-bsp0"] + options + [archive] + files, cwd=data,
+                           check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            case = Case(f"dict{mib}", "", archive, f"7Z x X:\\D{mib}M.7Z", [["7zz"]], 1)
+            peaks = {}
+            for name, (argv, env) in (("ours", self._ours(case)),
+                                      ("7zz", (["7zz", "x", "-y", "-bso0", "-bsp0", "-mmt1", archive],
+                                               self.base_env)),
+                                      ("bsdtar", (["bsdtar", "-xf", archive], self.base_env))):
+                if shutil.which(argv[0]) is None and not os.path.isfile(argv[0]):
+                    continue
+                _fresh(self.scratch)
+                peaks[name], _ = peak_memory.peak_kib([shutil.which(argv[0]) or argv[0]] + argv[1:],
+                                                      self.scratch, env)
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            rows.append((mib, peaks))
+        return rows
 
     def measure(self, case):
         """One row of figures for case."""
@@ -264,8 +354,8 @@ class ExtractBench:
         fastest = min(medians)[1] if medians else 0
         theirs_runs = peer_runs[fastest]
         theirs_argv = self._theirs(case, case.peers[fastest])[0]
-        row["peer"] = case.peers[fastest][0]
-        row["peers"] = {case.peers[i][0]: m for m, i in medians}
+        row["peer"] = _peer_name(case.peers[fastest])
+        row["peers"] = {_peer_name(case.peers[i]): m for m, i in medians}
         shutil.rmtree(copy, ignore_errors=True)
         shutil.rmtree(tree, ignore_errors=True)
         row["ours_s"] = statistics.median(run[0] for run in ours_runs)

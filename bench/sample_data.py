@@ -244,3 +244,124 @@ def write_shrunk_zip(path, size=200_000_000, name="ZEROS.DAT"):
     with open(path, "wb") as f:
         f.write(local + encoded + packed + directory + end)
     return path
+
+
+def _repeat_layer(data, factor):
+    """The first stage of reducing (ZIP methods 2 to 5): matches of 3 or
+    more bytes written as the 90h mark, a byte V (length in its low
+    8 - factor bits, all ones: a further byte adds to it; the distance's high
+    bits above) and the distance's low byte; a 90h byte itself as 90h 00h.
+    Greedy, one earlier place per 3-byte key."""
+    out = bytearray()
+    mask = 0xFF >> factor
+    furthest = (1 << factor) * 256
+    longest = mask + 255 + 3
+    last_seen = {}
+    i, n = 0, len(data)
+    while i < n:
+        length = distance = 0
+        if i + 3 <= n:
+            key = data[i:i + 3]
+            j = last_seen.get(key)
+            if j is not None and i - j <= furthest:
+                length = 3
+                while i + length < n and length < longest and data[j + length] == data[i + length]:
+                    length += 1
+                distance = i - j
+            last_seen[key] = i
+        if length:
+            extra, back = length - 3, distance - 1
+            low_length = min(extra, mask)
+            pair = ((back >> 8) << (8 - factor)) | low_length
+            if pair != 0:  # 90h 00h is the mark byte itself
+                out += bytes((0x90, pair))
+                if low_length == mask:
+                    out.append(extra - mask)
+                out.append(back & 0xFF)
+                for k in range(1, length):
+                    if i + k + 3 <= n:
+                        last_seen[data[i + k:i + k + 3]] = i + k
+                i += length
+                continue
+        out.append(data[i])
+        if data[i] == 0x90:
+            out.append(0)
+        i += 1
+    return bytes(out)
+
+
+def _index_bits(count):
+    bits = 1
+    while (1 << bits) < count:
+        bits += 1
+    return bits
+
+
+def _follower_layer(stream):
+    """The second stage: for each byte, a set of up to 32 bytes that follow
+    it most often (sent first, from byte 255 down), then each byte as a
+    1 bit and 8 bits, or a 0 bit and its index in the set of the byte
+    before it (just the 8 bits after a byte whose set is empty)."""
+    from collections import Counter
+    after = [Counter() for _ in range(256)]
+    last = 0
+    for c in stream:
+        after[last][c] += 1
+        last = c
+    sets = []
+    for counts in after:
+        common = [c for c, _ in counts.most_common(32)]
+        total = sum(counts.values())
+        best, best_cost = [], 8 * total
+        for size in (1, 2, 4, 8, 16, 32):
+            chosen = common[:size]
+            hits = sum(counts[c] for c in chosen)
+            cost = hits * (1 + _index_bits(len(chosen))) + (total - hits) * 9 + 8 * len(chosen)
+            if cost < best_cost:
+                best, best_cost = chosen, cost
+        sets.append(best)
+    bits = _LsbBits()
+    for j in range(255, -1, -1):
+        bits.put(len(sets[j]), 6)
+        for c in sets[j]:
+            bits.put(c, 8)
+    where = [{c: k for k, c in enumerate(s)} for s in sets]
+    last = 0
+    for c in stream:
+        if not sets[last]:
+            bits.put(c, 8)
+        elif c in where[last]:
+            bits.put(0, 1)
+            bits.put(where[last][c], _index_bits(len(sets[last])))
+        else:
+            bits.put(1, 1)
+            bits.put(c, 8)
+        last = c
+    return bits.finish()
+
+
+def reduce_bytes(data, factor):
+    """`data` reduced with compression factor 1 to 4 (ZIP method factor + 1),
+    as no Debian archiver writes it."""
+    return _follower_layer(_repeat_layer(data, factor))
+
+
+def write_packed_zip(path, members):
+    """A ZIP archive of `members` (name, method, original bytes, packed
+    bytes), each with its CRC-32 and sizes in both headers."""
+    local_part, central_part = bytearray(), bytearray()
+    dos_time, dos_date = 0x6000, 0x1A21  # 12:00, 1 January 1993
+    for name, method, data, packed in members:
+        encoded = name.encode("ascii")
+        crc = zlib.crc32(data)
+        offset = len(local_part)
+        local_part += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, method, dos_time, dos_date,
+                                  crc, len(packed), len(data), len(encoded), 0) + encoded + packed
+        central_part += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 10, 10, 0, method,
+                                    dos_time, dos_date, crc, len(packed), len(data),
+                                    len(encoded), 0, 0, 0, 0, 0x20, offset) + encoded
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members),
+                      len(central_part), len(local_part), 0)
+    with open(path, "wb") as f:
+        f.write(bytes(local_part) + bytes(central_part) + end)
+    return path

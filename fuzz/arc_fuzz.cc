@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) == 0) {
-    std::string error;
-    const std::vector<archives::ArcEntry> entries = archives::ReadArcDirectory(rest, &error);
+    const archives::ArcDirectory dir = archives::ReadArcDirectory(rest);
+    const std::vector<archives::ArcEntry> entries = dir.entries;
+    if (!dir.status.ok() && dir.status.words().empty()) std::abort();
     for (const archives::ArcEntry& entry : entries) {
       if (entry.data_offset + entry.packed_size > rest.size()) std::abort();
       if (entry.size <= (16u << 20)) DecodeChecked(rest, entry);

@@ -40,10 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) == 0) {
     archives::ArjArchive archive;
-    std::string error;
     base::MemoryInput input(rest);
-    const bool whole = archives::ReadArjArchive(input, &archive, &error);
-    if (!whole && error.empty()) std::abort();
+    const base::ReadStatus read = archives::ReadArjArchive(input, &archive);
+    if (!read.ok() && read.words().empty()) std::abort();
     for (const archives::ArjEntry& entry : archive.entries) {
       if (entry.data_offset > rest.size() ||
           rest.size() - entry.data_offset < entry.packed_size) {

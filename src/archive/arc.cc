@@ -24,10 +24,6 @@ constexpr std::size_t kHeaderSize = 29;
 constexpr int kFirstItemMethod = 20;  // comments, information, directories
 constexpr int kLastPlausibleMethod = 11;
 
-void SetError(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
-
 // What one header at `at` says, or why it is not a complete header. The
 // method-0 end marker comes back with method 0 and nothing else.
 struct Header {
@@ -163,44 +159,38 @@ std::optional<std::uint64_t> FindArcStart(base::ArchiveInput& archive,
   return std::nullopt;
 }
 
-std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
-                                       std::string* error) {
-  SetError(error, "");
-  std::vector<ArcEntry> entries;
+ArcDirectory ReadArcDirectory(base::ArchiveInput& archive) {
+  ArcDirectory dir;
+  const auto stop = [&dir](std::string words) {
+    dir.status = base::ReadStatus::StoppedAfter(dir.entries.size(), std::move(words));
+    return std::move(dir);
+  };
   std::uint64_t at = 0;
   if (ByteAt(archive, 0) != kMark) {
     // Behind a stub: where a whole chain starts, else (a damaged archive)
     // the first header that looks like one, to read what can be read.
     std::optional<std::uint64_t> whole = FindArcStart(archive, archive.size());
     at = whole ? *whole : FindFirstHeader(archive);
-    if (at >= archive.size()) {
-      SetError(error, "no ARC archive found");
-      return entries;
-    }
+    if (at >= archive.size()) return stop("no ARC archive found");
   }
   while (at < archive.size()) {
-    if (ByteAt(archive, at) != kMark) {
-      SetError(error, "bad member header at offset " + std::to_string(at));
-      return entries;
-    }
+    if (ByteAt(archive, at) != kMark) return stop("bad member header at offset " + std::to_string(at));
     std::string why;
     std::optional<Header> header = ParseHeader(archive, at, why);
-    if (!header) {
-      SetError(error, why);
-      return entries;
-    }
+    if (!header) return stop(why);
     if (header->entry.method == 0) break;
     at = header->end;
     if (header->entry.method < kFirstItemMethod) {
-      entries.push_back(std::move(header->entry));
+      dir.entries.push_back(std::move(header->entry));
     }
   }
-  return entries;
+  if (dir.entries.empty()) return stop("not an ARC archive");
+  return dir;
 }
 
-std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* error) {
+ArcDirectory ReadArcDirectory(std::string_view image) {
   base::MemoryInput archive(image);
-  return ReadArcDirectory(archive, error);
+  return ReadArcDirectory(archive);
 }
 
 DecodeStatus DecodeArcEntry(base::ArchiveInput& archive, const ArcEntry& entry,

@@ -29,6 +29,7 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "base/read_status.h"
 
 namespace archives {
 
@@ -48,14 +49,19 @@ struct ArcEntry {
 // of 1 to 11, a printable name, packed data that lies within the image and
 // either the next 1Ah or the end of the image right after that data.
 //
-// On success *error is cleared and the result lists every member in archive
-// order (an image that ends right after a member's data, without the end
-// marker, is accepted). Bytes after the end marker are ignored. On a damaged
-// image *error holds a one-line reason and the result holds the members
-// before the damage, each complete within the image. error may be null.
-std::vector<ArcEntry> ReadArcDirectory(base::ArchiveInput& archive,
-                                       std::string* error);
-std::vector<ArcEntry> ReadArcDirectory(std::string_view image, std::string* error);
+// The result lists every member in archive order, with an ok status when
+// the chain is whole (an image that ends right after a member's data,
+// without the end marker, is accepted; bytes after the end marker are
+// ignored). On a damaged image the status holds a one-line reason and the
+// entries are the members before the damage, each complete within the
+// image: kDamaged, or kUnreadable when there are none (so also for an image
+// that holds no member at all, "not an ARC archive").
+struct ArcDirectory {
+  std::vector<ArcEntry> entries;
+  base::ReadStatus status;
+};
+ArcDirectory ReadArcDirectory(base::ArchiveInput& archive);
+ArcDirectory ReadArcDirectory(std::string_view image);
 
 // The lowest offset below `limit` where a chain of complete member headers
 // starts that walks to the end marker (or to the exact end of the archive),

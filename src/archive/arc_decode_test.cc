@@ -163,9 +163,9 @@ TEST(ArcOldMethods, CraftedMembersDecodeAsTheArcProgramDecodesThem) {
       EXPECT_EQ(ReadFile((dir / name)), bytes) << "the arc program on " << name;
     }
   }
-  std::string error;
-  const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
-  EXPECT_EQ(error, "");
+  const ArcDirectory dir = ReadArcDirectory(image);
+  const std::vector<ArcEntry> entries = dir.entries;
+  EXPECT_EQ(dir.status.words(), "");
   ASSERT_EQ(entries.size(), expected.size());
   for (const ArcEntry& entry : entries) {
     std::string out;
@@ -258,9 +258,9 @@ TEST(ArcMalformed, MembersFailWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string image = c.member + kEndMarker;
-    std::string error;
-    const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
-    ASSERT_EQ(error, "");
+    const ArcDirectory dir = ReadArcDirectory(image);
+    const std::vector<ArcEntry> entries = dir.entries;
+    ASSERT_EQ(dir.status.words(), "");
     ASSERT_EQ(entries.size(), 1u);
     std::string out = "stale";
     const base::DecodeStatus status = DecodeArcEntry(image, entries[0], out);
@@ -295,7 +295,7 @@ TEST(ArcHandMade, MembersDecode) {
     const std::string image = Member("X", c.method, c.packed, c.expected) + kEndMarker;
     std::string out;
     const base::DecodeStatus status =
-        DecodeArcEntry(image, ReadArcDirectory(image, nullptr).at(0), out);
+        DecodeArcEntry(image, ReadArcDirectory(image).entries.at(0), out);
     EXPECT_TRUE(status.ok()) << status.why();
     EXPECT_EQ(out, c.expected);
   }
@@ -303,7 +303,7 @@ TEST(ArcHandMade, MembersDecode) {
 
 TEST(ArcMalformed, EntryOutsideTheImageIsRefused) {
   const std::string image = Member("X", 2, "hello", "hello") + kEndMarker;
-  ArcEntry entry = ReadArcDirectory(image, nullptr).at(0);
+  ArcEntry entry = ReadArcDirectory(image).entries.at(0);
   const std::pair<std::size_t, std::uint32_t> placements[] = {
       {image.size() + 1, 0}, {image.size() - 2, 5}, {29, 0xFFFFFFFF}};
   for (const auto& [offset, packed] : placements) {
@@ -324,13 +324,13 @@ TEST(ArcMalformed, DamagedDataNeverPassesForTheMember) {
   for (int method : {3, 5, 6, 7}) members.push_back(Member("X", method, Encode(method, input), input));
   const std::string corpus = ReadFile(std::string(DISKMENU_CORPUS_DIR) + "/arc/ARC601.ARC").value_or("");
   if (!corpus.empty()) {
-    const std::vector<ArcEntry> entries = ReadArcDirectory(corpus, nullptr);
+    const std::vector<ArcEntry> entries = ReadArcDirectory(corpus).entries;
     ASSERT_FALSE(entries.empty());
     members.push_back(corpus.substr(0, entries[0].data_offset + entries[0].packed_size));
   }
   for (const std::string& member : members) {
     const std::string image = member + kEndMarker;
-    const ArcEntry entry = ReadArcDirectory(image, nullptr).at(0);
+    const ArcEntry entry = ReadArcDirectory(image).entries.at(0);
     SCOPED_TRACE(entry.method);
     // The last byte may end in unused bits.
     for (std::size_t at = entry.data_offset; at < image.size() - 3; at += 7) {

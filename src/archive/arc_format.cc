@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/arc.h"
@@ -30,13 +31,9 @@ std::string ArcMethod(int method) {
 class ArcReader final : public MemberReader {
  public:
   explicit ArcReader(base::ArchiveInput& input) {
-    std::string error;
-    entries_ = ReadArcDirectory(input, &error);
-    if (entries_.empty()) {
-      status_ = {ReadStatus::kUnreadable, error.empty() ? "not an ARC archive" : error};
-    } else if (!error.empty()) {
-      status_ = {ReadStatus::kDamaged, error};
-    }
+    ArcDirectory dir = ReadArcDirectory(input);
+    entries_ = std::move(dir.entries);
+    status_ = std::move(dir.status);
   }
 
   std::size_t count() const override { return entries_.size(); }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support/arc_test_util.h"
@@ -77,9 +78,9 @@ TEST(ArcArchiver, MembersOfEveryMethodDecodeToTheirInputs) {
     const std::string archive = std::string(command) + ".arc";
     ASSERT_TRUE(arc_test::RunArc(dir, std::string(command) + " " + archive + names));
     const std::string image = ReadFile((dir / archive)).value_or("");
-    std::string error = "unset";
-    const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
-    EXPECT_EQ(error, "");
+    const ArcDirectory read = ReadArcDirectory(image);
+    const std::vector<ArcEntry> entries = read.entries;
+    EXPECT_EQ(read.status.words(), "");
     ASSERT_EQ(entries.size(), inputs.size());
     std::map<std::string, const ArcEntry*> found;
     for (const ArcEntry& entry : entries) {
@@ -102,9 +103,9 @@ TEST(ArcCorpus, ArchiveOfTheOldProgramDecodesToTheOriginals) {
   const std::string corpus = DISKMENU_CORPUS_DIR;
   const std::string image = ReadFile(corpus + "/arc/ARC601.ARC").value_or("");
   if (image.empty()) GTEST_SKIP() << "corpus archive not present";
-  std::string error;
-  const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
-  EXPECT_EQ(error, "");
+  const ArcDirectory dir = ReadArcDirectory(image);
+  const std::vector<ArcEntry> entries = dir.entries;
+  EXPECT_EQ(dir.status.words(), "");
   const char* names[] = {"TESTDAT1.TXT", "TESTDAT2.TXT", "TESTDAT3.TXT"};
   ASSERT_EQ(entries.size(), std::size(names));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -144,9 +145,9 @@ TEST(ArcDirectory, FindsTheArchiveBehindAStub) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string image = c.stub + archive;
-    std::string error = "unset";
-    const std::vector<ArcEntry> entries = ReadArcDirectory(image, &error);
-    EXPECT_EQ(error, "");
+    const ArcDirectory dir = ReadArcDirectory(image);
+    const std::vector<ArcEntry> entries = dir.entries;
+    EXPECT_EQ(dir.status.words(), "");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "FIRST.TXT");
     EXPECT_EQ(entries[0].data_offset, c.stub.size() + 29);
@@ -163,9 +164,11 @@ TEST(ArcDirectory, ReadsHeadersAndSkipsItems) {
     const char* name;
     std::string image;
     std::vector<std::string> names;
+    // An archive of no member gives nothing to unpack: it reads as none.
+    const char* words = "";
   };
   const Case cases[] = {
-      {"empty archive", kEndMarker, {}},
+      {"empty archive", kEndMarker, {}, "not an ARC archive"},
       {"items left out", comment + SmallArchive(), {"FIRST.TXT", "SECOND.BIN"}},
       {"old stored header without a size", old_stored + kEndMarker, {"OLD.TXT"}},
       {"no end marker", SmallArchive().substr(0, SmallArchive().size() - 2),
@@ -177,14 +180,15 @@ TEST(ArcDirectory, ReadsHeadersAndSkipsItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error = "unset";
-    const std::vector<ArcEntry> entries = ReadArcDirectory(c.image, &error);
-    EXPECT_EQ(error, "");
+    const ArcDirectory dir = ReadArcDirectory(c.image);
+    const std::vector<ArcEntry> entries = dir.entries;
+    EXPECT_EQ(dir.status.words(), c.words);
+    EXPECT_EQ(dir.status.ok(), std::string_view(c.words).empty());
     std::vector<std::string> names;
     for (const ArcEntry& entry : entries) names.push_back(entry.name);
     EXPECT_EQ(names, c.names);
   }
-  const std::vector<ArcEntry> old = ReadArcDirectory(old_stored + kEndMarker, nullptr);
+  const std::vector<ArcEntry> old = ReadArcDirectory(old_stored + kEndMarker).entries;
   ASSERT_EQ(old.size(), 1u);
   EXPECT_EQ(old[0].method, 1);
   EXPECT_EQ(old[0].size, 8u);
@@ -217,10 +221,12 @@ TEST(ArcDirectory, DamageKeepsTheMembersBeforeIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    const std::vector<ArcEntry> entries = ReadArcDirectory(c.image, &error);
+    const ArcDirectory dir = ReadArcDirectory(c.image);
+    const std::vector<ArcEntry> entries = dir.entries;
     EXPECT_EQ(entries.size(), c.kept);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(dir.status.kind(), c.kept == 0 ? base::ReadStatus::kUnreadable
+                                             : base::ReadStatus::kDamaged);
+    EXPECT_NE(dir.status.words().find(c.error), std::string::npos) << dir.status.words();
     for (const ArcEntry& entry : entries) EXPECT_EQ(Decode(c.image, entry), "hello");
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "base/error_code.h"
 #include "base/little_endian.h"
@@ -133,30 +135,25 @@ std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& input, std::uint
   return std::nullopt;
 }
 
-bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string* error) {
+base::ReadStatus ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive) {
   archive->entries.clear();
-  error->clear();
+  const auto stop = [archive](std::string words) {
+    return base::ReadStatus::StoppedAfter(archive->entries.size(), std::move(words));
+  };
   std::optional<std::uint64_t> start = FindArjArchive(input);
-  if (!start) {
-    *error = "not an ARJ archive";
-    return false;
-  }
+  if (!start) return stop("not an ARJ archive");
   archive->start = *start;
   Header header;
   if (std::string failure = ReadHeader(input, *start, &header); !failure.empty()) {
-    *error = failure;
-    return false;
+    return stop(failure);
   }
   archive->flags = static_cast<unsigned char>(header.basic[4]);
   archive->chapter = static_cast<unsigned char>(header.basic[29]);
   std::uint64_t at = header.next;
   for (;;) {
     std::string failure = ReadHeader(input, at, &header);
-    if (!failure.empty()) {
-      *error = failure;
-      return false;
-    }
-    if (header.basic.empty()) return true;  // the end marker
+    if (!failure.empty()) return stop(failure);
+    if (header.basic.empty()) return {};  // the end marker
     std::string_view basic = header.basic;
     ArjEntry entry;
     const std::size_t fixed = static_cast<unsigned char>(basic[0]);
@@ -174,8 +171,7 @@ bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string*
     entry.name = std::string(basic.data() + fixed);  // NUL-terminated inside basic
     entry.data_offset = header.next;
     if (input.size() - header.next < entry.packed_size) {
-      *error = "a member's data runs past the end of the archive";
-      return false;
+      return stop("a member's data runs past the end of the archive");
     }
     at = header.next + entry.packed_size;
     archive->entries.push_back(std::move(entry));

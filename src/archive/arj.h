@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/archive_input.h"
+#include "base/read_status.h"
 
 namespace archives {
 
@@ -83,11 +84,12 @@ struct ArjArchive {
 std::optional<std::uint64_t> FindArjArchive(base::ArchiveInput& archive,
                                             std::uint64_t limit = UINT64_MAX);
 
-// Reads the main header and every member header. True when the chain is
-// whole up to the end marker; otherwise *error holds a one-line reason and
+// Reads the main header and every member header. Ok when the chain is
+// whole up to the end marker; otherwise a one-line reason, with
 // archive->entries the members before the damage, each with its packed
-// data inside the file.
-bool ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive, std::string* error);
+// data inside the file: kDamaged, or kUnreadable when there are none
+// ("not an ARJ archive" when no main header is found).
+base::ReadStatus ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive);
 
 }  // namespace archives
 

@@ -55,11 +55,9 @@ class ArjReader final : public MemberReader {
       return;
     }
     ArjArchive archive;
-    std::string error;
-    const bool whole = ReadArjArchive(input, &archive, &error);
-    if (!whole) {
-      if (error.empty()) error = "not an ARJ archive";
-      status_ = {archive.entries.empty() ? ReadStatus::kUnreadable : ReadStatus::kDamaged, error};
+    status_ = ReadArjArchive(input, &archive);
+    if (!status_.ok()) {
+      // The members before the damage stand.
     } else if (std::string chapter = ChapterProblem(archive); !chapter.empty()) {
       status_ = {ReadStatus::kUnreadable, chapter};
     } else if (archive.flags & kArjVolume) {
@@ -132,11 +130,11 @@ class ArjReader final : public MemberReader {
     for (std::size_t v = 0; v < chain.count(); ++v) {
       const std::string& name = chain.volume(v).name;
       ArjArchive archive;
-      std::string error;
-      const bool whole = ReadArjArchive(*chain.volume(v).input, &archive, &error);
+      const ReadStatus read = ReadArjArchive(*chain.volume(v).input, &archive);
+      const bool whole = read.ok();
       if (v == 0) {
-        if (!whole && archive.entries.empty()) {
-          status_ = {ReadStatus::kUnreadable, error.empty() ? "not an ARJ archive" : error};
+        if (read.kind() == ReadStatus::kUnreadable) {
+          status_ = read;
           return;
         }
         if (std::string problem = ChapterProblem(archive); whole && !problem.empty()) {
@@ -174,7 +172,7 @@ class ArjReader final : public MemberReader {
         open = (members_.back().parts.back().flags & kArjVolume) != 0;
       }
       if (!whole) {
-        Fail(ReadStatus::kDamaged, error + " (in " + name + ")");
+        Fail(ReadStatus::kDamaged, read.words() + " (in " + name + ")");
         return;
       }
       if (!(archive.flags & kArjVolume)) return;  // the last volume

@@ -13,6 +13,7 @@
 #include "archive/libarchive_reader.h"
 #include "archive/member_name.h"
 #include "archive/safe_writer.h"
+#include "archive/seven_zip_header.h"
 #include "archive/zip/inflater.h"
 #include "base/cp437.h"
 #include "base/little_endian.h"
@@ -63,6 +64,15 @@ std::vector<std::optional<std::uint32_t>> Rar4FileCrcs(base::ArchiveInput& input
 class LibarchiveMembers final : public MemberReader {
  public:
   LibarchiveMembers(base::ArchiveInput& input, LibarchiveFormat format) : format_(format) {
+    // A 7z decoder allocates the dictionary its folder declares before it
+    // decodes a byte: one past the bound is refused, never allocated.
+    std::optional<SevenZipMemory> memory;
+    if (format == LibarchiveFormat::kSevenZip) memory = ReadSevenZipMemory(input);
+    if (memory && memory->header > kMaxDecoderMemory) {
+      status_ = {ReadStatus::kUnreadable,
+                 "its header is packed with " + DecoderMemoryRefusal(memory->header)};
+      return;
+    }
     std::string error;
     std::unique_ptr<LibarchiveReader> walk = LibarchiveReader::Open(input, format, &error);
     if (walk == nullptr) {
@@ -76,6 +86,13 @@ class LibarchiveMembers final : public MemberReader {
                  walk->damage()};
     } else if (members_.empty()) {
       status_ = {ReadStatus::kUnreadable, "no members"};
+    }
+    if (memory && memory->files.size() == members_.size()) {
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (memory->files[i] > kMaxDecoderMemory && members_[i].refusal.empty()) {
+          members_[i].refusal = DecoderMemoryRefusal(memory->files[i]);
+        }
+      }
     }
     if (format == LibarchiveFormat::kRar) {
       // Every member, a folder too, has a file header of its own: the CRCs

@@ -217,10 +217,11 @@ std::string LinkRefusal(const LzhMember& member) {
 }
 
 LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
+  using base::ReadStatus;
   LzhMembers list;
   std::optional<std::uint64_t> start = FindLzhStart(archive, archive.size());
   if (!start) {
-    list.damage = "not an LZH archive";
+    list.status = {ReadStatus::kUnreadable, "not an LZH archive"};
     return list;
   }
   // liblhasa reads only what our own walk found whole: it starts at the
@@ -229,7 +230,7 @@ LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
   list.stop = walk.stop;
   Reader reader(archive, *start, walk.stop);
   if (reader.get() == nullptr) {
-    list.damage = "not enough memory";
+    list.status = {ReadStatus::kUnreadable, "not enough memory"};
     return list;
   }
   while (list.members.size() < walk.members.size()) {
@@ -238,12 +239,15 @@ LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
     list.members.push_back(MemberOf(*header, walk.members[list.members.size()].offset));
   }
   if (list.members.empty()) {
-    list.damage = "not an LZH archive";
+    list.status = {ReadStatus::kUnreadable, "not an LZH archive"};
   } else if (walk.end == LzhWalk::End::kDamaged || list.members.size() < walk.members.size()) {
     // Members after this point were in the file but cannot be reached.
-    list.damage = "damaged after " + PrintableName(list.members.back().name);
+    list.status = {ReadStatus::kBrokenAfter,
+                   "damaged after " + PrintableName(list.members.back().name)};
+  } else if (walk.end == LzhWalk::End::kCutInData) {
+    list.status = {ReadStatus::kEndsInData, "the archive ends inside the data of " +
+                                                base::Cp437ToUtf8(list.members.back().name)};
   }
-  list.cut_short = walk.end == LzhWalk::End::kCutInData;
   return list;
 }
 

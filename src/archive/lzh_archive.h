@@ -16,6 +16,7 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "base/read_status.h"
 
 namespace archives {
 
@@ -43,10 +44,11 @@ struct LzhMember {
 struct LzhMembers {
   std::vector<LzhMember> members;
   std::uint64_t stop = 0;  // the end of the usable bytes
-  // "" when the chain ends properly; else "not an LZH archive", or
-  // "damaged after NAME" (NAME the last member read, UTF-8).
-  std::string damage;
-  bool cut_short = false;  // the file ends inside the last member's data
+  // Ok when the chain ends properly; else kUnreadable ("not an LZH
+  // archive"), kBrokenAfter ("damaged after NAME", NAME the last member
+  // read, UTF-8), or kEndsInData when the file ends inside the last
+  // member's data.
+  base::ReadStatus status;
 };
 LzhMembers ReadLzhMembers(base::ArchiveInput& archive);
 

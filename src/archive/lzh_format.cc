@@ -17,14 +17,7 @@ namespace {
 class LzhReader final : public MemberReader {
  public:
   explicit LzhReader(base::ArchiveInput& input) : list_(ReadLzhMembers(input)) {
-    if (list_.members.empty()) {
-      status_ = {ReadStatus::kUnreadable, list_.damage};
-    } else if (!list_.damage.empty()) {
-      status_ = {ReadStatus::kBrokenAfter, list_.damage};
-    } else if (list_.cut_short) {
-      status_ = {ReadStatus::kEndsInData, "the archive ends inside the data of " +
-                                              base::Cp437ToUtf8(list_.members.back().name)};
-    }
+    status_ = list_.status;
   }
 
   std::size_t count() const override { return list_.members.size(); }

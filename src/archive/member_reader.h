@@ -18,38 +18,13 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "base/read_status.h"
 
 namespace archives {
 
-// How reading an archive's headers ended: whole, or which kind of trouble,
-// with one line of words for it ("the central directory is damaged"). Every
-// format's reader reports through it; the extractor and the listing turn a
-// kind into their lines.
-class ReadStatus {
- public:
-  enum Kind {
-    kOk,
-    kUnreadable,        // nothing can be unpacked: not this format, or no usable directory
-    kSpansDisks,        // one disk of an archive split over several
-    kDamaged,           // the members read are whole; what follows them cannot be read
-    kDirectoryDamaged,  // the directory does not read: the members were found without it
-    kBrokenAfter,       // the chain of headers breaks after a member: "damaged after NAME"
-    kEndsInData,        // the file ends inside the last member's data (that member fails)
-    kContinues,         // one volume of several: the archive goes on in the next
-  };
-
-  ReadStatus() = default;
-  ReadStatus(Kind kind, std::string words) : kind_(kind), words_(std::move(words)) {}
-
-  bool ok() const { return kind_ == kOk; }
-  Kind kind() const { return kind_; }
-  // The one-line reason, lower case, no full stop; "" when ok().
-  const std::string& words() const { return words_; }
-
- private:
-  Kind kind_ = kOk;
-  std::string words_;
-};
+// How reading the headers ended (base/read_status.h): every format's
+// parser gives it, and its reader hands it on.
+using ReadStatus = base::ReadStatus;
 
 // One member as its header says.
 struct ListedMember {

@@ -115,9 +115,9 @@ TEST(StreamingDecodeTest, ArcMembersReadByteByByteMatchTheNormalBuffer) {
   std::vector<int> methods;
   for (const std::string& image : images) {
     base::MemoryInput archive(image);
-    std::string error;
-    std::vector<ArcEntry> entries = ReadArcDirectory(archive, &error);
-    ASSERT_EQ(error, "");
+    const ArcDirectory dir = ReadArcDirectory(archive);
+    std::vector<ArcEntry> entries = dir.entries;
+    ASSERT_EQ(dir.status.words(), "");
     for (const ArcEntry& entry : entries) {
       SCOPED_TRACE(entry.name + " method " + std::to_string(entry.method));
       methods.push_back(entry.method);

@@ -20,21 +20,8 @@ namespace {
 class ZipReader final : public MemberReader {
  public:
   explicit ZipReader(base::ArchiveInput& input) {
-    std::string error;
-    switch (zip::ReadZipMembers(input, members_, &error, &comment_)) {
-      case zip::ZipDirectoryStatus::kRead:
-        break;
-      case zip::ZipDirectoryStatus::kDamaged:
-        // The members the local headers still hold.
-        status_ = {ReadStatus::kDirectoryDamaged, error};
-        break;
-      case zip::ZipDirectoryStatus::kSpansDisks:
-        status_ = {ReadStatus::kSpansDisks, "the archive spans several disks"};
-        break;
-      default:
-        status_ = {ReadStatus::kUnreadable, error};
-        break;
-    }
+    // kDirectoryDamaged: the members the local headers still hold.
+    status_ = zip::ReadZipMembers(input, members_, &comment_);
   }
 
   std::size_t count() const override { return members_.size(); }

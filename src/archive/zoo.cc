@@ -4,7 +4,9 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "archive/crc16.h"
 #include "archive/lzss_huffman.h"
@@ -175,22 +177,23 @@ std::optional<std::uint64_t> FindZooStart(base::ArchiveInput& archive, std::uint
 
 ZooDirectory ReadZooDirectory(base::ArchiveInput& archive) {
   ZooDirectory dir;
+  const auto stop = [&dir](std::string words) {
+    dir.status = base::ReadStatus::StoppedAfter(dir.entries.size(), std::move(words));
+    return std::move(dir);
+  };
   if (!FindZooStart(archive, archive.size())) {
-    dir.damage = "not a ZOO archive";
-    return dir;
+    return stop("not a ZOO archive");
   }
   const std::optional<std::string> header = ReadAt(archive, 0, kArchiveHeader);
   std::uint64_t at = base::LoadLe32(*header, 24);
   std::set<std::uint64_t> seen;
   for (;;) {
     if (!seen.insert(at).second) {
-      dir.damage = "its directory chain loops";
-      return dir;
+      return stop("its directory chain loops");
     }
     const std::optional<std::string> fixed = ReadAt(archive, at, kEntry);
     if (!fixed || base::LoadLe32(*fixed, 0) != kTag) {
-      dir.damage = "a directory entry is damaged";
-      return dir;
+      return stop("a directory entry is damaged");
     }
     const std::uint64_t next = base::LoadLe32(*fixed, 6);
     if (next == 0) return dir;  // the entry that ends the chain
@@ -212,14 +215,12 @@ ZooDirectory ReadZooDirectory(base::ArchiveInput& archive) {
       const std::size_t variable = two ? base::LoadLe16(*two, 51) : 0;
       const std::optional<std::string> part = ReadAt(archive, at + kEntryTwo, variable);
       if (!two || !part) {
-        dir.damage = "a directory entry is damaged";
-        return dir;
+        return stop("a directory entry is damaged");
       }
       const std::size_t name_length = variable >= 1 ? static_cast<unsigned char>((*part)[0]) : 0;
       const std::size_t dir_length = variable >= 2 ? static_cast<unsigned char>((*part)[1]) : 0;
       if (2 + name_length + dir_length > variable) {
-        dir.damage = "a directory entry is damaged";
-        return dir;
+        return stop("a directory entry is damaged");
       }
       if (name_length > 0) entry.name = Terminated(std::string_view(*part).substr(2, name_length));
       std::string folder = Terminated(std::string_view(*part).substr(2 + name_length, dir_length));
@@ -234,8 +235,7 @@ ZooDirectory ReadZooDirectory(base::ArchiveInput& archive) {
     }
     if (entry.data_offset > archive.size() ||
         entry.packed_size > archive.size() - entry.data_offset) {
-      dir.damage = "data of " + entry.name + " lies outside the archive";
-      return dir;
+      return stop("data of " + entry.name + " lies outside the archive");
     }
     if (!deleted) dir.entries.push_back(std::move(entry));
     at = next;

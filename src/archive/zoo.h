@@ -26,6 +26,7 @@
 
 #include "base/archive_input.h"
 #include "base/decode_status.h"
+#include "base/read_status.h"
 
 namespace archives {
 
@@ -41,7 +42,9 @@ struct ZooEntry {
 
 struct ZooDirectory {
   std::vector<ZooEntry> entries;  // in chain order, deleted ones left out
-  std::string damage;             // "" when the chain ends properly, else why it stopped
+  // Ok when the chain ends properly, else why it stopped: kDamaged, or
+  // kUnreadable when no entry came before ("not a ZOO archive").
+  base::ReadStatus status;
 };
 
 // The start of a ZOO archive below `limit`: 0 when the file opens with the
@@ -50,8 +53,8 @@ struct ZooDirectory {
 std::optional<std::uint64_t> FindZooStart(base::ArchiveInput& archive, std::uint64_t limit);
 
 // The members of the archive. A chain that loops, leaves the archive, or
-// holds an entry without its tag stops there with `damage` set; the
-// entries before it stand.
+// holds an entry without its tag stops there with its status saying why;
+// the entries before it stand.
 ZooDirectory ReadZooDirectory(base::ArchiveInput& archive);
 
 // Why a member is not unpacked before its data is read ("unknown method

@@ -28,11 +28,7 @@ std::string ZooMethod(int method) {
 class ZooReader final : public MemberReader {
  public:
   explicit ZooReader(base::ArchiveInput& input) : dir_(ReadZooDirectory(input)) {
-    if (dir_.entries.empty() && !dir_.damage.empty()) {
-      status_ = {ReadStatus::kUnreadable, dir_.damage};
-    } else if (!dir_.damage.empty()) {
-      status_ = {ReadStatus::kDamaged, dir_.damage};
-    }
+    status_ = dir_.status;
   }
 
   std::size_t count() const override { return dir_.entries.size(); }

@@ -84,7 +84,7 @@ TEST_F(ZooTest, MembersOfEveryMethodReadAsTheReferenceReaderReadsThem) {
   const std::vector<test::ZooMember> members = Members();
   const std::string image = test::MakeZoo(members);
   const ZooDirectory dir = Read(image);
-  EXPECT_EQ(dir.damage, "");
+  EXPECT_TRUE(dir.status.ok()) << dir.status.words();
   std::vector<std::string> names;
   for (const ZooEntry& e : dir.entries) names.push_back(e.name);
   std::vector<std::string> want = {"MANUAL.TXT", "docs/sub/HELLO.TXT"};
@@ -186,13 +186,19 @@ TEST_F(ZooTest, ADamagedChainKeepsTheEntriesBeforeIt) {
   };
   for (const Case& c : cases) {
     const ZooDirectory dir = Read(c.image);
-    EXPECT_EQ(dir.damage, c.damage) << c.name;
+    EXPECT_EQ(dir.status.words(), c.damage) << c.name;
+    // The first member's own data is outside: nothing stands before it.
+    EXPECT_EQ(dir.status.kind(), dir.entries.empty() ? base::ReadStatus::kUnreadable
+                                                     : base::ReadStatus::kDamaged)
+        << c.name;
     if (c.damage != cases[2].damage) {
       ASSERT_EQ(dir.entries.size(), 1u) << c.name;
       EXPECT_EQ(dir.entries[0].name, "MANUAL.TXT") << c.name;
     }
   }
-  EXPECT_EQ(Read("ZOO but not really").damage, "not a ZOO archive");
+  const ZooDirectory none = Read("ZOO but not really");
+  EXPECT_EQ(none.status.kind(), base::ReadStatus::kUnreadable);
+  EXPECT_EQ(none.status.words(), "not a ZOO archive");
 }
 
 }  // namespace

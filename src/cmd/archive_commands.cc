@@ -49,11 +49,14 @@ int ExtractInto(host::OutputDirectory& dir, const ArchiveFormat& format, const F
 
 }  // namespace
 
-int ExtractFound(const ArchiveFormat& format, const Found& found, base::ArchiveInput& archive,
-                 const dos::Drives& drives, std::ostream& out, AnswerSource& answers) {
+int ExtractFound(const ArchiveFormat& format, const Found& found,
+                 std::unique_ptr<base::ArchiveInput> archive, const dos::Drives& drives,
+                 std::ostream& out, AnswerSource& answers) {
+  std::shared_ptr<base::ArchiveInput> whole = FollowVolumes(
+      format, found.typed, std::move(archive), PlacesOfFound(drives, found), answers, out);
   std::unique_ptr<host::OutputDirectory> dir = OpenCurrent(drives, out);
   if (!dir) return 1;
-  return ExtractInto(*dir, format, found, archive, out, answers, ArchiveRequest());
+  return ExtractInto(*dir, format, found, *whole, out, answers, ArchiveRequest());
 }
 
 int RunArchiveCommand(ArchiveAction action, const ArchiveFormat& format,

@@ -6,6 +6,7 @@
 #ifndef DISKMENU_CMD_ARCHIVE_COMMANDS_H_
 #define DISKMENU_CMD_ARCHIVE_COMMANDS_H_
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@ int RunArchiveCommand(ArchiveAction action, const archives::ArchiveFormat& forma
                       std::ostream& out, archives::AnswerSource& answers);
 
 // Unpacks an archive already found and opened (a self-extractor run by its
-// name) into the current directory.
+// name) into the current directory, with the volumes that follow it when it
+// is the first of several (GAME.EXE, GAME.E01 ...).
 int ExtractFound(const archives::ArchiveFormat& format, const Found& found,
-                 base::ArchiveInput& archive,
+                 std::unique_ptr<base::ArchiveInput> archive,
                  const dos::Drives& drives, std::ostream& out, archives::AnswerSource& answers);
 
 }  // namespace cmd

@@ -43,6 +43,21 @@ class KeptFile final : public base::ArchiveInput {
   std::unique_ptr<volume::File> file_;
 };
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where a name's ending (".ARJ") begins, npos when it has none.
+std::size_t EndingAt(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.find_last_of("/\\:");
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos
+                                                                               : dot;
+}
+std::string Stem(const std::string& name) { return name.substr(0, EndingAt(name)); }
+std::string Ending(const std::string& name) {
+  const std::size_t at = EndingAt(name);
+  return at == std::string::npos ? "" : name.substr(at);
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
@@ -109,17 +124,14 @@ std::shared_ptr<base::ArchiveInput> AskFor(const VolumePlaces& places, const std
 // Whether an ARJ volume says another follows it.
 bool ArjContinues(base::ArchiveInput& input) {
   ArjArchive archive;
-  std::string error;
-  ReadArjArchive(input, &archive, &error);
-  return error != "not an ARJ archive" && (archive.flags & kArjVolume) != 0 &&
+  const archives::ReadStatus read = ReadArjArchive(input, &archive);
+  return read.words() != "not an ARJ archive" && (archive.flags & kArjVolume) != 0 &&
          FindArjArchive(input).has_value();
 }
 
 // The name of disk `index` (from 1) of a split ZIP named `last`: GAME.Z01.
 std::string ZipSplitName(const std::string& last, unsigned index) {
-  std::string name = ArjVolumeName(last, index);
-  name[name.size() - 3] = 'Z';
-  return name;
+  return ArjVolumeName(last, index, 'Z');
 }
 
 // The spanning mark a split or spanned ZIP's first disk opens with.
@@ -226,15 +238,15 @@ VolumePlaces PlacesOfHostFile(const std::string& given) {
   return places;
 }
 
-std::string ArjVolumeName(const std::string& first, unsigned index) {
-  const std::size_t dot = first.rfind('.');
-  const std::size_t slash = first.find_last_of("/\\:");
-  const std::string stem =
-      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? first
-                                                                               : first.substr(0, dot);
+std::string ArjVolumeName(const std::string& first, unsigned index, char letter) {
   char ending[8];
-  std::snprintf(ending, sizeof ending, ".A%02u", index % 100);
-  return stem + ending;
+  std::snprintf(ending, sizeof ending, ".%c%02u", letter, index % 100);
+  return Stem(first) + ending;
+}
+
+bool IsZipSplitPart(const std::string& name) {
+  const std::string ending = base::AsciiUpper(Ending(name));
+  return ending.size() == 4 && ending[1] == 'Z' && IsDigit(ending[2]) && IsDigit(ending[3]);
 }
 
 std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
@@ -243,27 +255,65 @@ std::shared_ptr<base::ArchiveInput> FollowVolumes(const ArchiveFormat& format,
                                                   const VolumePlaces& places,
                                                   AnswerSource& answers, std::ostream& out) {
   const std::string own = first_name.substr(first_name.find_last_of("/\\:") + 1);
+  if (format.name == "ZIP" && IsZipSplitPart(own)) {
+    // The directory of the whole set is on its last disk.
+    const std::string last_name = Stem(own) + (own[own.size() - 3] == 'z' ? ".zip" : ".ZIP");
+    std::shared_ptr<base::ArchiveInput> last = Look(places, last_name);
+    if (last == nullptr) last = AskFor(places, last_name, answers, out);
+    if (last == nullptr) {
+      PrintLine(out, base::Cp437ToUtf8(own) + " is a disk of a split archive whose directory is on "
+                     "its last disk, " + base::Cp437ToUtf8(last_name) + ", which is not there.");
+      return first;
+    }
+    // A ZIP of that name that is not a split archive's last disk is
+    // another archive: this disk is read alone.
+    if (zip::ZipDiskCount(*last) < 2) {
+      PrintLine(out, base::Cp437ToUtf8(own) + " is a disk of a split archive, and " +
+                         base::Cp437ToUtf8(last_name) + " beside it is not its last disk.");
+      return first;
+    }
+    return FollowZipDisks(last_name, std::move(last), places, answers, out);
+  }
   if (format.name == "ZIP") return FollowZipDisks(own, std::move(first), places, answers, out);
   if (format.name != "ARJ" || !ArjContinues(*first)) return first;
   std::vector<base::VolumeChain::Volume> volumes;
   volumes.push_back({base::Cp437ToUtf8(own), first});
   std::string missing;
+  // arj names the volumes after the first with the first letter of its
+  // ending (GAME.ARJ, GAME.A01; GAME.EXE, GAME.E01); a set whose first
+  // volume had a stub put before it keeps GAME.A01.
+  const std::string ending = base::AsciiUpper(Ending(own));
+  std::string letters = "A";
+  if (ending.size() > 1 && ending[1] >= 'A' && ending[1] <= 'Z' && ending[1] != 'A') {
+    letters.insert(letters.begin(), ending[1]);
+  }
   // Opened from a later volume (GAME.A03), the ones after it follow.
   unsigned from = 1;
-  const std::size_t dot = own.rfind('.');
-  const std::string ending = base::AsciiUpper(dot == std::string::npos ? "" : own.substr(dot));
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (ending.size() == 4 && ending[1] == 'A' && digit(ending[2]) && digit(ending[3])) {
+  if (ending.size() == 4 && ending[1] >= 'A' && ending[1] <= 'Z' && IsDigit(ending[2]) &&
+      IsDigit(ending[3])) {
     from = static_cast<unsigned>((ending[2] - '0') * 10 + (ending[3] - '0')) + 1;
+    letters = ending.substr(1, 1);
   }
   for (unsigned index = from; index <= kMaxVolumes; ++index) {
-    const std::string name = ArjVolumeName(own, index);
-    std::shared_ptr<base::ArchiveInput> next = Look(places, name);
-    if (next == nullptr) next = AskFor(places, name, answers, out);
+    std::shared_ptr<base::ArchiveInput> next;
+    std::string name;
+    for (char letter : letters) {
+      name = ArjVolumeName(own, index, letter);
+      next = Look(places, name);
+      if (next != nullptr) {
+        letters.assign(1, letter);  // the set keeps the form it began with
+        break;
+      }
+    }
+    if (next == nullptr) {
+      name = ArjVolumeName(own, index, letters.front());
+      next = AskFor(places, name, answers, out);
+    }
     if (next == nullptr) {
       missing = base::Cp437ToUtf8(name);
       break;
     }
+    letters.assign(1, name[name.size() - 3]);
     volumes.push_back({base::Cp437ToUtf8(name), next});
     if (!ArjContinues(*next)) break;
   }

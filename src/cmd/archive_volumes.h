@@ -41,13 +41,22 @@ VolumePlaces PlacesOfFound(const dos::Drives& drives, const Found& found);
 VolumePlaces PlacesOfHostFile(const std::string& path);
 
 // The name volume `index` (1 for the first after the archive's own) of
-// the archive named `first` has: GAME.A01 for GAME.ARJ.
-std::string ArjVolumeName(const std::string& first, unsigned index);
+// the archive named `first` has, its ending the letter `letter` and two
+// digits: GAME.A01 for GAME.ARJ.
+std::string ArjVolumeName(const std::string& first, unsigned index, char letter = 'A');
+
+// Whether `name` is one of the disks before the last of a split ZIP:
+// GAME.Z01 to GAME.Z99 (any case), whose directory is in GAME.ZIP.
+bool IsZipSplitPart(const std::string& name);
 
 // `first` (named `first_name`) as the format's reader is to read it: when
 // it is the first volume of a multi-volume ARJ archive, the chain of its
 // volumes as far as they are found, the user asked through `answers` (the
 // question written to `out`) for one found nowhere; otherwise `first`.
+// A self-extractor's volumes are named after its ending (GAME.EXE, GAME.E01
+// as arj names them), or GAME.A01 when a stub was put before GAME.ARJ.
+// A ZIP opened from one of its earlier disks (GAME.Z01) is read from its
+// last, GAME.ZIP, found or asked for the same way, with every disk before it.
 std::shared_ptr<base::ArchiveInput> FollowVolumes(const archives::ArchiveFormat& format,
                                                   const std::string& first_name,
                                                   std::shared_ptr<base::ArchiveInput> first,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -140,6 +141,72 @@ TEST_F(ArjVolumesTest, AcrossASetOfFloppyImages) {
   EXPECT_EQ(answers.asked(), 0) << output;
 }
 
+// A self-extractor as the first volume: arj's own (arj a -je -v makes
+// GAME.EXE, GAME.E01 ...), and a stub put before the first volume of a
+// plain set (GAME.EXE, GAME.A01 ...). Run as a program (as the menu
+// installs a self-extractor) and through the front end, its volumes follow
+// beside it and on the set's next disks.
+TEST_F(ArjVolumesTest, ASelfExtractorAsTheFirstVolumeFollowsItsVolumes) {
+  const std::string sfx = disks_.temp / "sfx";
+  fs::create_directories(sfx);
+  ASSERT_TRUE(Shell(src_, "arj a -je -v50K -y '" + sfx + "/GAME.EXE' A.TXT R.BIN T.TXT"));
+  ASSERT_TRUE(fs::exists(sfx + "/GAME.E02")) << "arj names an SFX's volumes .E01 ...";
+  // The volumes in order: GAME.EXE, then the numbered ones.
+  auto volumes_in = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : TreeOf(folder)) {
+      if (name != "GAME.EXE") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.insert(names.begin(), "GAME.EXE");
+    return names;
+  };
+  std::string stub = "MZ";
+  for (std::size_t i = stub.size(); i < 9000; ++i) stub += static_cast<char>((i * 7 + 3) % 251);
+  const std::string stubbed = disks_.temp / "stubbed";
+  fs::create_directories(stubbed);
+  WriteFile(stubbed + "/GAME.EXE", stub + *ReadFile(made_ + "/GAME.ARJ"));
+  for (const char* v : {"GAME.A01", "GAME.A02"}) fs::copy_file(made_ + "/" + v, stubbed + "/" + v);
+
+  struct Case {
+    const char* name;
+    std::string from;
+    bool across_disks;  // one volume on each disk of a set
+  };
+  const Case cases[] = {
+      {"arj's self-extractor", sfx, false},
+      {"arj's self-extractor across disks", sfx, true},
+      {"a stub before the first volume", stubbed, false},
+      {"a stub before the first volume across disks", stubbed, true},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    const std::vector<std::string> volumes = volumes_in(c.from);
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+      const std::string folder =
+          c.across_disks ? disks.temp / ("DISK" + std::to_string(i + 1)) : disks.disk;
+      fs::create_directories(folder);
+      fs::copy_file(c.from + "/" + volumes[i], folder + "/" + volumes[i]);
+    }
+    if (c.across_disks) disks.disk = disks.temp / "DISK1";
+    std::string output;
+    ScriptedAnswers answers;
+    EXPECT_EQ(RunLine(disks, "A:GAME.EXE", &output, &answers), 0) << c.name << output;
+    EXPECT_TRUE(Files(disks.dest) == Files(reference_)) << c.name << output;
+    EXPECT_EQ(answers.asked(), 0) << c.name << output;
+
+    const std::string out = disks.temp / "front";
+    std::ostringstream o, e;
+    EXPECT_EQ(RunFrontEnd({"x", disks.disk + "/GAME.EXE", "-d", out}, o, e, answers), 0)
+        << c.name << o.str() << e.str();
+    EXPECT_TRUE(Files(out) == Files(reference_)) << c.name << o.str() << e.str();
+    std::ostringstream to, te;
+    EXPECT_EQ(RunFrontEnd({"t", disks.disk + "/GAME.EXE"}, to, te, answers), 0)
+        << c.name << to.str() << te.str();
+    EXPECT_EQ(answers.asked(), 0) << c.name << e.str();
+  }
+}
+
 // Answers the question for a volume by putting it where it is looked for.
 class InsertsTheDisk : public AnswerSource {
  public:
@@ -272,6 +339,8 @@ TEST(ArjVolumeNameTest, TheVolumesAfterTheFirstAreNumbered) {
   EXPECT_EQ(ArjVolumeName("GAME.ARJ", 1), "GAME.A01");
   EXPECT_EQ(ArjVolumeName("GAME.ARJ", 12), "GAME.A12");
   EXPECT_EQ(ArjVolumeName("GAME", 2), "GAME.A02");
+  EXPECT_EQ(ArjVolumeName("A:\\GAMES\\GAME.EXE", 3, 'E'), "A:\\GAMES\\GAME.E03");
+  EXPECT_EQ(ArjVolumeName("DISK.1\\GAME", 1), "DISK.1\\GAME.A01");
 }
 
 }  // namespace

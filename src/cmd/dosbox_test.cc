@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dosbox/dosbox_conf.h"
+#include "test_support/cd_image_util.h"
 #include "test_support/cmd_test_util.h"
 
 namespace cmd {
@@ -524,7 +526,8 @@ TEST_F(DosboxTest, ADiskOfNoSetOrAFolderStaysOneMount) {
   WriteFile(temp_ / "HELLO.COM", kMakeFile);
   WriteFile(disks + "/DISK1/HELLO.COM", kMakeFile);
   if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
-  // BIG1.IMG (4 MB) is no floppy DOSBox mounts: its set is not mounted.
+  // BIG1.IMG (4 MB) is no floppy DOSBox mounts: its files are copied as a
+  // folder disk's are, and its set is not mounted.
   ASSERT_TRUE(test::Shell(disks, "mformat -C -f 1440 -i GAME.IMG :: && cp GAME.IMG DISK2.IMG"
                                  " && cp GAME.IMG BIG2.IMG && mformat -C -t 100 -h 4 -s 20 -i "
                                  "BIG1.IMG :: && for i in GAME BIG1; do mcopy -i $i.IMG '" +
@@ -535,7 +538,7 @@ TEST_F(DosboxTest, ADiskOfNoSetOrAFolderStaysOneMount) {
     int status;
   } cases[] = {{"an image without a number", disks + "/GAME.IMG", 0},
                {"a folder with a number", disks + "/DISK1", 0},
-               {"a set whose disk is left out", disks + "/BIG1.IMG", 1},
+               {"a set whose disk is no floppy", disks + "/BIG1.IMG", 0},
                {"a CD image named as a disk of a set", disks + "/CD1.IMG", 0}};
   ASSERT_TRUE(test::Shell(disks, "mkdir cd && cp '" + std::string(temp_ / "HELLO.COM") +
                                      "' cd/ && xorriso -as mkisofs -quiet -o CD1.IMG cd"
@@ -899,6 +902,188 @@ TEST_F(DosboxTest, ARealDosboxRunsACdsProgramWithItsCdOnD) {
       << output;
   EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n" + Windowless("RUN.BAT"));
   EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
+}
+
+// The real DOSBox, through a wrapper that keeps the settings it is given,
+// with the CD of each form as the disk: a batch file on the CD lists the
+// root of D: and copies a file of it to C:. BIN/CUE sheets are mounted as they are
+// (-t cdrom, the CUE), the forms DOSBox reads in place as the image, the
+// others as a copy of their data track in the scratch folder.
+TEST_F(DosboxTest, ARealDosboxReadsTheCdOfEachFormOnD) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  WriteFile(temp_ / "cd/RUN.BAT", "dir D:\\ >C:\\DIR.TXT\r\ncopy D:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  const std::string iso = ReadFile(temp_ / "CD.ISO").value_or("");
+  const std::string wrapper = temp_ / "wrap";
+  WriteFile(wrapper + "/dosbox",
+            "#!/bin/sh\n"
+            "last=\n"
+            "for word in \"$@\"; do\n"
+            "  [ \"$last\" = -conf ] && /bin/cp \"$word\" \"$RECORD/conf\"\n"
+            "  last=$word\n"
+            "done\n"
+            "PATH=/usr/bin:/bin exec dosbox \"$@\"\n");
+  std::filesystem::permissions(wrapper + "/dosbox", std::filesystem::perms::owner_all);
+  using test_support::RawForm;
+  const std::string cue_head = "FILE \"Game CD.bin\" BINARY\n  TRACK 01 ";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // the first is drive A:
+    std::string mounted;  // the file DOSBox is given: a name of the CD's, or COPY
+    std::string type;
+  };
+  const Case cases[] = {
+      {"BIN/CUE Mode 1",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 01 00:00:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 0})}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE Mode 2",
+       {{"Game CD.cue", cue_head + "MODE2/2352\n    INDEX 01 00:00:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{2, 0, 0})}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE of a data track and an audio track",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                   "    INDEX 01 00:" + std::to_string(iso.size() / 2048 / 75 + 2) +
+                                   ":00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 0}) +
+                            std::string(300 * 2352, '\x11')}},
+       "Game CD.cue", "-t cdrom"},
+      {"BIN/CUE with its pregap stored",
+       {{"Game CD.cue", cue_head + "MODE1/2352\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"},
+        {"Game CD.bin", test_support::RawSectors(iso, RawForm{1, 0, 150})}},
+       "COPY", "-t iso"},
+      {"BIN without its CUE, Mode 2", {{"GAME.BIN", test_support::RawSectors(iso, RawForm{2, 0, 0})}},
+       "GAME.BIN", "-t iso"},
+      {"MDF of 2448-byte sectors", {{"GAME.MDF", test_support::RawSectors(iso, RawForm{1, 96, 0})}},
+       "COPY", "-t iso"},
+      {"CloneCD", {{"game.ccd", test_support::CloneCdControl(1, iso.size() / 2048)},
+                   {"GAME.IMG", test_support::RawSectors(iso, RawForm{1, 0, 0})}},
+       "GAME.IMG", "-t iso"},
+      {"NRG after a pregap", {{"GAME.NRG", test_support::NeroImage(iso)}}, "COPY", "-t iso"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir place;
+    for (const auto& [name, bytes] : c.files) WriteFile(place / name, bytes);
+    const std::string out = place / "out";
+    std::filesystem::create_directories(out);
+    std::filesystem::remove(record_ + "/conf");
+    std::string output;
+    EXPECT_EQ(Run(out,
+                  "PATH='" + wrapper + "':/usr/bin:/bin SDL_VIDEODRIVER=dummy "
+                  "SDL_AUDIODRIVER=dummy DISKMENU_DRIVE_A=" + Quoted(place / c.files[0].first) +
+                      " DISKMENU_DRIVE_C='" + out + "'",
+                  "/C A:\\\\RUN", &output),
+              0)
+        << output;
+    EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the CD") << output;
+    EXPECT_NE(ReadFile(out + "/DIR.TXT").value_or("").find("DATA     TXT"), std::string::npos)
+        << ReadFile(out + "/DIR.TXT").value_or("");
+    std::vector<std::string> mounts = LinesWith(Conf(), "imgmount D ");
+    ASSERT_EQ(mounts.size(), 1u) << Conf();
+    if (c.mounted == "COPY") {
+      EXPECT_NE(mounts[0].find("/DRIVED.ISO\" " + c.type), std::string::npos) << mounts[0];
+      EXPECT_EQ(mounts[0].find(place.path()), std::string::npos) << "not a copy: " << mounts[0];
+      EXPECT_NE(output.find("The CD image of drive A: is given to DOSBox as a copy of its data "
+                            "track: DOSBox cannot read its form.\n"),
+                std::string::npos)
+          << output;
+    } else {
+      EXPECT_EQ(mounts[0], "imgmount D \"" + (place / c.mounted) + "\" " + c.type);
+      EXPECT_EQ(output.find("copy"), std::string::npos) << output;
+    }
+  }
+}
+
+// The copy of a CD's data track lies in the scratch folder: where its path
+// is longer than DOSBox takes, though the folder's is not, the CD is left
+// out and named.
+TEST_F(DosboxTest, ACdCopyWhosePathDosboxCannotTakeIsLeftOut) {
+  if (!test::HaveTool("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  WriteFile(temp_ / "cd/DATA.TXT", "from the CD");
+  ASSERT_TRUE(test::Shell(temp_.path(), "xorriso -as mkisofs -quiet -o CD.ISO cd 2>/dev/null"));
+  WriteFile(temp_ / "GAME.MDF",
+            test_support::RawSectors(ReadFile(temp_ / "CD.ISO").value_or(""),
+                                     test_support::RawForm{1, 96, 0}));
+  // The scratch folder is TMPDIR/diskmenu-dosbox-XXXXXX (24 more bytes),
+  // the copy in it /DRIVED.ISO (11 more).
+  const std::string start = temp_ / std::string(200, 't');
+  const std::string tmp = start + "/" + std::string(kLongestMountPath - 30 - start.size() - 1, 'u');
+  std::filesystem::create_directories(tmp);
+  std::string output;
+  EXPECT_EQ(Run(home_ + "/dos/HELLO",
+                WithFake() + " TMPDIR='" + tmp + "' DISKMENU_DRIVE_A='" + (temp_ / "GAME.MDF") + "'",
+                "/C HELLO", &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "The CD of drive A: is drive D: in DOSBox.\n"
+                    "Drive A: is left out: the path of its copy is longer than DOSBox takes (400 "
+                    "bytes).\n");
+  EXPECT_TRUE(LinesWith(Conf(), "imgmount").empty()) << Conf();
+  EXPECT_TRUE(test::TreeOf(tmp).empty());
+}
+
+// A hard-disk image as the disk, opened whole or as one partition of a
+// collection: DOSBox mounts no such image as a floppy, so A: is a copy of
+// its files, and a batch file on it copies one to C:. One holding more
+// than a floppy's worth is left out and named.
+TEST_F(DosboxTest, ARealDosboxRunsTheProgramOfAHardDiskImageFromACopyOnA) {
+  if (!test::HaveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  for (const char* tool : {"mcopy", "mkfs.fat", "sfdisk"}) {
+    if (!test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  WriteFile(temp_ / "files/RUN.BAT", "copy A:\\DATA.TXT C:\\OUT.TXT\r\n");
+  WriteFile(temp_ / "files/DATA.TXT", "from the hard disk");
+  WriteFile(temp_ / "big/FILL.DAT", std::string(3 << 20, 'f'));
+  // Two partitions (FAT16, FAT32) with the files on the second, and a
+  // fixed VHD of one FAT16 file system; the same with 3 MB more.
+  ASSERT_TRUE(test::Shell(
+      temp_.path(),
+      "truncate -s 72M TWO.IMG && printf 'label: dos\\nstart=2048, size=32768, type=6\\n"
+      "start=34816, size=110000, type=c\\n' | sfdisk -q TWO.IMG && "
+      "mkfs.fat -F 16 --offset 2048 TWO.IMG 16384 && "
+      "mkfs.fat -F 32 -s 1 --offset 34816 TWO.IMG 55000 && "
+      "mcopy -i TWO.IMG@@17825792 files/RUN.BAT files/DATA.TXT :: && "
+      "mkfs.fat -F 16 -C ONE.VHD 16384 && mcopy -i ONE.VHD files/RUN.BAT files/DATA.TXT :: && "
+      "cp ONE.VHD BIG.VHD && mcopy -i BIG.VHD big/FILL.DAT :: && "
+      + std::string(DISKMENU_BINARY_DIR) + "/src/test_support/cd_image vhd ONE.VHD && " +
+      std::string(DISKMENU_BINARY_DIR) + "/src/test_support/cd_image vhd BIG.VHD"));
+  struct Case {
+    const char* name;
+    std::string disk;
+    std::string output;  // "" when it runs
+  };
+  const Case cases[] = {
+      {"partition 2 of two", temp_ / "TWO.IMG/PART2.IMG", ""},
+      {"a fixed VHD", temp_ / "ONE.VHD", ""},
+      {"a fixed VHD of more than a floppy holds", temp_ / "BIG.VHD",
+       "Drive A: is left out: DOSBox mounts disk images of up to 2.88 MB only, as floppies, and "
+       "its files are more than a floppy holds, too much to copy.\n"
+       "RUN.BAT cannot be run in DOSBox: drive A: is left out.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = temp_ / ("out-" + std::to_string(&c - cases));
+    std::filesystem::create_directories(out);
+    const auto before = test::TreeOf(temp_ / "files");
+    const std::string image = ReadFile(c.disk.substr(0, c.disk.find(".IMG/") + 4)).value_or("");
+    std::string output;
+    const int status = Run(out,
+                           "PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                           "DISKMENU_DRIVE_A=" + Quoted(c.disk) + " DISKMENU_DRIVE_C='" + out + "'",
+                           "/C A:\\\\RUN", &output);
+    if (c.output.empty()) {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_EQ(output, Windowless("RUN.BAT"));
+      EXPECT_EQ(ReadFile(out + "/OUT.TXT"), "from the hard disk") << output;
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(output, c.output);
+    }
+    EXPECT_EQ(ReadFile(c.disk.substr(0, c.disk.find(".IMG/") + 4)).value_or(""), image);
+  }
 }
 
 // A .COM program that makes the files A:\X.TXT and B:\PWNED.TXT (each

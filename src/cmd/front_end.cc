@@ -527,7 +527,11 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
   const bool image = volume.ok() && (*volume)->kind() != volume::VolumeKind::kZippedDisk;
   Source source;
   source.input = input->get();
-  source.format = image ? nullptr : DetectArchive(**input);
+  // An earlier disk of a split ZIP (GAME.Z01) holds no directory: the set
+  // is read from its last disk, found from this one's name.
+  source.format = image                                 ? nullptr
+                  : IsZipSplitPart(BaseName(options.file)) ? FormatOfFileName(".ZIP")
+                                                          : DetectArchive(**input);
   // A damaged archive (a ZIP cut short, without its directory) is still the
   // format its ending names, as the DOS command of that format takes it:
   // its reader salvages what it can and says what is damaged.

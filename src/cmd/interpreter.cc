@@ -69,7 +69,7 @@ int RunProgram(const std::vector<std::string>& args, const dos::Drives& drives,
     archive.reset();
     return RunInDosbox(program, drives, environment, out);
   }
-  return ExtractFound(*format, found, *archive, drives, out, answers);
+  return ExtractFound(*format, found, std::move(archive), drives, out, answers);
 }
 
 // COPY's last line when nothing was copied.

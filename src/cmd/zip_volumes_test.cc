@@ -119,6 +119,101 @@ TEST_F(ZipVolumesTest, AnArchiveSpannedOverTheDisksOfASetIsReadFromItsLastOrFirs
   EXPECT_EQ(answers.asked(), 0);
 }
 
+TEST_F(ZipVolumesTest, ASetOpenedFromAnEarlierDiskIsReadFromItsLast) {
+  struct Case {
+    const char* name;
+    const char* zip_folder;  // where GAME.ZIP is, below the temporary folder
+    const char* opened;      // the name the user gives
+  };
+  const Case cases[] = {
+      {"beside it", "disk", "GAME.Z01"},
+      {"beside it, named in lower case", "disk", "game.z01"},
+      {"on the set's next disk", "DISK2", "GAME.Z01"},
+  };
+  for (const Case& c : cases) {
+    Disks disks;
+    const std::string z01_folder =
+        std::string(c.zip_folder) == "disk" ? disks.disk : disks.temp / "DISK1";
+    fs::create_directories(z01_folder);
+    fs::copy_file(made_ + "/GAME.z01", z01_folder + "/GAME.z01");
+    fs::create_directories(disks.temp / c.zip_folder);
+    fs::copy_file(made_ + "/GAME.ZIP", (disks.temp / c.zip_folder) + "/GAME.ZIP");
+    disks.disk = z01_folder;
+    std::string output;
+    ScriptedAnswers answers;
+    EXPECT_EQ(RunLine(disks, std::string("PKUNZIP A:") + c.opened, &output, &answers), 0)
+        << c.name << output;
+    EXPECT_EQ(Files(disks.dest), flat_) << c.name << output;
+    EXPECT_EQ(RunLine(disks, std::string("PKUNZIP -v A:") + c.opened, &output, &answers), 0)
+        << c.name << output;
+    EXPECT_NE(output.find("R.BIN"), std::string::npos) << c.name << output;
+    EXPECT_NE(output.find("DOCS\\T.TXT"), std::string::npos) << c.name << output;
+    EXPECT_EQ(RunLine(disks, std::string("PKUNZIP -t A:") + c.opened, &output, &answers), 0)
+        << c.name << output;
+    EXPECT_EQ(answers.asked(), 0) << c.name << output;
+
+    // The front end, given the host path of the same file.
+    const std::string out = disks.temp / "front";
+    std::ostringstream o, e;
+    const std::string file = z01_folder + "/" + c.opened;
+    if (!fs::exists(file)) fs::rename(z01_folder + "/GAME.z01", file);
+    EXPECT_EQ(RunFrontEnd({"x", file, "-d", out}, o, e, answers), 0) << c.name << o.str() << e.str();
+    EXPECT_EQ(Files(out), Files(reference_)) << c.name << o.str() << e.str();
+    std::ostringstream lo, le;
+    EXPECT_EQ(RunFrontEnd({"l", file}, lo, le, answers), 0) << c.name << lo.str() << le.str();
+    EXPECT_NE(lo.str().find("DOCS/T.TXT"), std::string::npos) << c.name << lo.str();
+    std::ostringstream to, te;
+    EXPECT_EQ(RunFrontEnd({"t", file}, to, te, answers), 0) << c.name << to.str() << te.str();
+    EXPECT_EQ(answers.asked(), 0) << c.name << e.str();
+  }
+}
+
+TEST_F(ZipVolumesTest, OpenedFromAnEarlierDiskTheLastIsAskedFor) {
+  Put("GAME.z01", disks_.disk, "GAME.z01");
+  ScriptedAnswers answers({"\x1b"});
+  std::string output;
+  EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.Z01", &output, &answers), 1) << output;
+  EXPECT_EQ(answers.asked(), 1);
+  EXPECT_NE(output.find("Insert the disk with GAME.ZIP and press Enter (Esc to stop)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("GAME.Z01 is a disk of a split archive whose directory is on its last "
+                        "disk, GAME.ZIP, which is not there."),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(TreeOf(disks_.dest).empty()) << output;
+
+  // Put in when asked: read whole.
+  class InsertsTheLastDisk : public archives::AnswerSource {
+   public:
+    InsertsTheLastDisk(std::string from, std::string to) : from_(from), to_(to) {}
+    std::optional<std::string> ReadLine() override {
+      ++asked;
+      fs::copy_file(from_, to_);
+      return "";
+    }
+    int asked = 0;
+
+   private:
+    std::string from_, to_;
+  };
+  InsertsTheLastDisk inserts(made_ + "/GAME.ZIP", disks_.disk + "/GAME.ZIP");
+  EXPECT_EQ(RunLine(disks_, "PKUNZIP A:GAME.Z01", &output, &inserts), 0) << output;
+  EXPECT_EQ(inserts.asked, 1);
+  EXPECT_EQ(Files(disks_.dest), flat_) << output;
+
+  // Beside an archive of that name that is not split: not read for it.
+  Disks other;
+  Put("GAME.z01", other.disk, "GAME.z01");
+  ASSERT_TRUE(Shell(disks_.temp / "src", "zip -q '" + other.disk + "/GAME.ZIP' A.TXT"));
+  EXPECT_EQ(RunLine(other, "PKUNZIP A:GAME.Z01", &output), 1) << output;
+  EXPECT_NE(output.find("GAME.Z01 is a disk of a split archive, and GAME.ZIP beside it is not its "
+                        "last disk."),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(TreeOf(other.dest).empty()) << output;
+}
+
 TEST_F(ZipVolumesTest, AMissingDiskIsAskedForAndEscLeavesTheArchiveUnread) {
   Put("GAME.ZIP", disks_.disk, "GAME.ZIP");
   ScriptedAnswers answers({"\x1b"});

@@ -11,6 +11,7 @@
 #include "base/error_code.h"
 #include "base/path.h"
 #include "archive/archive_report.h"
+#include "dosbox/cd_mount.h"
 #include "dosbox/dosbox_conf.h"
 #include "dos/dos_name.h"
 #include "base/cp437.h"
@@ -143,6 +144,13 @@ DriveMount FloppyMount(char letter, const std::string& path, std::string_view no
   return FloppyCopy("DRIVE" + std::string(1, letter) + ".IMG", letter, path, not_fat, scratch);
 }
 
+// Whether the volume path `path` holds a FAT image DOSBox mounts as a
+// floppy: no larger than 2.88 MB.
+bool IsFloppyImage(const std::string& path) {
+  base::Result<std::shared_ptr<volume::File>> image = volume::OpenVolumeBytes(path);
+  return image.ok() && (*image)->size() <= kLargestFloppy && volume::OpenFatImage(*image).ok();
+}
+
 // The most entries a disk copied for DOSBox holds (a floppy's root holds
 // 224; its folders a few hundred more).
 constexpr int kMostCopiedEntries = 2048;
@@ -214,6 +222,12 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
                                : "it could not be copied (" + base::DosErrorText(copied.error()) +
                                      ")");
   }
+  if (volume.kind() == volume::VolumeKind::kDiskImage) {
+    return leave_out(too_large ? "DOSBox mounts disk images of up to 2.88 MB only, as floppies, "
+                                 "and its files are more than a floppy holds, too much to copy"
+                               : "it could not be copied (" + base::DosErrorText(copied.error()) +
+                                     ")");
+  }
   if (volume.kind() != volume::VolumeKind::kFolder) {
     return leave_out(too_large ? "DOSBox cannot mount a zipped disk larger than a floppy "
                                  "(2.88 MB)"
@@ -230,10 +244,20 @@ DriveMount DiskCopyMount(char letter, const std::string& root, const volume::Vol
               "."};
 }
 
-// Whether a host path ends in ".cue", in any case: the sheet of a CD
-// image in raw sectors, which DOSBox reads with its tracks.
-bool IsCueSheet(std::string_view path) {
-  return path.size() > 4 && base::EqualsIgnoringAsciiCase(path.substr(path.size() - 4), ".cue");
+// The CD image at the host path `root`, the table's drive `letter`,
+// mounted as DOSBox's drive `as`.
+DriveMount CdDriveMount(char letter, char as, const std::string& root,
+                        host::ScratchFolder& scratch) {
+  const CdMount cd = CdMountOf(root, "DRIVE" + std::string(1, as) + ".ISO", scratch);
+  if (cd.path.empty()) return {"", cd.left_out};
+  if (std::string problem = MountPathProblem(cd.path); !problem.empty()) {
+    return {"", "the path of its " + std::string(cd.copied ? "copy " : "image ") + problem};
+  }
+  return {MountLine("imgmount", as, {cd.path}, cd.type), "",
+          cd.copied ? "The CD image of drive " + std::string(1, letter) +
+                          ": is given to DOSBox as a copy of its data track: DOSBox cannot "
+                          "read its form."
+                    : ""};
 }
 
 // How the table's drive `letter` is mounted, as DOSBox's drive `as`.
@@ -262,9 +286,13 @@ DriveMount MountOf(char letter, char as, const dos::Drives& drives, host::Scratc
       if (!volume::OpenHostFile(root).ok()) {
         return leave_out("its CD image lies inside another image, which DOSBox cannot mount");
       }
-      // A CD drive, which DOSBox keeps read-only.
-      return {MountLine("imgmount", as, {root}, IsCueSheet(root) ? "-t cdrom" : "-t iso"), ""};
+      // A CD drive, which DOSBox keeps read-only; a form DOSBox cannot read
+      // in place is given as a copy of its data track (cd_mount.h).
+      return CdDriveMount(letter, as, root, scratch);
     case volume::VolumeKind::kDiskImage:
+      // A: is the disk: a hard-disk image or one of its partitions, which
+      // DOSBox cannot take as a floppy, is copied as a folder disk is.
+      if (letter == 'A' && !IsFloppyImage(root)) return DiskCopyMount(as, root, *volume, scratch);
       return FloppyMount(as, root, "it is no disk image DOSBox can mount", scratch);
     case volume::VolumeKind::kZippedDisk:
       return DiskCopyMount(as, root, *volume, scratch);
@@ -327,10 +355,11 @@ bool MountSetOnOneDrive(char letter, const std::vector<std::string>& set,
 
 void MountDiskSet(char letter, const dos::Drives& drives, const DosboxIdentity& identity,
                   host::ScratchFolder& scratch, Mounts& plan) {
-  // A CD image may be named as a disk image is: its set is no floppies.
+  // A CD image may be named as a disk image is: its set is no floppies;
+  // nor are the partitions of a hard disk (PART1.IMG, PART2.IMG).
   const volume::Volume* volume = drives.Volume(letter);
   if (volume == nullptr || volume->kind() != volume::VolumeKind::kDiskImage ||
-      plan.mounted.find(letter) == std::string::npos) {
+      plan.mounted.find(letter) == std::string::npos || !IsFloppyImage(drives.Root(letter))) {
     return;
   }
   const std::vector<std::string> set = volume::DiskSetOf(drives.Root(letter));

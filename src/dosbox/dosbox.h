@@ -16,9 +16,11 @@
 // copy, and so are a zipped disk and a folder disk on A: that hold no more
 // than a floppy, and a folder inside an image (a CD's disk folder); a
 // larger host folder on A: is mounted read-only, as a CD drive;
-// a CD image as the disk is DOSBox's D: (or the first free letter after
-// it). Drives DOSBox cannot take (a hard-disk image, Z:, which DOSBox keeps
-// for itself) are left out and named. When the program is on a floppy
+// a hard-disk image (or one of its partitions) as the disk is a copy of
+// its files, as a zipped disk is; a CD image as the disk is DOSBox's D: (or
+// the first free letter after it), given as DOSBox can read it
+// (cd_mount.h). Drives DOSBox cannot take (a hard-disk image on another
+// letter, Z:, which DOSBox keeps for itself) are left out and named. When the program is on a floppy
 // image (or a zipped one, or one on a CD image) that is one of a set
 // (volume/disk_set.h), the set's other disks, each copied out, are
 // mounted as floppies on letters no drive has, since DOSBox 0.74 swaps

@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "base/error_code.h"
 #include "base/path.h"
 #include "host/errors.h"
 #include "host/exit_path.h"
@@ -246,6 +249,22 @@ std::optional<std::string> ReadShortFile(const std::string& path, std::size_t li
     bytes.append(buffer, static_cast<std::size_t>(got));
     if (bytes.size() > limit) return std::nullopt;
   }
+}
+
+base::Status CopyInputToNewFile(base::ArchiveInput& from, const std::string& to) {
+  UniqueFd fd(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return HostError(errno);
+  std::vector<char> buffer(1 << 20);
+  for (std::uint64_t at = 0; at < from.size();) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), from.size() - at));
+    base::Result<std::size_t> got = from.ReadAt(at, buffer.data(), n);
+    if (!got.ok()) return got.status();
+    if (*got != n) return base::Status::Error(base::kReadFault);
+    if (int err = WriteFully(fd.get(), buffer.data(), n); err != 0) return HostError(err);
+    at += n;
+  }
+  return close(fd.release()) == 0 ? base::Status() : HostError(errno);
 }
 
 base::Status CopyToNewFile(const std::string& from, const std::string& to) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/archive_input.h"
 #include "base/status.h"
 
 namespace host {
@@ -90,6 +91,10 @@ std::optional<std::string> ReadShortFile(const std::string& path, std::size_t li
 // Copies the file `from` to `to`, which must not exist yet; fails with the
 // DOS error number.
 base::Status CopyToNewFile(const std::string& from, const std::string& to);
+// Copies every byte of `from` to `to`, which must not exist yet, a piece at
+// a time (a CD's data track is hundreds of megabytes); fails with the DOS
+// error of the read or the write, or 30 when `from` ends before its size.
+base::Status CopyInputToNewFile(base::ArchiveInput& from, const std::string& to);
 
 }  // namespace host
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "base/error_code.h"
 #include "test_support/scoped_temp_dir.h"
 
 namespace host {
@@ -47,6 +49,48 @@ TEST(FindExecutableTest, TheFirstAbsoluteFolderThatHoldsARunnableFile) {
     EXPECT_EQ(FindExecutable(c.program, c.search_path), c.want) << c.name;
   }
   std::filesystem::current_path(here);
+}
+
+// An input that says it holds more than it gives: a read near its end
+// gives what there is and no more, as a file cut short does.
+class CutInput final : public base::ArchiveInput {
+ public:
+  CutInput(std::string bytes, std::uint64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+  std::uint64_t size() const override { return claimed_; }
+  base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+    const std::size_t got = std::min(n, bytes_.size() - at);
+    bytes_.copy(static_cast<char*>(buffer), got, at);
+    return got;
+  }
+
+ private:
+  std::string bytes_;
+  std::uint64_t claimed_;
+};
+
+TEST(CopyInputToNewFileTest, EveryByteInPiecesAndAShortInputFails) {
+  test_support::ScopedTempDir dir{"copy-input"};
+  ASSERT_TRUE(dir.ok());
+  // More than one piece of the copy, and not a whole number of them.
+  std::string bytes(3 * (1 << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  CutInput whole(bytes, bytes.size());
+  ASSERT_TRUE(CopyInputToNewFile(whole, dir / "copy").ok());
+  std::ifstream in(dir / "copy", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  struct Case {
+    const char* name;
+    std::string to;
+    int error;
+  } cases[] = {
+      {"the input ends before its size", dir / "cut", base::kReadFault},
+      {"the file is there already", dir / "copy", base::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    CutInput cut(bytes, bytes.size() + 100);
+    EXPECT_EQ(CopyInputToNewFile(cut, c.to).error(), c.error) << c.name;
+  }
 }
 
 }  // namespace

@@ -219,6 +219,12 @@ TEST_F(CdFormsTest, ConversionToolsGiveTheIsoBack) {
   WriteFile(place / "clone.img", RawSectors(iso_, RawForm{1, 0, 0}));
   WriteFile(place / "nero.nrg", NeroImage(iso_));
   WriteFile(place / "sub.mdf", RawSectors(iso_, RawForm{1, 96, 0}));
+  WriteFile(place / "mode2.bin", RawSectors(iso_, RawForm{2, 0, 0}));
+  WriteFile(place / "mode2.cue", Cue("mode2.bin", "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"));
+  WriteFile(place / "gap.bin", RawSectors(iso_, RawForm{1, 0, 150}));
+  WriteFile(place / "gap.cue",
+            Cue("gap.bin", "TRACK 01 MODE1/2352\nINDEX 00 00:00:00\nINDEX 01 00:02:00\n"));
+  WriteFile(place / "clone2.img", RawSectors(iso_, RawForm{2, 0, 0}));
   struct Tool {
     const char* program;
     std::string command;
@@ -230,6 +236,12 @@ TEST_F(CdFormsTest, ConversionToolsGiveTheIsoBack) {
       {"ccd2iso", "ccd2iso " + Quote(d + "/clone.img") + " " + Quote(d + "/clone.iso"), "clone.iso"},
       {"iat", "iat " + Quote(d + "/nero.nrg") + " " + Quote(d + "/nero.iso"), "nero.iso"},
       {"iat", "iat " + Quote(d + "/sub.mdf") + " " + Quote(d + "/sub.iso"), "sub.iso"},
+      {"bchunk", "cd " + Quote(d) + " && bchunk mode2.bin mode2.cue m2", "m201.iso"},
+      {"bchunk", "cd " + Quote(d) + " && bchunk gap.bin gap.cue gap", "gap01.iso"},
+      {"iat", "iat " + Quote(d + "/mode2.bin") + " " + Quote(d + "/alone.iso"), "alone.iso"},
+      {"iat", "iat " + Quote(d + "/gap.bin") + " " + Quote(d + "/gapped.iso"), "gapped.iso"},
+      {"ccd2iso", "ccd2iso " + Quote(d + "/clone2.img") + " " + Quote(d + "/clone2.iso"),
+       "clone2.iso"},
   };
   for (const Tool& tool : tools) {
     SCOPED_TRACE(tool.command);

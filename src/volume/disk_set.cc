@@ -1,6 +1,7 @@
 #include "volume/disk_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/path.h"
@@ -103,6 +104,29 @@ std::optional<DiskNumber> NumberOfName(std::string_view name) {
                     ShownName(name, start)};
 }
 
+// The set of `path` from the (number, name) pairs of its folder: `path`
+// first, then the disks after its number in order, wrapping round to those
+// before it. Two disks of one number (a copy, a fixed dump): the first by
+// name. A set of one, or of more disks than a set has, is `path` alone.
+std::vector<std::string> SetInOrder(const std::string& path, const std::string& folder,
+                                    unsigned own_number,
+                                    std::vector<std::pair<unsigned, std::string>> members) {
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                members.end());
+  if (members.size() < 2 || members.size() > kMaxSetSize) return {path};
+  auto mine = std::find_if(members.begin(), members.end(),
+                           [&](const auto& m) { return m.first == own_number; });
+  if (mine == members.end()) return {path};
+  std::vector<std::string> set = {path};
+  for (auto it = std::next(mine); set.size() < members.size(); ++it) {
+    if (it == members.end()) it = members.begin();
+    set.push_back(folder + (folder == "/" ? "" : "/") + it->second);
+  }
+  return set;
+}
+
 }  // namespace
 
 std::vector<std::string> DiskSetOf(const std::string& path) {
@@ -124,21 +148,7 @@ std::vector<std::string> DiskSetOf(const std::string& path) {
     }
     members.emplace_back(number->number, entry.name);
   }
-  std::sort(members.begin(), members.end());
-  // Two images of one number (a copy, a fixed dump): the first by name.
-  members.erase(std::unique(members.begin(), members.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                members.end());
-  if (members.size() < 2 || members.size() > kMaxSetSize) return {path};
-  auto mine = std::find_if(members.begin(), members.end(),
-                           [&](const auto& m) { return m.first == own->number; });
-  if (mine == members.end()) return {path};
-  std::vector<std::string> set = {path};
-  for (auto it = std::next(mine); set.size() < members.size(); ++it) {
-    if (it == members.end()) it = members.begin();
-    set.push_back(folder + (folder == "/" ? "" : "/") + it->second);
-  }
-  return set;
+  return SetInOrder(path, folder, own->number, std::move(members));
 }
 
 std::vector<std::string> FolderDiskSetOf(const std::string& path) {
@@ -158,20 +168,7 @@ std::vector<std::string> FolderDiskSetOf(const std::string& path) {
     std::optional<DiskNumber> number = NumberOfName(entry.name + ".");
     if (number && number->set == own->set) members.emplace_back(number->number, entry.name);
   }
-  std::sort(members.begin(), members.end());
-  members.erase(std::unique(members.begin(), members.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                members.end());
-  if (members.size() < 2 || members.size() > kMaxSetSize) return {path};
-  auto mine = std::find_if(members.begin(), members.end(),
-                           [&](const auto& m) { return m.first == own->number; });
-  if (mine == members.end()) return {path};
-  std::vector<std::string> set = {path};
-  for (auto it = std::next(mine); set.size() < members.size(); ++it) {
-    if (it == members.end()) it = members.begin();
-    set.push_back(folder + (folder == "/" ? "" : "/") + it->second);
-  }
-  return set;
+  return SetInOrder(path, folder, own->number, std::move(members));
 }
 
 }  // namespace volume

@@ -59,53 +59,60 @@ std::shared_ptr<File> SingleImage(const Volume& zip) {
   return opened.ok() ? std::shared_ptr<File>(std::move(*opened)) : nullptr;
 }
 
-// The volume file at `inside` (names joined by "/") on a volume.
-base::Result<std::unique_ptr<Volume>> OpenInside(const Volume& outer,
-                                                 const std::vector<std::string>& inside,
-                                                 int depth) {
-  // The longest leading part that is a file is the volume file; the rest
-  // leads into it.
+// The longest leading part of `inside` (names joined by "/") that is a
+// file on `outer`, opened: the names it takes, its path and the file.
+struct LeadingFile {
+  std::size_t names = 0;
+  std::string path;
+  std::shared_ptr<File> file;
+};
+
+base::Result<LeadingFile> OpenLeadingFile(const Volume& outer,
+                                          const std::vector<std::string>& inside) {
   for (std::size_t n = inside.size(); n > 0; --n) {
     std::vector<std::string> head(inside.begin(), inside.begin() + static_cast<long>(n));
-    const std::string path = base::JoinPath(head, '/');
+    std::string path = base::JoinPath(head, '/');
     base::Result<host::EntryKind> kind = outer.Stat(path);
     if (!kind.ok()) continue;
     if (*kind != host::EntryKind::kFile) break;
     base::Result<std::unique_ptr<File>> file = outer.Open(path);
     if (!file.ok()) return file.status();
-    base::Result<std::unique_ptr<Volume>> volume =
-        OpenVolumeImage(std::shared_ptr<File>(std::move(*file)), VolumeFilePlaceIn(outer, path));
-    if (!volume.ok() || n == inside.size()) return volume;
-    if (depth >= kMaxNesting) return base::Status::Error(base::kPathNotFound);
-    return OpenInside(**volume, std::vector<std::string>(inside.begin() + static_cast<long>(n),
-                                                         inside.end()),
-                      depth + 1);
+    return LeadingFile{n, std::move(path), std::shared_ptr<File>(std::move(*file))};
   }
   return base::Status::Error(base::kFileNotFound);
+}
+
+// The names of `inside` after its first `names`.
+std::vector<std::string> After(const std::vector<std::string>& inside, std::size_t names) {
+  return std::vector<std::string>(inside.begin() + static_cast<long>(names), inside.end());
+}
+
+// The volume file at `inside` (names joined by "/") on a volume: the
+// longest leading part that is a file is the volume file; the rest leads
+// into it.
+base::Result<std::unique_ptr<Volume>> OpenInside(const Volume& outer,
+                                                 const std::vector<std::string>& inside,
+                                                 int depth) {
+  base::Result<LeadingFile> lead = OpenLeadingFile(outer, inside);
+  if (!lead.ok()) return lead.status();
+  base::Result<std::unique_ptr<Volume>> volume =
+      OpenVolumeImage(lead->file, VolumeFilePlaceIn(outer, lead->path));
+  if (!volume.ok() || lead->names == inside.size()) return volume;
+  if (depth >= kMaxNesting) return base::Status::Error(base::kPathNotFound);
+  return OpenInside(**volume, After(inside, lead->names), depth + 1);
 }
 
 // The file at `inside` (names joined by "/") on a volume, through the
 // volume files on the way.
 base::Result<std::shared_ptr<File>> FileInside(const Volume& outer,
                                                const std::vector<std::string>& inside, int depth) {
-  for (std::size_t n = inside.size(); n > 0; --n) {
-    std::vector<std::string> head(inside.begin(), inside.begin() + static_cast<long>(n));
-    const std::string path = base::JoinPath(head, '/');
-    base::Result<host::EntryKind> kind = outer.Stat(path);
-    if (!kind.ok()) continue;
-    if (*kind != host::EntryKind::kFile) break;
-    base::Result<std::unique_ptr<File>> file = outer.Open(path);
-    if (!file.ok()) return file.status();
-    std::shared_ptr<File> opened(std::move(*file));
-    if (n == inside.size()) return opened;
-    if (depth >= kMaxNesting) return base::Status::Error(base::kPathNotFound);
-    base::Result<std::unique_ptr<Volume>> volume = OpenVolumeImage(opened);
-    if (!volume.ok()) return volume.status();
-    return FileInside(**volume,
-                      std::vector<std::string>(inside.begin() + static_cast<long>(n), inside.end()),
-                      depth + 1);
-  }
-  return base::Status::Error(base::kFileNotFound);
+  base::Result<LeadingFile> lead = OpenLeadingFile(outer, inside);
+  if (!lead.ok()) return lead.status();
+  if (lead->names == inside.size()) return lead->file;
+  if (depth >= kMaxNesting) return base::Status::Error(base::kPathNotFound);
+  base::Result<std::unique_ptr<Volume>> volume = OpenVolumeImage(lead->file);
+  if (!volume.ok()) return volume.status();
+  return FileInside(**volume, After(inside, lead->names), depth + 1);
 }
 
 // The volume file at a host path, or at a path through volume files.

@@ -12,6 +12,10 @@ PREFIX = os.environ.get("DISKMENU_E2E_PREFIX", "")
 SOURCE = os.environ.get("DISKMENU_E2E_SOURCE", "")
 DISKMENU = os.path.join(PREFIX, "bin", "diskmenu")
 DISKMENU_CMD = os.path.join(PREFIX, "bin", "diskmenu-cmd")
+# The test helpers of the build: cd_image writes the CD and hard-disk image
+# forms no Debian tool writes (src/test_support/cd_image.cc).
+BUILD = os.environ.get("DISKMENU_E2E_BUILD", "")
+CD_IMAGE = os.path.join(BUILD, "src", "test_support", "cd_image")
 
 HINT1_START = " Use the cursor keys to view all of the descriptions."
 HINT2 = " Point to a file name (or first name in a list) and press Enter to install it. "

@@ -22,6 +22,7 @@ def main():
                    check=True, stdout=subprocess.DEVNULL)
     os.environ["DISKMENU_E2E_PREFIX"] = prefix
     os.environ["DISKMENU_E2E_SOURCE"] = os.path.abspath(args.source_dir)
+    os.environ["DISKMENU_E2E_BUILD"] = os.path.abspath(args.build_dir)
     here = os.path.dirname(os.path.abspath(__file__))
     sys.path.insert(0, here)
     loader = unittest.TestLoader()

@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -520,3 +521,115 @@ class InstallTest(common.E2ETest):
         with open(out) as f:
             self.assertEqual(os.path.realpath(f.read().strip()),
                              os.path.realpath(os.path.join(self.c, "LEFT")))
+
+
+def tree_of(root):
+    """{relative path: bytes} of every file below root."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = f.read()
+    return files
+
+
+def noise(size, seed):
+    data = bytearray(size)
+    x = seed
+    for i in range(size):
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        data[i] = x >> 24
+    return bytes(data)
+
+
+class SetInstallTest(common.E2ETest):
+    """Installs from the archives collectors keep: a multi-volume ARJ whose
+    volumes are on the next disks of the set (found without asking), the
+    same as arj's own self-extractor, and today's repacks (7z, CAB) named
+    by a catalogue line. The installed bytes are what the reference tool
+    unpacks."""
+
+    def setUp(self):
+        super().setUp()
+        self.c = self.folder("c")
+        src = self.folder("src")
+        with open(os.path.join(src, "README.DOC"), "wb") as f:
+            f.write(dos_lines(3000, "README line"))
+        with open(os.path.join(src, "GAME.DAT"), "wb") as f:
+            f.write(noise(120000, 31))  # does not pack: split across the volumes
+        self.src = src
+        self.made = self.folder("made")
+        self.disks = [self.folder("set", f"DISK{i}") for i in (1, 2, 3, 4)]
+
+    def tool(self, name):
+        if shutil.which(name) is None:
+            self.skipTest(f"{name} is not installed")
+
+    def make(self, argv, cwd=None):
+        subprocess.run(argv, cwd=cwd or self.src, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def reference(self, argv):
+        """What the reference tool unpacks (argv run in a fresh folder)."""
+        out = tempfile.mkdtemp(dir=self.tmp)
+        self.make(argv, cwd=out)
+        return tree_of(out)
+
+    def spread(self, first, rest):
+        """The first volume on DISK1, each of the rest on the next disk."""
+        shutil.copy(os.path.join(self.made, first), self.disks[0])
+        for i, name in enumerate(rest):
+            shutil.copy(os.path.join(self.made, name), self.disks[i + 1])
+        return rest
+
+    def install(self, line, destination):
+        s = self.start(self.disks[0], env={"DISKMENU_DRIVE_C": self.c})
+        s.wait_text(HINT1_START)
+        s.send(*["Down"] * (line - 1), "Enter")
+        s.wait_text(QUESTION)
+        s.type(destination)
+        s.send("Enter")
+        screen = s.wait_text(VIEW_PROMPT, timeout=30)
+        self.assertNotIn("Insert the disk", screen.text(), screen)
+        return screen
+
+    def test_installs_from_a_set_and_from_repacks(self):
+        self.tool("arj")
+        made = self.made
+        self.make(["arj", "a", "-v50K", "-y", os.path.join(made, "GAME.ARJ"),
+                   "README.DOC", "GAME.DAT"])
+        self.make(["arj", "a", "-je", "-v50K", "-y", os.path.join(made, "INST@.EXE"),
+                   "README.DOC", "GAME.DAT"])
+        volumes = lambda stem: sorted(n for n in os.listdir(made)
+                                      if n.startswith(stem + ".") and n[-2:].isdigit())
+        rows = [
+            # (catalogue line, what the reference unpacks, on DISK1, on the next disks)
+            ("GAME.ARJ a game on three disks",
+             ["arj", "x", "-v", "-y", os.path.join(made, "GAME.ARJ")],
+             "GAME.ARJ", volumes("GAME")),
+            ("INST@.EXE the same, unpacking itself",
+             ["arj", "x", "-v", "-y", os.path.join(made, "GAME.ARJ")],
+             "INST@.EXE", volumes("INST@")),
+        ]
+        if shutil.which("7zz"):
+            self.make(["7zz", "a", "-bso0", os.path.join(made, "PACK.7Z"), "README.DOC", "GAME.DAT"])
+            rows.append(("PACK.7Z a 7z repack", ["7zz", "x", "-bso0", os.path.join(made, "PACK.7Z")],
+                         "PACK.7Z", []))
+        if shutil.which("gcab"):
+            self.make(["gcab", "-c", "-z", os.path.join(made, "PACK.CAB"), "README.DOC", "GAME.DAT"])
+            rows.append(("PACK.CAB a cabinet", ["gcab", "-x", os.path.join(made, "PACK.CAB")],
+                         "PACK.CAB", []))
+        self.assertGreaterEqual(len(volumes("GAME")), 2)
+        self.assertGreaterEqual(len(volumes("INST@")), 2)  # INST@.E01 ... as arj names them
+        for line, reference, first, rest in rows:
+            self.spread(first, rest)
+        write_catalogue(self.disks[0], [row[0] for row in rows])
+        for number, (line, reference, first, rest) in enumerate(rows, start=1):
+            with self.subTest(line=line):
+                expected = self.reference(reference)
+                self.assertEqual(len(expected), 2)
+                destination = f"C:\\T{number}"
+                screen = self.install(number, destination)
+                self.assertIn("README.DOC", screen.text())
+                self.assertEqual(tree_of(os.path.join(self.c, f"T{number}")), expected)

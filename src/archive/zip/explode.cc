@@ -165,14 +165,34 @@ class Exploder final : public LegacyDecoder {
       if (status != DecodeStatus::kOk) return status;
       trees_read_ = true;
     }
-    while (more()) {
+    return pausing() ? Loop<true>() : Loop<false>();
+  }
+
+  // The symbol loop, with what it reads on every symbol held in locals:
+  // each byte stored into the output window may, for the compiler, have
+  // changed any member, which would then be read again after it. The
+  // member decoded in one call never pauses and does not ask.
+  template <bool kPausing>
+  DecodeStatus::Code Loop() {
+    LsbBitReader bits = bits_;
+    const DecodeStatus::Code status = Run<kPausing>(bits, literal_tree_, low_distance_bits_,
+                                                    min_length_);
+    bits_ = bits;
+    return status;
+  }
+
+  template <bool kPausing>
+  DecodeStatus::Code Run(LsbBitReader& bits, const bool literal_tree,
+                         const int low_distance_bits, const std::uint32_t min_length) {
+    DecodeStatus::Code status = DecodeStatus::kOk;
+    while (more<kPausing>()) {
       std::uint32_t is_literal;
-      if (!bits_.ReadBit(is_literal)) return DecodeStatus::kTruncated;
+      if (!bits.ReadBit(is_literal)) return DecodeStatus::kTruncated;
       if (is_literal) {
         std::uint32_t byte;
-        if (literal_tree_) {
-          if ((status = literals_.Decode(bits_, byte)) != DecodeStatus::kOk) return status;
-        } else if (!bits_.Read(8, byte)) {
+        if (literal_tree) {
+          if ((status = literals_.Decode(bits, byte)) != DecodeStatus::kOk) return status;
+        } else if (!bits.Read(8, byte)) {
           return DecodeStatus::kTruncated;
         }
         out_.Put(static_cast<unsigned char>(byte));
@@ -181,16 +201,16 @@ class Exploder final : public LegacyDecoder {
       std::uint32_t low;
       std::uint32_t high;
       std::uint32_t length;
-      if (!bits_.Read(low_distance_bits_, low)) return DecodeStatus::kTruncated;
-      if ((status = distances_.Decode(bits_, high)) != DecodeStatus::kOk) return status;
-      if ((status = lengths_.Decode(bits_, length)) != DecodeStatus::kOk) return status;
+      if (!bits.Read(low_distance_bits, low)) return DecodeStatus::kTruncated;
+      if ((status = distances_.Decode(bits, high)) != DecodeStatus::kOk) return status;
+      if ((status = lengths_.Decode(bits, length)) != DecodeStatus::kOk) return status;
       if (length == kLongLength) {
         std::uint32_t extra;
-        if (!bits_.Read(8, extra)) return DecodeStatus::kTruncated;
+        if (!bits.Read(8, extra)) return DecodeStatus::kTruncated;
         length += extra;
       }
-      const std::uint64_t distance = ((high << low_distance_bits_) | low) + 1;
-      out_.Repeat(distance, length + min_length_);
+      const std::uint64_t distance = ((high << low_distance_bits) | low) + 1;
+      out_.Repeat(distance, length + min_length);
     }
     return DecodeStatus::kOk;
   }

@@ -18,7 +18,7 @@ namespace zip {
 class LsbBitReader {
  public:
   // Takes the reader's bytes from where it stands.
-  explicit LsbBitReader(base::InputReader& in) : in_(in) {}
+  explicit LsbBitReader(base::InputReader& in) : in_(&in) {}
 
   // Stores the next `count` (0..24) bits in `value` and consumes them.
   // Returns false, consuming nothing, when fewer than `count` bits are left.
@@ -54,10 +54,10 @@ class LsbBitReader {
   bool Fill(int count) {
     while (held_ <= 56) {
       if (next_ == end_) {
-        std::string_view piece = in_.Peek();
+        std::string_view piece = in_->Peek();
         if (piece.empty()) break;
         // The bytes stay in the reader's buffer until its next Peek.
-        in_.Consume(piece.size());
+        in_->Consume(piece.size());
         next_ = reinterpret_cast<const unsigned char*>(piece.data());
         end_ = next_ + piece.size();
       }
@@ -67,7 +67,7 @@ class LsbBitReader {
     return held_ >= count;
   }
 
-  base::InputReader& in_;
+  base::InputReader* in_;  // a pointer, so that a decoder can copy the reader into a local and back
   const unsigned char* next_ = nullptr;  // bytes taken from the reader, not yet bits
   const unsigned char* end_ = nullptr;
   std::uint64_t bits_ = 0;  // not yet consumed bits, next one lowest

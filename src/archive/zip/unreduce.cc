@@ -69,30 +69,62 @@ class Unreducer final : public LegacyDecoder {
       }
       sets_read_ = true;
     }
-    while (more()) {
-      const FollowerSet& set = sets_[last_];
+    return pausing() ? Loop<true>() : Loop<false>();
+  }
+
+  // The byte loop, with what it reads on every byte held in locals: each
+  // byte stored into the output window may, for the compiler, have changed
+  // any member, which would then be read again after it. The member decoded
+  // in one call never pauses and does not ask.
+  template <bool kPausing>
+  DecodeStatus::Code Loop() {
+    Walk walk{bits_, state_, pair_byte_, length_, last_};
+    const DecodeStatus::Code status = Run<kPausing>(walk);
+    bits_ = walk.bits;
+    state_ = walk.state;
+    pair_byte_ = walk.pair_byte;
+    length_ = walk.length;
+    last_ = walk.last;
+    return status;
+  }
+
+  struct Walk {
+    LsbBitReader bits;
+    State state;
+    unsigned pair_byte;
+    std::uint64_t length;
+    unsigned char last;
+  };
+
+  template <bool kPausing>
+  DecodeStatus::Code Run(Walk& walk) {
+    LsbBitReader& bits = walk.bits;
+    const int factor = factor_;
+    const unsigned length_mask = length_mask_;
+    while (more<kPausing>()) {
+      const FollowerSet& set = sets_[walk.last];
       std::uint32_t value;
       if (set.count == 0) {
-        if (!bits_.Read(8, value)) return DecodeStatus::kTruncated;
+        if (!bits.Read(8, value)) return DecodeStatus::kTruncated;
       } else {
         std::uint32_t literal;
-        if (!bits_.ReadBit(literal)) return DecodeStatus::kTruncated;
+        if (!bits.ReadBit(literal)) return DecodeStatus::kTruncated;
         if (literal) {
-          if (!bits_.Read(8, value)) return DecodeStatus::kTruncated;
+          if (!bits.Read(8, value)) return DecodeStatus::kTruncated;
         } else {
           std::uint32_t index;
-          if (!bits_.Read(set.index_bits, index)) return DecodeStatus::kTruncated;
+          if (!bits.Read(set.index_bits, index)) return DecodeStatus::kTruncated;
           if (index >= static_cast<std::uint32_t>(set.count)) return DecodeStatus::kCorrupt;
           value = set.bytes[index];
         }
       }
       const auto c = static_cast<unsigned char>(value);
-      last_ = c;
+      walk.last = c;
 
-      switch (state_) {
+      switch (walk.state) {
         case State::kByte:
           if (c == kRepeatMark) {
-            state_ = State::kAfterMark;
+            walk.state = State::kAfterMark;
           } else {
             out_.Put(c);
           }
@@ -100,21 +132,21 @@ class Unreducer final : public LegacyDecoder {
         case State::kAfterMark:
           if (c == 0) {
             out_.Put(kRepeatMark);
-            state_ = State::kByte;
+            walk.state = State::kByte;
           } else {
-            pair_byte_ = c;
-            length_ = c & length_mask_;
-            state_ = length_ == length_mask_ ? State::kLengthByte : State::kDistanceByte;
+            walk.pair_byte = c;
+            walk.length = c & length_mask;
+            walk.state = walk.length == length_mask ? State::kLengthByte : State::kDistanceByte;
           }
           break;
         case State::kLengthByte:
-          length_ += c;
-          state_ = State::kDistanceByte;
+          walk.length += c;
+          walk.state = State::kDistanceByte;
           break;
         case State::kDistanceByte: {
-          const std::uint64_t distance = (pair_byte_ >> (8 - factor_)) * 256u + c + 1;
-          out_.Repeat(distance, length_ + 3);
-          state_ = State::kByte;
+          const std::uint64_t distance = (walk.pair_byte >> (8 - factor)) * 256u + c + 1;
+          out_.Repeat(distance, walk.length + 3);
+          walk.state = State::kByte;
           break;
         }
       }

@@ -66,22 +66,27 @@ class StringTable {
     return true;
   }
 
-  // Frees every string that is not the prefix of another.
+  // Frees every string that is not the prefix of another. Both passes are
+  // free of branches (a free code marks the spare last flag), as a member
+  // with many clears spends much of its time here.
   void PartialClear() {
-    std::array<bool, kCodeCount> is_prefix{};
+    std::array<bool, kCodeCount + 1> is_prefix{};
     for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
-      if (prefix_[c] != kUnused) is_prefix[static_cast<std::uint16_t>(prefix_[c])] = true;
+      // kUnused reads as 0xFFFF and lands on the spare flag.
+      const std::uint16_t prefix = static_cast<std::uint16_t>(prefix_[c]);
+      is_prefix[std::min<std::uint16_t>(prefix, kCodeCount)] = true;
     }
     for (std::size_t c = kFirstFree; c < kCodeCount; ++c) {
-      if (!is_prefix[c]) prefix_[c] = kUnused;
+      prefix_[c] = static_cast<std::int16_t>(prefix_[c] | (is_prefix[c] ? 0 : kUnused));
     }
     FindNextFree(kFirstFree);
   }
 
  private:
   void FindNextFree(std::uint32_t from) {
-    next_free_ = from;
-    while (next_free_ < kCodeCount && prefix_[next_free_] != kUnused) ++next_free_;
+    std::uint32_t code = from;
+    while (code < kCodeCount && prefix_[code] != kUnused) ++code;
+    next_free_ = code;
   }
 
   std::array<std::int16_t, kCodeCount> prefix_;

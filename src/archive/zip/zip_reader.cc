@@ -114,6 +114,15 @@ bool ZipMember::is_special() const {
 
 namespace {
 
+// How one end record and its directory read.
+enum class ZipDirectoryStatus {
+  kRead,         // the central directory, as the end record describes it
+  kDamaged,      // no directory that reads or agrees
+  kSpansDisks,   // the end record names a disk other than the first
+  kUnsupported,  // ZIP64 members too large for this reader
+  kReadError,
+};
+
 // What an end record says about the directory.
 struct EndRecord {
   std::uint64_t this_disk = 0, directory_disk = 0;
@@ -445,8 +454,9 @@ void WalkLocalHeaders(base::ArchiveInput& archive, std::vector<ZipMember>& membe
 
 }  // namespace
 
-ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
-                                  std::string* error, std::string* comment) {
+base::ReadStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
+                                std::string* comment) {
+  using base::ReadStatus;
   members.clear();
   if (comment != nullptr) comment->clear();
   // The end record lies in the last 22 bytes plus the longest comment.
@@ -456,14 +466,13 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
   const std::uint64_t tail_start = total - tail_size;
   std::string tail;
   if (base::Status read = base::ReadExact(archive, tail_start, tail_size, tail); !read.ok()) {
-    *error = ReadFailure(read.error());
-    return ZipDirectoryStatus::kReadError;
+    return {ReadStatus::kUnreadable, ReadFailure(read.error())};
   }
   // Every end record whose comment fits, from the end back: one inside the
   // archive comment parses no directory, or an empty one; the record whose
   // directory lists members wins, then one whose directory is empty.
   std::optional<ZipDirectoryStatus> first;
-  std::string first_error;
+  std::string error, first_error;
   bool empty_directory = false;
   for (std::size_t pos = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; pos-- > 0;) {
     if (base::LoadLe32(tail, pos) != kEndSignature ||
@@ -473,48 +482,40 @@ ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMe
     EndRecord record;
     std::vector<ZipMember> found;
     ZipDirectoryStatus status = ReadEndRecord(
-        archive, tail_start + pos, std::string_view(tail).substr(pos, kEndSize), &record, error);
-    if (status == ZipDirectoryStatus::kRead) status = ReadCentral(archive, record, found, error);
+        archive, tail_start + pos, std::string_view(tail).substr(pos, kEndSize), &record, &error);
+    if (status == ZipDirectoryStatus::kRead) status = ReadCentral(archive, record, found, &error);
     if (status == ZipDirectoryStatus::kRead) {
       if (comment != nullptr && (!found.empty() || !empty_directory)) {
         *comment = tail.substr(pos + kEndSize, base::LoadLe16(tail, pos + 20));
       }
       if (!found.empty()) {
         members = std::move(found);
-        return status;
+        return {};
       }
       empty_directory = true;
     } else if (!first) {
       first = status;
-      first_error = *error;
+      first_error = error;
     }
   }
-  if (empty_directory) {
-    error->clear();
-    return ZipDirectoryStatus::kRead;
-  }
-  if (first && *first != ZipDirectoryStatus::kDamaged) {
-    *error = first_error;
-    return *first;
-  }
+  if (empty_directory) return {};
+  if (first == ZipDirectoryStatus::kSpansDisks) return {ReadStatus::kSpansDisks, first_error};
+  if (first && *first != ZipDirectoryStatus::kDamaged) return {ReadStatus::kUnreadable, first_error};
   // No directory that reads: what the local headers still hold. Without
   // an end record, only an archive that starts with a local header counts
   // (so a file of another kind is not walked through for one).
   if (!first) {
     std::string head;
     if (!base::ReadExact(archive, 0, 4, head).ok() || base::LoadLe32(head, 0) != 0x04034b50) {
-      *error = "not a ZIP archive (no central directory)";
-      return ZipDirectoryStatus::kNotZip;
+      return {ReadStatus::kUnreadable, "not a ZIP archive (no central directory)"};
     }
   }
   WalkLocalHeaders(archive, members);
   if (!first && (members.empty() || members.front().local_offset != 0)) {
     members.clear();
-    *error = "not a ZIP archive (no central directory)";
-    return ZipDirectoryStatus::kNotZip;
+    return {ReadStatus::kUnreadable, "not a ZIP archive (no central directory)"};
   }
-  *error = "the central directory is damaged";
-  return ZipDirectoryStatus::kDamaged;
+  return {ReadStatus::kDirectoryDamaged, "the central directory is damaged"};
 }
 
 std::uint64_t ZipDiskCount(base::ArchiveInput& archive) {
@@ -542,7 +543,9 @@ std::uint64_t ZipDiskCount(base::ArchiveInput& archive) {
 
 bool ReadZipDirectory(base::ArchiveInput& archive, std::vector<ZipMember>& members,
                       std::string* error) {
-  if (ReadZipMembers(archive, members, error) == ZipDirectoryStatus::kRead) return true;
+  const base::ReadStatus status = ReadZipMembers(archive, members);
+  *error = status.words();
+  if (status.ok()) return true;
   members.clear();
   return false;
 }

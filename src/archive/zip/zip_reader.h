@@ -29,6 +29,7 @@
 #include "archive/zip/inflater.h"
 #include "archive/zip/legacy_output.h"
 #include "base/decode_status.h"
+#include "base/read_status.h"
 
 namespace zip {
 
@@ -62,25 +63,19 @@ struct ZipMember {
   bool is_special() const;
 };
 
-enum class ZipDirectoryStatus {
-  kRead,         // the central directory, as the end record describes it
-  kDamaged,      // no directory that reads or agrees: the local headers' members
-  kSpansDisks,   // the end record names a disk other than the first
-  kUnsupported,  // ZIP64 members too large for this reader
-  kNotZip,       // no end record, and no local header at the start
-  kReadError,
-};
-
 // The members of a ZIP archive for extraction: those of its central
 // directory, in its order (an end record inside the archive comment is
 // passed over for the one whose directory reads). When no directory reads
 // (entries but size 0, offsets that point nowhere, a count that disagrees
-// with the end record's), kDamaged with the members that the local headers
-// still hold, walked from the first one; their CRCs are checked as usual.
-// *error holds a one-line reason for anything but kRead. With `comment`,
-// the archive comment of the end record that was read (CP437), or "".
-ZipDirectoryStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
-                                  std::string* error, std::string* comment = nullptr);
+// with the end record's), kDirectoryDamaged with the members that the
+// local headers still hold, walked from the first one; their CRCs are
+// checked as usual. kSpansDisks when the end record names a disk other
+// than the first; kUnreadable, with no members, for a file without an end
+// record and without a local header at its start, ZIP64 members too large
+// for this reader, or a read failure. With `comment`, the archive comment
+// of the end record that was read (CP437), or "".
+base::ReadStatus ReadZipMembers(base::ArchiveInput& archive, std::vector<ZipMember>& members,
+                                std::string* comment = nullptr);
 
 // The number of disks the archive's end record says it spans (the disk it
 // is on, counted from 1): 1 for an archive on one disk, 0 without an end

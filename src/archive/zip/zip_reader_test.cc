@@ -26,11 +26,11 @@ TEST(ZipReaderTest, CountFfffWithoutZip64IsTheCount) {
     const char* name;
     std::size_t members;
     long count;
-    ZipDirectoryStatus status;
+    base::ReadStatus::Kind status;
   } cases[] = {
-      {"65,535 members, count FFFFh", 65535, -1, ZipDirectoryStatus::kRead},
-      {"65,534 members, count FFFFh", 65534, 0xFFFF, ZipDirectoryStatus::kDamaged},
-      {"65,534 members, their count", 65534, -1, ZipDirectoryStatus::kRead},
+      {"65,535 members, count FFFFh", 65535, -1, base::ReadStatus::kOk},
+      {"65,534 members, count FFFFh", 65534, 0xFFFF, base::ReadStatus::kDirectoryDamaged},
+      {"65,534 members, their count", 65534, -1, base::ReadStatus::kOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,8 +39,8 @@ TEST(ZipReaderTest, CountFfffWithoutZip64IsTheCount) {
     const std::string image = BuildZipImage(Empties(c.members), options);
     base::MemoryInput input(image);
     std::vector<ZipMember> members;
-    std::string error;
-    EXPECT_EQ(ReadZipMembers(input, members, &error), c.status) << error;
+    const base::ReadStatus status = ReadZipMembers(input, members);
+    EXPECT_EQ(status.kind(), c.status) << status.words();
     ASSERT_EQ(members.size(), c.members);
     EXPECT_EQ(members.back().name, "F" + std::to_string(c.members - 1) + ".TXT");
     EXPECT_TRUE(members.back().problem.empty()) << members.back().problem;
@@ -79,8 +79,8 @@ TEST(ZipReaderTest, LocalHeadersInAnotherOrderThanTheDirectory) {
   const std::string image = BuildZipImage(stored, options);
   CountingInput input(image);
   std::vector<ZipMember> members;
-  std::string error;
-  ASSERT_EQ(ReadZipMembers(input, members, &error), ZipDirectoryStatus::kRead) << error;
+  const base::ReadStatus status = ReadZipMembers(input, members);
+  ASSERT_TRUE(status.ok()) << status.words();
   EXPECT_LT(input.read(), 3 * image.size());
   ASSERT_EQ(members.size(), stored.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
