@@ -143,15 +143,17 @@ base::ReadStatus ReadArjArchive(base::ArchiveInput& input, ArjArchive* archive) 
   std::optional<std::uint64_t> start = FindArjArchive(input);
   if (!start) return stop("not an ARJ archive");
   archive->start = *start;
+  // Headers lie close together, between the members' data: read ahead.
+  base::ReadAheadInput headers(input);
   Header header;
-  if (std::string failure = ReadHeader(input, *start, &header); !failure.empty()) {
+  if (std::string failure = ReadHeader(headers, *start, &header); !failure.empty()) {
     return stop(failure);
   }
   archive->flags = static_cast<unsigned char>(header.basic[4]);
   archive->chapter = static_cast<unsigned char>(header.basic[29]);
   std::uint64_t at = header.next;
   for (;;) {
-    std::string failure = ReadHeader(input, at, &header);
+    std::string failure = ReadHeader(headers, at, &header);
     if (!failure.empty()) return stop(failure);
     if (header.basic.empty()) return {};  // the end marker
     std::string_view basic = header.basic;

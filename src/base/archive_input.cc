@@ -22,6 +22,36 @@ Result<std::size_t> MemoryInput::ReadAt(std::uint64_t offset, void* buffer, std:
   return count;
 }
 
+Result<std::size_t> ReadAheadInput::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (n >= kBlock) return input_.ReadAt(offset, buffer, n);
+  const bool held = offset >= start_ && offset - start_ < block_.size() &&
+                    block_.size() - (offset - start_) >= n;
+  if (!held) {
+    if (offset >= input_.size()) return std::size_t{0};
+    // The block from `offset`: as much of it as the input has, read until
+    // full or the input ends (a read may come back short only there).
+    block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, input_.size() - offset)));
+    std::size_t got = 0;
+    while (got < block_.size()) {
+      Result<std::size_t> read = input_.ReadAt(offset + got, block_.data() + got, block_.size() - got);
+      if (!read.ok()) {
+        // Somewhere in the block cannot be read: read only what was asked
+        // for, which may lie before the fault.
+        block_.clear();
+        return input_.ReadAt(offset, buffer, n);
+      }
+      if (*read == 0) break;
+      got += *read;
+    }
+    block_.resize(got);
+    start_ = offset;
+  }
+  const std::size_t from = static_cast<std::size_t>(offset - start_);
+  const std::size_t count = std::min(n, block_.size() - from);
+  std::memcpy(buffer, block_.data() + from, count);
+  return count;
+}
+
 Status ReadExact(ArchiveInput& input, std::uint64_t offset, std::size_t n, std::string& out) {
   out.clear();
   if (offset > input.size() || n > input.size() - offset) return Status::Error(kEndOfData);

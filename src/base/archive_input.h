@@ -49,6 +49,27 @@ class MemoryInput final : public ArchiveInput {
   std::string_view bytes_;
 };
 
+// An input read through one block kept from its last read: a walk over
+// headers that lie close together (one small read after another, each a
+// little further on) costs one read of the input per block rather than
+// several per header. Reads of a block or more go straight through.
+class ReadAheadInput final : public ArchiveInput {
+ public:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  explicit ReadAheadInput(ArchiveInput& input) : input_(input) {}
+  ReadAheadInput(const ReadAheadInput&) = delete;
+  ReadAheadInput& operator=(const ReadAheadInput&) = delete;
+
+  std::uint64_t size() const override { return input_.size(); }
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+
+ private:
+  ArchiveInput& input_;
+  std::string block_;       // the bytes kept, from `start_`
+  std::uint64_t start_ = 0;
+};
+
 // Replaces `out` with the n bytes at `offset`. Fails with kEndOfData when
 // the archive ends first, or with the DOS error of the read; `out` is then
 // empty. n is the caller's bound; nothing is allocated before the bytes are

@@ -45,6 +45,59 @@ TEST(MemoryInputTest, AHoldingInputOutlivesItsSource) {
   EXPECT_EQ(*got, 0u);
 }
 
+// Reads through the read-ahead give the bytes of the input, wherever they
+// fall against its blocks, with one read of the input per block for reads
+// that walk forward; a fault is met only by the reads that reach it.
+TEST(ReadAheadInputTest, GivesTheInputsBytesWithOneReadPerBlock) {
+  std::string bytes(3 * ReadAheadInput::kBlock + 100, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  struct CountingInput final : ArchiveInput {
+    explicit CountingInput(const std::string& b) : memory(b) {}
+    std::uint64_t size() const override { return memory.size(); }
+    Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+      ++reads;
+      return memory.ReadAt(offset, buffer, n);
+    }
+    MemoryInput memory;
+    int reads = 0;
+  };
+  CountingInput counted(bytes);
+  ReadAheadInput ahead(counted);
+  const std::size_t block = ReadAheadInput::kBlock;
+  struct Case {
+    std::uint64_t offset;
+    std::size_t n;
+    std::size_t expect;  // bytes given
+  } cases[] = {
+      {0, 10, 10}, {10, 30, 30}, {block - 5, 10, 10},  // across the first block's end
+      {block + 3, 20, 20}, {bytes.size() - 4, 10, 4}, {bytes.size(), 10, 0},
+      {5, block, block},  // a block or more goes straight through
+  };
+  for (const Case& c : cases) {
+    std::string got(c.n, '?');
+    Result<std::size_t> n = ahead.ReadAt(c.offset, got.data(), c.n);
+    ASSERT_TRUE(n.ok()) << c.offset;
+    ASSERT_EQ(*n, c.expect) << c.offset;
+    EXPECT_EQ(got.substr(0, *n), bytes.substr(c.offset, *n)) << c.offset;
+  }
+  CountingInput walked(bytes);
+  ReadAheadInput walk(walked);
+  char header[40];
+  for (std::uint64_t at = 0; at + sizeof header <= bytes.size(); at += 100) {
+    ASSERT_TRUE(walk.ReadAt(at, header, sizeof header).ok());
+  }
+  EXPECT_LE(walked.reads, 4);
+
+  // A fault inside the block ahead does not fail a read before it.
+  FailingInput failing(bytes, 1000);
+  ReadAheadInput failing_ahead(failing);
+  char small[8];
+  Result<std::size_t> before = failing_ahead.ReadAt(10, small, sizeof small);
+  ASSERT_TRUE(before.ok());
+  EXPECT_EQ(std::string(small, *before), bytes.substr(10, 8));
+  EXPECT_FALSE(failing_ahead.ReadAt(995, small, sizeof small).ok());
+}
+
 TEST(ReadExactTest, ReadsWholeRangesOrSaysWhy) {
   MemoryInput input("0123456789");
   struct Case {
