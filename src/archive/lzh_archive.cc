@@ -225,10 +225,12 @@ LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
     return list;
   }
   // liblhasa reads only what our own walk found whole: it starts at the
-  // first header and sees the file end where the chain stopped.
-  const LzhWalk walk = WalkLzh(archive, *start);
+  // first header and sees the file end where the chain stopped. Both walk
+  // the headers, which lie close together: through a read-ahead.
+  base::ReadAheadInput headers(archive);
+  const LzhWalk walk = WalkLzh(headers, *start);
   list.stop = walk.stop;
-  Reader reader(archive, *start, walk.stop);
+  Reader reader(headers, *start, walk.stop);
   if (reader.get() == nullptr) {
     list.status = {ReadStatus::kUnreadable, "not enough memory"};
     return list;
