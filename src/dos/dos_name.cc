@@ -60,29 +60,63 @@ std::pair<std::string, std::string> ShortNameParts(std::string_view host_name) {
 // Bytes compared as unsigned values: std::string's own order (memcmp).
 bool DosOrder(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
 
+// A name's first 16 bytes as two big-endian numbers (0 past its end): the
+// two decide a comparison unless both names share their first 16 bytes.
+struct NameHead {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+NameHead HeadOf(const std::string& name) {
+  NameHead head;
+  for (std::size_t k = 0; k < 16; ++k) {
+    const std::uint64_t byte = k < name.size() ? static_cast<unsigned char>(name[k]) : 0u;
+    (k < 8 ? head.high : head.low) = (k < 8 ? head.high : head.low) << 8 | byte;
+  }
+  return head;
+}
+
 // The places 0 .. count-1 in the byte order of the names at them
-// (name_of(place)). Each name's first 8 bytes, read as one big-endian
-// number, decide most comparisons of a large folder without touching the
-// strings; equal ones are told apart by the whole names.
+// (name_of(place)). The heads of the names decide most comparisons without
+// touching the strings; equal ones are told apart by the whole names.
+// Names that come in a few ascending runs (a folder's generated names come
+// in one run for each number of digits) are merged rather than sorted.
 template <typename NameOf>
 std::vector<std::size_t> PlacesInNameOrder(std::size_t count, NameOf name_of) {
   struct Place {
-    std::uint64_t head;
+    NameHead head;
     std::size_t at;
   };
   std::vector<Place> places(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = name_of(i);
-    std::uint64_t head = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-      head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-    }
-    places[i] = {head, i};
-  }
-  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
-    if (a.head != b.head) return a.head < b.head;
+  for (std::size_t i = 0; i < count; ++i) places[i] = {HeadOf(name_of(i)), i};
+  auto less = [&](const Place& a, const Place& b) {
+    if (a.head.high != b.head.high) return a.head.high < b.head.high;
+    if (a.head.low != b.head.low) return a.head.low < b.head.low;
     return DosOrder(name_of(a.at), name_of(b.at));
-  });
+  };
+  // Where each ascending run begins; past a few of them, a sort.
+  constexpr std::size_t kMostRunsMerged = 32;
+  std::vector<std::size_t> runs{0};
+  for (std::size_t i = 1; i < count && runs.size() <= kMostRunsMerged; ++i) {
+    if (less(places[i], places[i - 1])) runs.push_back(i);
+  }
+  if (runs.size() > kMostRunsMerged) {
+    std::sort(places.begin(), places.end(), less);
+  } else {
+    runs.push_back(count);
+    // Neighbouring runs merged in pairs until one is left.
+    while (runs.size() > 2) {
+      std::vector<std::size_t> merged{0};
+      for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+        std::inplace_merge(places.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                           places.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                           places.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), less);
+        merged.push_back(runs[r + 2]);
+      }
+      if (runs.size() % 2 == 0) merged.push_back(count);  // an odd run left over
+      runs = std::move(merged);
+    }
+  }
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = places[i].at;
   return order;
