@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -14,6 +15,22 @@ namespace {
 
 constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
 
+// For each byte: 0 when DOS does not allow it in a name, else the byte in
+// upper case (letters a-z raised, every other legal byte itself).
+struct DosCharTable {
+  unsigned char upper[256] = {};
+  constexpr DosCharTable() {
+    for (int c = 128; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = '0'; c <= '9'; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) {
+      upper[c] = static_cast<unsigned char>(c);
+      upper[c + ('a' - 'A')] = static_cast<unsigned char>(c);
+    }
+    for (char c : kLegalPunctuation) upper[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c);
+  }
+};
+constexpr DosCharTable kDosChars;
+
 // The legal characters of part of a host name for a generated short name,
 // in upper case, `limit` of them at most: characters without a CP437 code,
 // illegal ones and dots are dropped.
@@ -24,7 +41,7 @@ std::string ShortNameChars(std::string_view part, std::size_t limit) {
     const unsigned char byte = static_cast<unsigned char>(part[i]);
     if (byte < 0x80) {  // ASCII, most names: no decoding
       ++i;
-      if (IsDosNameChar(byte)) out += base::AsciiUpper(static_cast<char>(byte));
+      if (const unsigned char upper = kDosChars.upper[byte]) out += static_cast<char>(upper);
       continue;
     }
     const base::Utf8Decoded d = base::DecodeUtf8(part.substr(i));
@@ -135,41 +152,64 @@ std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std:
   // Every stem is a prefix of the base's first 6 characters, so names that
   // share those and the extension go through the same classes: the ones
   // found full for one of them are full for all, and are skipped.
-  key_.assign(std::string_view(base).substr(0, 6));
-  key_ += '\0';
-  key_ += ext;
-  auto open = first_open_.find(key_);
-  if (open == first_open_.end()) open = first_open_.emplace(key_, 1).first;
-  std::size_t& first_digits = open->second;
+  // Look-alike names come one after another: the class of the last name
+  // is looked up again only when this one's differs.
+  const std::string_view base6 = std::string_view(base).substr(0, 6);
+  if (!last_open_ || last_base_ != base6 || last_ext_ != ext) {
+    key_.assign(base6);
+    key_ += '\0';
+    key_ += ext;
+    auto open = first_open_.find(key_);
+    if (open == first_open_.end()) open = first_open_.emplace(key_, 1).first;
+    last_open_ = &open->second;
+    last_base_.assign(base6);
+    last_ext_ = ext;
+    last_next_ = nullptr;
+  }
+  std::size_t& first_digits = *last_open_;
   long first = 1;  // the smallest number of d digits
   for (std::size_t d = 1; d < first_digits; ++d) first *= 10;
-  std::string name;
+  // BASE~N.EXT: a stem of 6 at most, '~', the digits of a long, '.', 3.
+  char name[32];
   for (std::size_t digits = first_digits;; ++digits, first *= 10) {
     const std::string_view stem =
         std::string_view(base).substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
-    key_.assign(stem);
-    key_ += '\0';
-    key_ += ext;
-    key_ += '\0';
-    key_ += static_cast<char>('0' + digits);
-    auto it = next_.find(key_);
-    if (it == next_.end()) it = next_.emplace(key_, 0).first;
-    long& next = it->second;
+    // The stem is the base's first 6 characters or fewer, fixed by the
+    // digits, so the last class stands for this one when the digits match.
+    if (last_next_ == nullptr || last_digits_ != digits) {
+      key_.assign(stem);
+      key_ += '\0';
+      key_ += ext;
+      key_ += '\0';
+      key_ += static_cast<char>('0' + digits);
+      auto it = next_.find(key_);
+      if (it == next_.end()) it = next_.emplace(key_, 0).first;
+      last_next_ = &it->second;
+      last_digits_ = digits;
+    }
+    long& next = *last_next_;
     if (next < first) next = first;
+    std::memcpy(name, stem.data(), stem.size());
+    name[stem.size()] = '~';
+    char* const number = name + stem.size() + 1;
+    char* const dot = number + digits;
+    if (!ext.empty()) {
+      *dot = '.';
+      std::memcpy(dot + 1, ext.data(), ext.size());
+    }
+    const std::size_t length =
+        static_cast<std::size_t>(dot - name) + (ext.empty() ? 0 : 1 + ext.size());
     for (; next < first * 10; ++next) {
-      name.assign(stem);
-      name += '~';
-      name += std::to_string(next);
-      if (!ext.empty()) {
-        name += '.';
-        name += ext;
-      }
-      if (taken.insert(name).second) {
+      long n = next;
+      for (char* at = dot; at != number; n /= 10) *--at = static_cast<char>('0' + n % 10);
+      std::string candidate(name, length);
+      if (taken.insert(candidate).second) {
         ++next;
-        return name;
+        return candidate;
       }
     }
     first_digits = digits + 1;  // this class is full
+    last_next_ = nullptr;
   }
 }
 
@@ -365,13 +405,7 @@ std::optional<std::string> CutToDosName(std::string_view typed) {
   return cut;
 }
 
-bool IsDosNameChar(unsigned char c) {
-  if (c >= 128) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return c != 0 && kLegalPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
+bool IsDosNameChar(unsigned char c) { return kDosChars.upper[c] != 0; }
 
 bool IsValidDosName(std::string_view name) {
   std::size_t dot = name.find('.');
