@@ -1,6 +1,7 @@
 #include "dos/dos_name.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -85,10 +86,14 @@ struct NameHead {
 };
 
 NameHead HeadOf(const std::string& name) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 16));
   NameHead head;
-  for (std::size_t k = 0; k < 16; ++k) {
-    const std::uint64_t byte = k < name.size() ? static_cast<unsigned char>(name[k]) : 0u;
-    (k < 8 ? head.high : head.low) = (k < 8 ? head.high : head.low) << 8 | byte;
+  std::memcpy(&head.high, bytes, 8);
+  std::memcpy(&head.low, bytes + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    head.high = __builtin_bswap64(head.high);
+    head.low = __builtin_bswap64(head.low);
   }
   return head;
 }
@@ -282,18 +287,9 @@ void FolderView::Index(const DosEntry& entry) const {
 
 std::vector<std::size_t> FolderView::DosOrderOfAll() const {
   // The places are sorted rather than the entries: a folder of thousands
-  // moves no strings while it is sorted.
-  // Often they are named in DOS order already (names valid in their own
-  // right, or numbered in the order of their host names): one look says so.
-  bool in_order = true;
-  for (std::size_t i = 1; i < all_.size() && in_order; ++i) {
-    in_order = DosOrder(all_[i - 1].name, all_[i].name);
-  }
-  if (in_order) {
-    std::vector<std::size_t> order(all_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    return order;
-  }
+  // moves no strings while it is sorted. Often they are named in DOS order
+  // already, or in a few runs of it (names valid in their own right, or
+  // numbered in the order of their host names), which the sort sees.
   return PlacesInNameOrder(all_.size(), [&](std::size_t i) -> const std::string& {
     return all_[i].name;
   });
