@@ -36,13 +36,14 @@ constexpr DosCharTable kDosChars;
 // in upper case, `limit` of them at most: characters without a CP437 code,
 // illegal ones and dots are dropped.
 std::string ShortNameChars(std::string_view part, std::size_t limit) {
-  std::string out;
+  char out[8];  // limit is 6 at most
+  std::size_t size = 0;
   std::size_t i = 0;
-  while (i < part.size() && out.size() < limit) {
+  while (i < part.size() && size < limit) {
     const unsigned char byte = static_cast<unsigned char>(part[i]);
     if (byte < 0x80) {  // ASCII, most names: no decoding
       ++i;
-      if (const unsigned char upper = kDosChars.upper[byte]) out += static_cast<char>(upper);
+      if (const unsigned char upper = kDosChars.upper[byte]) out[size++] = static_cast<char>(upper);
       continue;
     }
     const base::Utf8Decoded d = base::DecodeUtf8(part.substr(i));
@@ -52,9 +53,9 @@ std::string ShortNameChars(std::string_view part, std::size_t limit) {
     }
     i += d.length;
     auto code = base::Cp437FromUnicode(d.code_point);
-    if (code && IsDosNameChar(*code)) out += static_cast<char>(*code);
+    if (code && IsDosNameChar(*code)) out[size++] = static_cast<char>(*code);
   }
-  return out;
+  return std::string(out, size);
 }
 
 // The stem and extension a generated short name is made of: the legal
