@@ -215,7 +215,6 @@ std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std:
       }
     }
     first_digits = digits + 1;  // this class is full
-    last_next_ = nullptr;
   }
 }
 
