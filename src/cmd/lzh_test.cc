@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "test_support/cmd_test_util.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
 #include "archive/crc16.h"
+#include "base/archive_input.h"
 #include "base/little_endian.h"
 #include "cmd/interpreter.h"
 
@@ -156,6 +159,18 @@ TEST(LzhTest, DamageInTheChainIsReported) {
        },
        1, "Failed: B.TXT (CRC error; not kept)", "2 file(s) extracted, 1 failed.",
        {"A.TXT", "C.TXT"}},
+      {"file cut inside the third member's data",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one") + 5);
+       },
+       1, "Failed: C.TXT (data is truncated; not kept)", "2 file(s) extracted, 1 failed.",
+       {"A.TXT", "B.TXT"}},
+      {"file cut just after the third header",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one"));
+       },
+       1, "Failed: C.TXT (method -lh0- cannot be decoded or the data is missing; not kept)",
+       "2 file(s) extracted, 1 failed.", {"A.TXT", "B.TXT"}},
       {"no end byte",
        [](std::string& image, const std::vector<std::size_t>&) { image.pop_back(); },
        0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
@@ -200,6 +215,46 @@ TEST(LzhTest, DamageInTheChainIsReported) {
         EXPECT_EQ(ReadFile(disks.dest + "/" + file), files.at(file)) << name << " " << file;
       }
     }
+  }
+}
+
+// A member cut short inside its packed data stops where the data stops,
+// whatever sizes its header declares: the zeros read past the end are not
+// decoded into the gigabytes a header of 4 GB asks for.
+TEST(LzhTest, AMemberCutShortStopsWhereItsDataStops) {
+  if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
+  Disks made;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\r\n";
+  WriteFile(made.disk + "/A.TXT", text);
+  ASSERT_TRUE(test::Shell(made.disk, "jlha a0 T.LZH A.TXT"));
+  std::string image = *ReadFile(made.disk + "/T.LZH");
+  const std::size_t method = image.find("-lh5-");
+  ASSERT_EQ(method, 2u);
+  for (const bool huge : {false, true}) {
+    std::string cut = image.substr(0, image.size() / 2);
+    if (huge) {
+      // The original size at 11, and the level-0 header's checksum again.
+      for (int i = 0; i < 4; ++i) cut[11 + i] = static_cast<char>(i == 0 ? 0xC0 : 0xFF);
+      unsigned sum = 0;
+      const std::size_t end = 2 + static_cast<unsigned char>(cut[0]);
+      for (std::size_t i = 2; i < end; ++i) {
+        sum += static_cast<unsigned char>(cut[i]);
+      }
+      cut[1] = static_cast<char>(sum);
+    }
+    base::MemoryInput input(cut);
+    const archives::ArchiveListing listing =
+        archives::ListArchive(input, *archives::FormatOfFileName("T.LZH"));
+    ASSERT_EQ(listing.members.size(), 1u) << huge << " " << listing.damage;
+    std::uint64_t produced = 0;
+    const base::DecodeStatus status =
+        archives::DecodeMember(input, listing, 0, [&](std::string_view piece) {
+          produced += piece.size();
+          return produced <= (std::uint64_t{64} << 20);
+        });
+    EXPECT_EQ(status, base::DecodeStatus::kTruncated) << huge;
+    EXPECT_LT(produced, text.size()) << huge;
   }
 }
 
@@ -337,9 +392,11 @@ TEST_F(LzhCorpusTest, HostileArchivesStayInside) {
 
 // A level-2 member header as lha writes it, stored (-lh0-): the file name
 // and the folder (0FFh between folders) in extended headers, and the
-// system it was made on.
+// system it was made on. `size`, when given, is the declared size (the
+// packed data is all of `data`).
 std::string Level2Member(char os, const std::string& folder, const std::string& file,
-                         const std::string& data) {
+                         const std::string& data, std::size_t size = std::string::npos) {
+  if (size == std::string::npos) size = data.size();
   auto le16 = [](std::size_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
   auto le32 = [&](std::size_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
   std::string extended = std::string(1, '\x01') + file;  // type 1, the file name
@@ -348,8 +405,8 @@ std::string Level2Member(char os, const std::string& folder, const std::string& 
   std::string headers = le16(extended.size() + 2) + extended;
   if (!folder_header.empty()) headers += le16(folder_header.size() + 2) + folder_header;
   headers += le16(0);
-  std::string header = "-lh0-" + le32(data.size()) + le32(data.size()) + le32(981173107) +
-                       '\x20' + '\x02' + le16(Crc16(0, data)) + os + headers;
+  std::string header = "-lh0-" + le32(data.size()) + le32(size) + le32(981173107) +
+                       '\x20' + '\x02' + le16(Crc16(0, data.substr(0, size))) + os + headers;
   return le16(header.size() + 2) + header + data;
 }
 
@@ -376,6 +433,16 @@ TEST(LzhTest, NamesReadByTheSystemThatMadeThem) {
     EXPECT_EQ(RunLine(disks, "LHA x A:NAMES.LZH", &output), 0) << c.name << "\n" << output;
     EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.name << "\n" << output;
   }
+}
+
+// A stored member whose packed data runs past its declared size comes out
+// at that size.
+TEST(LzhTest, StoredMemberEndsAtItsSize) {
+  Disks disks;
+  WriteFile(disks.disk + "/LONG.LZH", Level2Member('M', "", "HELLO.TXT", "hello\r\nmore", 7) + '\0');
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "LHA x A:LONG.LZH", &output), 0) << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/HELLO.TXT"), "hello\r\n") << output;
 }
 
 }  // namespace

@@ -514,8 +514,9 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
   if (lazily) disks.reserve(disks.size() + level1.folders.size());
   for (Entry& one : level1.folders) {
     if (lazily) {  // made in place, its names moved in: nothing else needs them
-      disks.emplace_back(one.name, std::move(one.name), std::nullopt, DiskFolder::Kind::kUnjudged,
-                         std::move(one.shown), std::move(one.host));
+      disks.push_back(DiskFolder{one.name, std::move(one.name), std::nullopt,
+                                 DiskFolder::Kind::kUnjudged, std::move(one.shown),
+                                 std::move(one.host)});
       continue;
     }
     if (looked) looked(disks.size());
