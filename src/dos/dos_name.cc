@@ -1,7 +1,9 @@
 #include "dos/dos_name.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -14,17 +16,34 @@ namespace {
 
 constexpr std::string_view kLegalPunctuation = "!#$%&'()-@^_`{}~";
 
+// For each byte: 0 when DOS does not allow it in a name, else the byte in
+// upper case (letters a-z raised, every other legal byte itself).
+struct DosCharTable {
+  unsigned char upper[256] = {};
+  constexpr DosCharTable() {
+    for (int c = 128; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = '0'; c <= '9'; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) {
+      upper[c] = static_cast<unsigned char>(c);
+      upper[c + ('a' - 'A')] = static_cast<unsigned char>(c);
+    }
+    for (char c : kLegalPunctuation) upper[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c);
+  }
+};
+constexpr DosCharTable kDosChars;
+
 // The legal characters of part of a host name for a generated short name,
 // in upper case, `limit` of them at most: characters without a CP437 code,
 // illegal ones and dots are dropped.
 std::string ShortNameChars(std::string_view part, std::size_t limit) {
-  std::string out;
+  char out[8];  // limit is 6 at most
+  std::size_t size = 0;
   std::size_t i = 0;
-  while (i < part.size() && out.size() < limit) {
+  while (i < part.size() && size < limit) {
     const unsigned char byte = static_cast<unsigned char>(part[i]);
     if (byte < 0x80) {  // ASCII, most names: no decoding
       ++i;
-      if (IsDosNameChar(byte)) out += base::AsciiUpper(static_cast<char>(byte));
+      if (const unsigned char upper = kDosChars.upper[byte]) out[size++] = static_cast<char>(upper);
       continue;
     }
     const base::Utf8Decoded d = base::DecodeUtf8(part.substr(i));
@@ -34,9 +53,9 @@ std::string ShortNameChars(std::string_view part, std::size_t limit) {
     }
     i += d.length;
     auto code = base::Cp437FromUnicode(d.code_point);
-    if (code && IsDosNameChar(*code)) out += static_cast<char>(*code);
+    if (code && IsDosNameChar(*code)) out[size++] = static_cast<char>(*code);
   }
-  return out;
+  return std::string(out, size);
 }
 
 // The stem and extension a generated short name is made of: the legal
@@ -60,29 +79,67 @@ std::pair<std::string, std::string> ShortNameParts(std::string_view host_name) {
 // Bytes compared as unsigned values: std::string's own order (memcmp).
 bool DosOrder(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
 
+// A name's first 16 bytes as two big-endian numbers (0 past its end): the
+// two decide a comparison unless both names share their first 16 bytes.
+struct NameHead {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+NameHead HeadOf(const std::string& name) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 16));
+  NameHead head;
+  std::memcpy(&head.high, bytes, 8);
+  std::memcpy(&head.low, bytes + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    head.high = __builtin_bswap64(head.high);
+    head.low = __builtin_bswap64(head.low);
+  }
+  return head;
+}
+
 // The places 0 .. count-1 in the byte order of the names at them
-// (name_of(place)). Each name's first 8 bytes, read as one big-endian
-// number, decide most comparisons of a large folder without touching the
-// strings; equal ones are told apart by the whole names.
+// (name_of(place)). The heads of the names decide most comparisons without
+// touching the strings; equal ones are told apart by the whole names.
+// Names that come in a few ascending runs (a folder's generated names come
+// in one run for each number of digits) are merged rather than sorted.
 template <typename NameOf>
 std::vector<std::size_t> PlacesInNameOrder(std::size_t count, NameOf name_of) {
   struct Place {
-    std::uint64_t head;
+    NameHead head;
     std::size_t at;
   };
   std::vector<Place> places(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = name_of(i);
-    std::uint64_t head = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-      head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-    }
-    places[i] = {head, i};
-  }
-  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
-    if (a.head != b.head) return a.head < b.head;
+  for (std::size_t i = 0; i < count; ++i) places[i] = {HeadOf(name_of(i)), i};
+  auto less = [&](const Place& a, const Place& b) {
+    if (a.head.high != b.head.high) return a.head.high < b.head.high;
+    if (a.head.low != b.head.low) return a.head.low < b.head.low;
     return DosOrder(name_of(a.at), name_of(b.at));
-  });
+  };
+  // Where each ascending run begins; past a few of them, a sort.
+  constexpr std::size_t kMostRunsMerged = 32;
+  std::vector<std::size_t> runs{0};
+  for (std::size_t i = 1; i < count && runs.size() <= kMostRunsMerged; ++i) {
+    if (less(places[i], places[i - 1])) runs.push_back(i);
+  }
+  if (runs.size() > kMostRunsMerged) {
+    std::sort(places.begin(), places.end(), less);
+  } else {
+    runs.push_back(count);
+    // Neighbouring runs merged in pairs until one is left.
+    while (runs.size() > 2) {
+      std::vector<std::size_t> merged{0};
+      for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+        std::inplace_merge(places.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                           places.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                           places.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), less);
+        merged.push_back(runs[r + 2]);
+      }
+      if (runs.size() % 2 == 0) merged.push_back(count);  // an odd run left over
+      runs = std::move(merged);
+    }
+  }
   std::vector<std::size_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = places[i].at;
   return order;
@@ -101,38 +158,60 @@ std::string ShortNamer::Next(std::string_view host_name, std::unordered_set<std:
   // Every stem is a prefix of the base's first 6 characters, so names that
   // share those and the extension go through the same classes: the ones
   // found full for one of them are full for all, and are skipped.
-  key_.assign(std::string_view(base).substr(0, 6));
-  key_ += '\0';
-  key_ += ext;
-  auto open = first_open_.find(key_);
-  if (open == first_open_.end()) open = first_open_.emplace(key_, 1).first;
-  std::size_t& first_digits = open->second;
+  // Look-alike names come one after another: the class of the last name
+  // is looked up again only when this one's differs.
+  const std::string_view base6 = std::string_view(base).substr(0, 6);
+  if (!last_open_ || last_base_ != base6 || last_ext_ != ext) {
+    key_.assign(base6);
+    key_ += '\0';
+    key_ += ext;
+    auto open = first_open_.find(key_);
+    if (open == first_open_.end()) open = first_open_.emplace(key_, 1).first;
+    last_open_ = &open->second;
+    last_base_.assign(base6);
+    last_ext_ = ext;
+    last_next_ = nullptr;
+  }
+  std::size_t& first_digits = *last_open_;
   long first = 1;  // the smallest number of d digits
   for (std::size_t d = 1; d < first_digits; ++d) first *= 10;
-  std::string name;
+  // BASE~N.EXT: a stem of 6 at most, '~', the digits of a long, '.', 3.
+  char name[32];
   for (std::size_t digits = first_digits;; ++digits, first *= 10) {
     const std::string_view stem =
         std::string_view(base).substr(0, 8 - std::min<std::size_t>(digits + 1, 7));
-    key_.assign(stem);
-    key_ += '\0';
-    key_ += ext;
-    key_ += '\0';
-    key_ += static_cast<char>('0' + digits);
-    auto it = next_.find(key_);
-    if (it == next_.end()) it = next_.emplace(key_, 0).first;
-    long& next = it->second;
+    // The stem is the base's first 6 characters or fewer, fixed by the
+    // digits, so the last class stands for this one when the digits match.
+    if (last_next_ == nullptr || last_digits_ != digits) {
+      key_.assign(stem);
+      key_ += '\0';
+      key_ += ext;
+      key_ += '\0';
+      key_ += static_cast<char>('0' + digits);
+      auto it = next_.find(key_);
+      if (it == next_.end()) it = next_.emplace(key_, 0).first;
+      last_next_ = &it->second;
+      last_digits_ = digits;
+    }
+    long& next = *last_next_;
     if (next < first) next = first;
+    std::memcpy(name, stem.data(), stem.size());
+    name[stem.size()] = '~';
+    char* const number = name + stem.size() + 1;
+    char* const dot = number + digits;
+    if (!ext.empty()) {
+      *dot = '.';
+      std::memcpy(dot + 1, ext.data(), ext.size());
+    }
+    const std::size_t length =
+        static_cast<std::size_t>(dot - name) + (ext.empty() ? 0 : 1 + ext.size());
     for (; next < first * 10; ++next) {
-      name.assign(stem);
-      name += '~';
-      name += std::to_string(next);
-      if (!ext.empty()) {
-        name += '.';
-        name += ext;
-      }
-      if (taken.insert(name).second) {
+      long n = next;
+      for (char* at = dot; at != number; n /= 10) *--at = static_cast<char>('0' + n % 10);
+      std::string candidate(name, length);
+      if (taken.insert(candidate).second) {
         ++next;
-        return name;
+        return candidate;
       }
     }
     first_digits = digits + 1;  // this class is full
@@ -208,18 +287,9 @@ void FolderView::Index(const DosEntry& entry) const {
 
 std::vector<std::size_t> FolderView::DosOrderOfAll() const {
   // The places are sorted rather than the entries: a folder of thousands
-  // moves no strings while it is sorted.
-  // Often they are named in DOS order already (names valid in their own
-  // right, or numbered in the order of their host names): one look says so.
-  bool in_order = true;
-  for (std::size_t i = 1; i < all_.size() && in_order; ++i) {
-    in_order = DosOrder(all_[i - 1].name, all_[i].name);
-  }
-  if (in_order) {
-    std::vector<std::size_t> order(all_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    return order;
-  }
+  // moves no strings while it is sorted. Often they are named in DOS order
+  // already, or in a few runs of it (names valid in their own right, or
+  // numbered in the order of their host names), which the sort sees.
   return PlacesInNameOrder(all_.size(), [&](std::size_t i) -> const std::string& {
     return all_[i].name;
   });
@@ -331,13 +401,7 @@ std::optional<std::string> CutToDosName(std::string_view typed) {
   return cut;
 }
 
-bool IsDosNameChar(unsigned char c) {
-  if (c >= 128) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return c != 0 && kLegalPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
+bool IsDosNameChar(unsigned char c) { return kDosChars.upper[c] != 0; }
 
 bool IsValidDosName(std::string_view name) {
   std::size_t dot = name.find('.');

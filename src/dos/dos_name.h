@@ -74,6 +74,14 @@ class ShortNamer {
   // of the first class of theirs that is not full.
   std::map<std::string, std::size_t> first_open_;
   std::string key_;  // the class looked up, kept to spare an allocation a name
+  // The classes of the name given last (map nodes stay put as maps grow):
+  // its first-open entry, by base and extension, and its numbers' entry,
+  // by digits.
+  std::size_t* last_open_ = nullptr;
+  std::string last_base_;
+  std::string last_ext_;
+  long* last_next_ = nullptr;
+  std::size_t last_digits_ = 0;
 };
 
 // The DOS view of one folder that grows as entries are made in it: built

@@ -1,5 +1,7 @@
 #include "dos/dos_name.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -289,6 +291,119 @@ TEST(DosNameTest, FolderViewFindsAddedEntries) {
   for (const DosEntry& e : view.entries()) order.push_back(e.name);
   EXPECT_EQ(order, (std::vector<std::string>{"ALONGN~1.TXT", "README.DOC", "README~1.DOC",
                                              "README~2.DOC"}));
+}
+
+// Crowded folders named the same however the naming is done: the names
+// and the order below are the ones this view has always given.
+std::vector<host::DirEntry> Folder(const std::vector<std::string>& names) {
+  std::vector<host::DirEntry> entries;
+  for (const std::string& name : names) {
+    entries.push_back({name, EntryKind::kFile, name[0] == '.'});
+  }
+  return entries;
+}
+
+// The whole view in one string: "DOS<TAB>host" a line, in view order.
+std::string Listed(const std::vector<DosEntry>& view) {
+  std::string out;
+  for (const DosEntry& e : view) out += e.name + "\t" + e.host_name + "\n";
+  return out;
+}
+
+// FNV-1a of a listing: large views compared without a page of names.
+std::uint64_t Digest(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::vector<std::string> Numbered(const char* format, int from, int to) {
+  std::vector<std::string> names;
+  for (int i = from; i <= to; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(DosNameTest, CrowdedFoldersKeepTheirNames) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> names;
+    const char* listed;
+  } rows[] = {
+      {"names that differ only in case",
+       {"readme.txt", "ReadMe.Txt", "README.TXT", "Readme.txt", "readme.TXT"},
+       "README.TXT\tREADME.TXT\n"
+       "README~1.TXT\tReadMe.Txt\n"
+       "README~2.TXT\tReadme.txt\n"
+       "README~3.TXT\treadme.TXT\n"
+       "README~4.TXT\treadme.txt\n"},
+      {"characters DOS drops",
+       {"a b.txt", "a+b.txt", "ab.txt", "a.b.txt", "a[b].txt", "a,b.txt", "\xC3\xA4 b.txt",
+        "\xE2\x82\xAC" "b.txt", "\xFF\xFE" "ab.txt", "...", ".hidden", "name.", "a=b;c.t x t",
+        "ab.", ".ab"},
+       "AB.TXT\tab.txt\n"
+       "ABC~1.TXT\ta=b;c.t x t\n"
+       "AB~1\t.ab\n"
+       "AB~1.TXT\ta b.txt\n"
+       "AB~2\tab.\n"
+       "AB~2.TXT\ta+b.txt\n"
+       "AB~3.TXT\ta,b.txt\n"
+       "AB~4.TXT\ta.b.txt\n"
+       "AB~5.TXT\ta[b].txt\n"
+       "AB~6.TXT\t\xFF\xFE" "ab.txt\n"
+       "B~1.TXT\t\xE2\x82\xAC" "b.txt\n"
+       "HIDDEN~1\t.hidden\n"
+       "NAME~1\tname.\n"
+       "_~1\t...\n"
+       "\x84" "B~1.TXT\t\xC3\xA4 b.txt\n"},
+      {"look-alikes past ~9 around a name held in its own right",
+       Numbered("long name %d.doc", 1, 12),
+       "LONGNA~1.DOC\tlong name 1.doc\n"
+       "LONGNA~2.DOC\tlong name 10.doc\n"
+       "LONGNA~3.DOC\tLONGNA~3.DOC\n"
+       "LONGNA~4.DOC\tlong name 11.doc\n"
+       "LONGNA~5.DOC\tlongna~5.doc\n"
+       "LONGNA~6.DOC\tlong name 12.doc\n"
+       "LONGNA~7.DOC\tlong name 2.doc\n"
+       "LONGNA~8.DOC\tlong name 3.doc\n"
+       "LONGNA~9.DOC\tlong name 4.doc\n"
+       "LONGN~10.DOC\tlong name 5.doc\n"
+       "LONGN~11.DOC\tlong name 6.doc\n"
+       "LONGN~12.DOC\tlong name 7.doc\n"
+       "LONGN~13.DOC\tlong name 8.doc\n"
+       "LONGN~14.DOC\tlong name 9.doc\n"},
+  };
+  rows[2].names.push_back("LONGNA~3.DOC");
+  rows[2].names.push_back("longna~5.doc");
+  for (const Row& row : rows) {
+    std::vector<host::DirEntry> entries = Folder(row.names);
+    std::vector<host::DirEntry> reversed(entries.rbegin(), entries.rend());
+    EXPECT_EQ(Listed(DosView(entries)), row.listed) << row.what;
+    EXPECT_EQ(Listed(DosView(reversed)), row.listed) << row.what << ", listed in reverse";
+  }
+}
+
+TEST(DosNameTest, LargeCrowdedFoldersKeepTheirNames) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> names;
+    std::uint64_t digest;
+  } rows[] = {
+      {"1,200 look-alikes: ~1 to ~9, ~10 to ~99, ~100 and past",
+       Numbered("samename-%06d.txt", 1, 1200), 4199954202279300233ull},
+      {"16,000 disk folders, DISK00~1 to DI~16000", Numbered("DISK%05d", 1, 16000),
+       7788215302433882901ull},
+      {"look-alikes in mixed case", Numbered("Same Name %d.TXT", 1, 150),
+       12289431945870121253ull},
+  };
+  for (std::string& name : Numbered("same name %d.txt", 1, 150)) rows[2].names.push_back(name);
+  for (const Row& row : rows) {
+    const std::string listed = Listed(DosView(Folder(row.names)));
+    EXPECT_EQ(Digest(listed), row.digest) << row.what;
+  }
 }
 
 }  // namespace
