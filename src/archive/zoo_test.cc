@@ -178,7 +178,7 @@ TEST_F(ZooTest, ADamagedChainKeepsTheEntriesBeforeIt) {
   // The deleted entry (right after MANUAL.TXT's data) points back at the first entry.
   for (int i = 0; i < 4; ++i) loop[second + 6 + static_cast<std::size_t>(i)] = image[24 + static_cast<std::size_t>(i)];
   std::string outside = image;
-  outside[43 + 24 + 3] = '\x7f';  // the high byte of MANUAL.TXT's packed size
+  outside[42 + 24 + 3] = '\x7f';  // the high byte of MANUAL.TXT's packed size
   const Case cases[] = {
       {"an entry without its tag", no_tag, "a directory entry is damaged"},
       {"a chain that loops", loop, "its directory chain loops"},
