@@ -263,9 +263,12 @@ def targets_section(found):
 
 def extra_scripts(build_dir):
     """The benchmark scripts that print figures of their own: short names in
-    large folders, ARJ against arj, archives of many members and one big
-    member."""
+    large folders, collections (the chooser, catalogues made on the fly),
+    ARJ against arj, archives of many members and one big member."""
     for name, title in (("short_names_bench.py", "short names in a folder of 16,000 look-alike names"),
+                        ("collections_bench.py", "collections: the chooser over 16,000 disk "
+                                                 "folders, the catalogue made for 2,000 ZIPs "
+                                                 "against unzip -p"),
                         ("arj_bench.py", "ARJ x against arj"),
                         ("scale_bench.py", "archives at scale: 65,535 members, a 256 MB member"),
                         ("volume_bench.py", "volumes at scale: 2^32 paths, a 1 GB archive in a "

@@ -211,7 +211,7 @@ def main():
         dizzed_zips(zips, 2000)
         made = [run_until(menu, env, work, [zips],
                           lambda s: s.text(2).startswith("PROG0000.ZIP"))[0]
-                for _ in range(args.runs)]
+                for _ in range(max(args.runs, 5))]
         print("collections (median of %d runs, page cache warm):" % args.runs)
         print(f"  made catalogue of 2,000 ZIPs with FILE_ID.DIZ:  {statistics.median(made):7.3f} s")
         for zipped in (False, True):
@@ -244,16 +244,30 @@ def main():
 
         many = os.path.join(work, "many")
         disk_folders(many, 16000)
-        first, pages = paged_chooser(menu, env, work, many, 30)
+        # The program's own start-up on this machine, through the same
+        # terminal: one of the disk folders opened on its own.
+        alone = [run_until(menu, env, work, [os.path.join(many, "DISK00001")],
+                           lambda s: "Disk 1 of the collection" in s.text(1))[0]
+                 for _ in range(max(args.runs, 5))]
+        runs = [paged_chooser(menu, env, work, many, 30) for _ in range(args.runs)]
+        first = statistics.median(r[0] for r in runs)
+        pages = [t for r in runs for t in r[1]]
+        start = statistics.median(alone)
         print("  chooser over 16,000 disk folders:")
-        print(f"    first frame:                               {first * 1000:7.1f} ms (goal 30)")
+        print(f"    first frame:                               {first * 1000:7.1f} ms"
+              f"   / goal 30 ms: {first * 1000 / 30:5.2f}")
+        print(f"    start-up alone (one disk folder):          {start * 1000:7.1f} ms"
+              "   (the same start through the same terminal)")
+        print(f"    first frame less the start-up:             {(first - start) * 1000:7.1f} ms"
+              f"   / goal 30 ms: {(first - start) * 1000 / 30:5.2f}")
         print(f"    Page Down, median / slowest of {len(pages)}:        "
-              f"{statistics.median(pages) * 1000:5.1f} / {max(pages) * 1000:5.1f} ms (goal 30)")
+              f"{statistics.median(pages) * 1000:5.1f} / {max(pages) * 1000:5.1f} ms"
+              f"   slowest / goal 30 ms: {max(pages) * 1000 / 30:5.2f}")
 
         if shutil.which("unzip") and shutil.which("strace"):
             unzip = ["unzip", "-p", "*.ZIP", "FILE_ID.DIZ"]
             peer = []
-            for _ in range(args.runs):
+            for _ in range(max(args.runs, 5)):
                 started = time.monotonic()
                 subprocess.run(unzip, cwd=zips, stdout=subprocess.DEVNULL, check=True)
                 peer.append(time.monotonic() - started)
@@ -262,8 +276,10 @@ def main():
             shutil.copy(os.path.join(zips, "PROG0000.ZIP"), one)
             ours = pty_session_reads(menu, env, work, one)
             print("  made catalogue of 2,000 ZIPs beside unzip -p of each FILE_ID.DIZ:")
+            print(f"    ours, start-up to the catalogue shown:    {statistics.median(made):7.3f} s")
             print(f"    unzip -p '*.ZIP' FILE_ID.DIZ:             {statistics.median(peer):7.3f} s"
-                  f"   ours / unzip: {statistics.median(made) / statistics.median(peer):5.2f}")
+                  f"   ours / unzip: {statistics.median(made) / statistics.median(peer):5.2f}"
+                  " (goal at most 1)")
             theirs = read_calls(unzip, zips)
             ours_run = pty_session_reads(menu, env, work, zips)
             print(f"    read calls per ZIP, ours / unzip:         {(ours_run - ours) / 1999:7.2f}"

@@ -8,7 +8,7 @@
 # already built there are measured as they are. Needs python3 and, for the
 # comparisons, zip, unzip, jlha, lhasa, arc, nomarch and dialog (strace for
 # the share of the flushes); a comparison whose tool or corpus file is
-# missing is skipped with a line saying so. About three minutes, and about
+# missing is skipped with a line saying so. About five minutes, and about
 # 1 GB of scratch space in the temporary folder (--work-dir DIR elsewhere).
 set -eu
 

@@ -24,7 +24,7 @@ void DecodeChecked(int method, std::string_view packed, std::uint64_t size) {
   base::InputReader reader(input, 0, packed.size(), 7);
   const base::DecodeStatus status =
       archives::DecodeArjData(method, reader, size, [&](std::string_view piece) {
-        if (piece.empty() || piece.size() > 32 * 1024) std::abort();
+        if (piece.empty() || piece.size() > 256 * 1024) std::abort();  // the window
         produced += piece.size();
         if (produced > size) std::abort();
         return true;

@@ -11,6 +11,7 @@
 // signal and a terminal that is gone end it by that signal (status 128 + n),
 // with the --cwd-file left as it was.
 #include <limits.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -215,6 +216,10 @@ std::string NoCatalogueLine(const dos::Drives& drives, std::string_view command_
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Collections are read in bursts of short-lived buffers (a ZIP's
+  // directory, thousands of names): a megabyte kept free at the top of the
+  // heap spares giving it back and faulting it in again for each of them.
+  mallopt(M_TOP_PAD, 1 << 20);
   Options options;
   if (std::optional<int> status = ParseOptions(argc, argv, &options)) {
     return *status;

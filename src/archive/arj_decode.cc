@@ -1,6 +1,8 @@
 #include "archive/arj_decode.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -24,13 +26,12 @@ namespace {
 // unless all are there) choosing a field of `first` + run bits, whose value
 // adds to the sum of the smaller fields' ranges.
 unsigned ReadStepped(MsbBitReader& in, int first, int steps) {
-  unsigned base = 0;
-  int width = first;
-  while (width < first + steps && in.Bit()) {
-    base += 1u << width;
-    ++width;
-  }
-  return base + in.Read(width);
+  // The run of 1 bits, counted from one look at the next `steps` bits.
+  const unsigned look = in.Peek(steps) << (32 - steps);
+  const int run = std::min(std::countl_one(look), steps);
+  in.Skip(run < steps ? run + 1 : run);
+  const int width = first + run;
+  return ((1u << width) - (1u << first)) + in.Read(width);
 }
 
 DecodeStatus DecodeFast(base::InputReader& packed, std::uint64_t size, const DecodeSink& sink) {

@@ -8,7 +8,7 @@
 // match length in a unary-prefixed form of 0 to 7 bits, a distance in one
 // of 9 to 13 bits. Bits are read most significant first.
 //
-// The output goes to a sink in pieces through a window of 64 KB, never the
+// The output goes to a sink in pieces through a window of 256 KB, never the
 // whole member at once, so a member of any size takes the same memory. The
 // data is checked as it is read: a code that is not a complete prefix code,
 // a distance before the first byte, a match past the declared size, or a

@@ -87,6 +87,34 @@ TEST(ArjDecodeTest, FastMethodFields) {
   }
 }
 
+// Matches of 255 at one distance, repeated past two window edges (the
+// window holds 256 KB): each way a match is copied (a run at distance 1,
+// byte by byte under 8, eight bytes a step from 8 on), a match that wraps
+// either end, and matches that reach back over the bytes an earlier eight-
+// byte step wrote ahead of its end.
+TEST(ArjDecodeTest, MatchesAcrossTheWindowEdge) {
+  for (unsigned distance : {1u, 3u, 8u, 13u, 16u, 300u}) {
+    std::string bits, pattern;
+    for (unsigned i = 0; i < distance; ++i) {
+      const unsigned char c = static_cast<unsigned char>('A' + (i * 7) % 26);
+      pattern += static_cast<char>(c);
+      bits += "0";
+      for (int bit = 7; bit >= 0; --bit) bits += (c >> bit) & 1 ? '1' : '0';
+    }
+    std::string field;  // distance - 1 in the 9-bit field
+    for (int bit = 8; bit >= 0; --bit) field += ((distance - 1) >> bit) & 1 ? '1' : '0';
+    const int matches = 2200;
+    for (int i = 0; i < matches; ++i) bits += "1111111 1111110" + ("0" + field);
+    const std::uint64_t size = distance + 255ull * matches;
+    std::string expected;
+    while (expected.size() < size) expected += pattern;
+    expected.resize(size);
+    Result result = Decode(4, Bits(bits), size);
+    EXPECT_EQ(result.status, DecodeStatus::kOk) << distance;
+    EXPECT_TRUE(result.data == expected) << "distance " << distance;
+  }
+}
+
 TEST(ArjDecodeTest, DamagedDataIsRefused) {
   struct Case {
     const char* name;
@@ -116,10 +144,10 @@ TEST(ArjDecodeTest, DamagedDataIsRefused) {
 }
 
 TEST(ArjDecodeTest, LongOutputComesInPiecesOfTheWindow) {
-  // A literal and one long run of matches of 256 at distance 1: 200 KB from
-  // a few hundred bytes, handed on in pieces no larger than the window.
+  // A literal and one long run of matches of 256 at distance 1: 800 KB from
+  // a few KB, handed on in pieces no larger than the window.
   std::string bits = kLiteralA;
-  const int matches = 800;
+  const int matches = 3200;
   for (int i = 0; i < matches; ++i) bits += "1111111 1111111" + std::string("0 000000000");
   const std::uint64_t size = 1 + 256ull * matches;
   std::size_t largest = 0;
@@ -137,18 +165,18 @@ TEST(ArjDecodeTest, LongOutputComesInPiecesOfTheWindow) {
   EXPECT_EQ(status, DecodeStatus::kOk);
   EXPECT_EQ(total, size);
   EXPECT_TRUE(all_a);
-  EXPECT_LE(largest, 32u * 1024);
+  EXPECT_LE(largest, 256u * 1024);
 }
 
 TEST(ArjDecodeTest, ASinkThatFailsStopsTheDecoder) {
   std::string bits = kLiteralA;
-  for (int i = 0; i < 400; ++i) bits += "1111111 1111111" + std::string("0 000000000");
+  for (int i = 0; i < 2400; ++i) bits += "1111111 1111111" + std::string("0 000000000");
   int calls = 0;
   const std::string packed = Bits(bits);
   base::MemoryInput input(packed);
   base::InputReader reader(input, 0, packed.size());
   DecodeStatus status =
-      DecodeArjData(4, reader, 1 + 256 * 400, [&](std::string_view) { return ++calls < 2; });
+      DecodeArjData(4, reader, 1 + 256 * 2400, [&](std::string_view) { return ++calls < 2; });
   EXPECT_EQ(status, DecodeStatus::kStopped);
   EXPECT_EQ(calls, 2);
 }

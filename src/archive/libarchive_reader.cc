@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/libarchive_library.h"
 #include "base/little_endian.h"
 
 namespace archives {
@@ -222,6 +223,10 @@ LibarchiveReader::~LibarchiveReader() = default;
 std::unique_ptr<LibarchiveReader> LibarchiveReader::Open(base::ArchiveInput& archive,
                                                          LibarchiveFormat format,
                                                          std::string* error) {
+  if (const std::string& why = LoadLibarchive(); !why.empty()) {
+    *error = why;
+    return nullptr;
+  }
   auto state = std::make_unique<State>(archive);
   state->handle = archive_read_new();
   if (state->handle == nullptr) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -21,63 +23,107 @@ namespace lz {
 using base::DecodeSink;
 using base::DecodeStatus;
 
-// Reads bit fields most significant bit first. Past the end of the data it
-// gives zeros, so that a look ahead near the end works; overrun() tells
-// whether bits past the end were actually consumed.
+// Reads bit fields most significant bit first. The bits wait in a 64-bit
+// word, their first at the top, refilled by one 8-byte load from the input's
+// buffer while at least 8 bytes are left in it (byte by byte only at the end
+// of a buffer). Past the end of the data it gives zeros, so that a look
+// ahead near the end works; overrun() tells whether bits past the end were
+// actually consumed.
 class MsbBitReader {
  public:
-  explicit MsbBitReader(base::InputReader& in) : in_(in), limit_(in.remaining() * 8) {}
+  explicit MsbBitReader(base::InputReader& in) : in_(in), limit_(in.remaining() * 8) { TakeView(); }
+  ~MsbBitReader() { in_.Consume(static_cast<std::size_t>(next_ - view_)); }
+  MsbBitReader(const MsbBitReader&) = delete;
+  MsbBitReader& operator=(const MsbBitReader&) = delete;
 
-  // The next 16 bits, without consuming them.
-  unsigned Peek16() {
-    Fill();
-    return static_cast<unsigned>(bits_ >> (held_ - 16)) & 0xFFFF;
+  // The next `count` (1..32) bits, without consuming them.
+  unsigned Peek(int count) {
+    if (held_ < count) Refill();
+    return static_cast<unsigned>(bits_ >> (64 - count));
   }
-  // Consumes `count` (0..24) bits.
+  unsigned Peek16() { return Peek(16); }
+  // Consumes `count` (0..32) bits.
   void Skip(int count) {
-    Fill();
+    if (held_ < count) Refill();
+    bits_ <<= count;
     held_ -= count;
-    consumed_ += static_cast<std::uint64_t>(count);
   }
-  // Reads `count` (0..24) bits.
+  // Reads `count` (0..32) bits.
   unsigned Read(int count) {
     if (count == 0) return 0;
-    Fill();
+    const unsigned value = Peek(count);
+    bits_ <<= count;
     held_ -= count;
-    consumed_ += static_cast<std::uint64_t>(count);
-    return static_cast<unsigned>(bits_ >> held_) & ((1u << count) - 1);
+    return value;
   }
   bool Bit() { return Read(1) != 0; }
-  bool overrun() const { return consumed_ > limit_; }
+  bool overrun() const { return padded_ != 0 && Consumed() > limit_; }
 
  private:
-  void Fill() {
+  // Tops the word up to at least 56 bits.
+  void Refill() {
+    if (end_ - next_ >= 8) {
+      // The bytes past the whole ones taken land below the held bits; the
+      // next refill puts the same bytes in the same places.
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      bits_ |= word >> held_;
+      next_ += (63 - held_) >> 3;
+      held_ |= 56;
+      return;
+    }
+    in_.Consume(static_cast<std::size_t>(next_ - view_));
+    taken_ += static_cast<std::uint64_t>(next_ - view_);
     while (held_ <= 56) {
       unsigned char byte = 0;
-      if (!in_.Next(byte)) byte = 0;
-      bits_ = (bits_ << 8) | byte;
+      if (in_.Next(byte)) {
+        ++taken_;
+      } else {
+        byte = 0;
+        ++padded_;
+      }
+      // Below the held bits lie either zeros or these same bytes.
+      bits_ |= std::uint64_t{byte} << (56 - held_);
       held_ += 8;
     }
+    TakeView();
+  }
+  void TakeView() {
+    const std::string_view view = in_.Peek();
+    view_ = next_ = reinterpret_cast<const unsigned char*>(view.data());
+    end_ = view_ + view.size();
+  }
+  // Bits consumed so far, the zeros past the end included.
+  std::uint64_t Consumed() const {
+    return (taken_ + static_cast<std::uint64_t>(next_ - view_) + padded_) * 8 -
+           static_cast<std::uint64_t>(held_);
   }
 
   base::InputReader& in_;
-  std::uint64_t bits_ = 0;
-  int held_ = 0;  // valid bits in the low end of bits_
-  std::uint64_t consumed_ = 0;
+  const unsigned char* view_ = nullptr;  // the input's buffered bytes: start,
+  const unsigned char* next_ = nullptr;  // the first not yet loaded,
+  const unsigned char* end_ = nullptr;   // end
+  std::uint64_t bits_ = 0;  // the held bits at the top, zeros or later bytes below
+  int held_ = 0;
+  std::uint64_t taken_ = 0;   // bytes loaded before the current view
+  std::uint64_t padded_ = 0;  // zero bytes loaded past the end
   std::uint64_t limit_;
 };
 
 // The sliding window, handed to the sink each time it fills and at the end.
 // A match may reach `reach` bytes back (a power of two, the format's
-// window); the window holds that much and at least 32 KB, so that the sink
-// gets pieces of a size worth a call.
+// window); the window holds twice that and at least 256 KB, so that the
+// sink gets pieces of a size worth a call, and so that the few bytes a word
+// copy writes past a match's end are never what a later match reaches back
+// to before they are written again.
 class Window {
  public:
   Window(const DecodeSink& sink, std::size_t reach)
       : sink_(sink),
         reach_(reach),
-        size_(std::max<std::size_t>(reach, std::size_t{1} << 15)),
-        buffer_(new unsigned char[size_]) {}
+        size_(std::max<std::size_t>(reach * 2, std::size_t{1} << 18)),
+        buffer_(new unsigned char[size_ + kSlack]()) {}
 
   bool Put(unsigned char byte) {
     buffer_[pos_++] = byte;
@@ -89,17 +135,25 @@ class Window {
   bool Copy(std::size_t distance, std::size_t length) {
     if (distance == 0 || distance > produced_ || distance > reach_) return false;
     std::size_t from = (pos_ + size_ - distance) & (size_ - 1);
-    produced_ += length;
     if (from + length <= size_ && pos_ + length < size_) {
-      // Neither end wraps: a plain forward copy, byte by byte because the
-      // source may overlap what it writes.
+      // Neither end wraps.
       unsigned char* out = buffer_.get() + pos_;
       const unsigned char* in = buffer_.get() + from;
-      for (std::size_t i = 0; i < length; ++i) out[i] = in[i];
+      if (distance >= 8) {
+        // Eight bytes at a step: each reads only bytes written before it
+        // (the source is at least 8 back). The last may write up to 7
+        // bytes past the end, into bytes not yet produced or the slack.
+        for (std::size_t i = 0; i < length; i += 8) std::memcpy(out + i, in + i, 8);
+      } else if (distance == 1) {
+        std::memset(out, *in, length);
+      } else {
+        // The source overlaps what it writes: byte by byte.
+        for (std::size_t i = 0; i < length; ++i) out[i] = in[i];
+      }
       pos_ += length;
+      produced_ += length;
       return true;
     }
-    produced_ -= length;
     while (length-- > 0) {
       buffer_[pos_++] = buffer_[from];
       from = (from + 1) & (size_ - 1);
@@ -121,6 +175,9 @@ class Window {
   bool stopped() const { return stopped_; }
 
  private:
+  // Room past the window for the word copy's last step (reads and writes).
+  static constexpr std::size_t kSlack = 8;
+
   const DecodeSink& sink_;
   std::size_t reach_;
   std::size_t size_;  // a power of two

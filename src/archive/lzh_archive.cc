@@ -272,6 +272,37 @@ base::DecodeStatus DecodeStatic(base::ArchiveInput& archive, const LzhMember& me
   return WordedMemberStatus(packed, status.code(), crc == member.crc);
 }
 
+// -lh0- and -lz4-, stored: the packed bytes are the member, handed on as
+// they are read, up to its size, with one CRC-16 pass. Packed data that
+// ends before the size is a truncated member, none at all one whose data
+// is missing.
+base::DecodeStatus CopyStored(base::ArchiveInput& archive, const LzhMember& member,
+                              const base::DecodeSink& sink) {
+  using base::DecodeStatus;
+  const std::optional<LzhHeaderSpan> span = ReadLzhHeaderAt(archive, member.offset);
+  if (!span) return {DecodeStatus::kCorrupt, "its header cannot be read"};
+  const std::uint64_t data = span->offset + span->header_size;
+  base::InputReader packed(archive, data, span->next - data);
+  std::uint16_t crc = 0;
+  std::uint64_t left = member.size;
+  while (left > 0) {
+    std::string_view piece = packed.Peek();
+    if (piece.empty()) break;
+    piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left)));
+    crc = Crc16(crc, piece);
+    if (!sink(piece)) return {DecodeStatus::kStopped, "write failed"};
+    packed.Consume(piece.size());
+    left -= piece.size();
+  }
+  if (left == member.size && left > 0 &&
+      (packed.error() == 0 || packed.error() == base::kEndOfData)) {
+    return {DecodeStatus::kUnsupported,
+            "method " + member.method + " cannot be decoded or the data is missing"};
+  }
+  return WordedMemberStatus(packed, left == 0 ? DecodeStatus::kOk : DecodeStatus::kTruncated,
+                            crc == member.crc);
+}
+
 }  // namespace
 
 base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers& list,
@@ -281,6 +312,8 @@ base::DecodeStatus DecodeLzhMember(base::ArchiveInput& archive, const LzhMembers
   if (std::optional<LzssHuffmanFormat> format = LzhStaticFormat(member.method)) {
     return DecodeStatic(archive, member, *format, sink);
   }
+  // Stored members are copied here, so that their bytes take one CRC pass.
+  if (member.method == "-lh0-" || member.method == "-lz4-") return CopyStored(archive, member, sink);
   Reader reader(archive, member.offset, list.stop);
   if (reader.get() == nullptr) return {DecodeStatus::kNoMemory, "not enough memory"};
   LHAFileHeader* header = lha_reader_next_file(reader.get());

@@ -1,5 +1,6 @@
 #include "archive/lzss_huffman.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -20,7 +21,9 @@ namespace {
 // A canonical Huffman code of up to 16-bit codes, as ARJ sends them: codes
 // of one length are consecutive in symbol order, shorter codes first.
 // Codes of up to kFastBits bits are found with one table look-up, longer
-// ones by comparing against the limit of each length.
+// ones (rare: a symbol that seldom comes) by comparing against the limit of
+// each length. A code of one symbol in no bits is a table whose every entry
+// gives that symbol and consumes nothing.
 class HuffmanCode {
  public:
   static constexpr int kMaxSymbols = 510;
@@ -29,7 +32,6 @@ class HuffmanCode {
   // do not make a complete prefix code. All lengths zero make an empty code
   // that fails on first use (a table sent for a block that never uses it).
   bool Build(const std::uint8_t* lengths, int count) {
-    single_ = -1;
     std::array<unsigned, 17> per_length{};
     for (int i = 0; i < count; ++i) {
       if (lengths[i] > 16) return false;
@@ -47,42 +49,40 @@ class HuffmanCode {
       base_[length] = placed;
       placed += per_length[length];
     }
-    empty_ = placed == 0;
-    if (!empty_ && room != 0x10000) return false;
+    if (placed != 0 && room != 0x10000) return false;
     for (int i = 0; i < count; ++i) {
       if (lengths[i] != 0) sorted_[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
     }
-    fast_.fill(0);
+    // The fast table is filled in code order: the codes of up to kFastBits
+    // bits, left-justified, cover its first entries without a gap.
+    std::size_t at = 0;
     for (std::size_t length = 1; length <= kFastBits; ++length) {
+      const std::size_t span = std::size_t{1} << (kFastBits - length);
       for (unsigned k = 0; k < per_length[length]; ++k) {
-        const unsigned code = first_[length] + k;
         const unsigned symbol = sorted_[base_[length] + k];
-        const unsigned from = code << (kFastBits - length);
-        const unsigned span = 1u << (kFastBits - length);
-        for (unsigned j = 0; j < span; ++j) {
-          fast_[from + j] = static_cast<std::uint16_t>(symbol << 5 | static_cast<unsigned>(length));
-        }
+        const auto entry = static_cast<std::uint16_t>(symbol << 5 | static_cast<unsigned>(length));
+        std::fill_n(fast_.begin() + static_cast<std::ptrdiff_t>(at), span, entry);
+        at += span;
       }
     }
+    std::fill(fast_.begin() + static_cast<std::ptrdiff_t>(at), fast_.end(), kLonger);
     return true;
   }
 
   // The form that codes one symbol in no bits at all.
   void BuildSingle(int symbol) {
-    single_ = symbol;
-    empty_ = false;
+    limit_.fill(0);
+    fast_.fill(static_cast<std::uint16_t>(static_cast<unsigned>(symbol) << 5));
   }
 
   // The next symbol, or -1 when the bits are not a code.
   int Decode(MsbBitReader& in) const {
-    if (single_ >= 0) return single_;
-    if (empty_) return -1;
-    const unsigned bits = in.Peek16();
-    const unsigned entry = fast_[bits >> (16 - kFastBits)];
-    if (entry != 0) {
+    const unsigned entry = fast_[in.Peek(kFastBits)];
+    if (entry != kLonger) {
       in.Skip(static_cast<int>(entry & 31));
       return static_cast<int>(entry >> 5);
     }
+    const unsigned bits = in.Peek16();
     for (std::size_t length = kFastBits + 1; length <= 16; ++length) {
       if (bits < limit_[length]) {
         in.Skip(static_cast<int>(length));  // at most 16
@@ -93,14 +93,21 @@ class HuffmanCode {
   }
 
  private:
-  static constexpr int kFastBits = 10;
-  std::array<std::uint16_t, 1 << kFastBits> fast_{};  // symbol << 5 | length; 0 = longer
+  static constexpr int kFastBits = 12;
+  // An entry of the fast table: symbol << 5 | length, or kLonger for a
+  // code longer than kFastBits or bits that are no code.
+  static constexpr std::uint16_t kLonger = 31;
+  std::array<std::uint16_t, 1 << kFastBits> fast_ = MakeEmpty();
   std::array<std::uint32_t, 17> limit_{};  // end of each length's codes, left-justified
   std::array<unsigned, 17> first_{};       // first code of each length
   std::array<unsigned, 17> base_{};        // where each length's symbols start in sorted_
   std::array<std::uint16_t, kMaxSymbols> sorted_{};
-  int single_ = -1;
-  bool empty_ = true;
+
+  static std::array<std::uint16_t, 1 << kFastBits> MakeEmpty() {
+    std::array<std::uint16_t, 1 << kFastBits> table;
+    table.fill(kLonger);
+    return table;
+  }
 };
 
 class HuffmanDecoder {
@@ -241,7 +248,7 @@ DecodeStatus DecodeLzssHuffman(const LzssHuffmanFormat& format, base::InputReade
       format.distance_codes > 19) {
     return DecodeStatus::kUnsupported;
   }
-  // The decoder holds its window and tables (about 70 KB): on the heap.
+  // The decoder holds its window and tables (about 280 KB): on the heap.
   auto decoder = std::make_unique<HuffmanDecoder>(format, packed, sink);
   return decoder->Run(size);
 }

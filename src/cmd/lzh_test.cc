@@ -156,6 +156,18 @@ TEST(LzhTest, DamageInTheChainIsReported) {
        },
        1, "Failed: B.TXT (CRC error; not kept)", "2 file(s) extracted, 1 failed.",
        {"A.TXT", "C.TXT"}},
+      {"file cut inside the third member's data",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one") + 5);
+       },
+       1, "Failed: C.TXT (data is truncated; not kept)", "2 file(s) extracted, 1 failed.",
+       {"A.TXT", "B.TXT"}},
+      {"file cut just after the third header",
+       [](std::string& image, const std::vector<std::size_t>&) {
+         image.resize(image.find("the third one"));
+       },
+       1, "Failed: C.TXT (method -lh0- cannot be decoded or the data is missing; not kept)",
+       "2 file(s) extracted, 1 failed.", {"A.TXT", "B.TXT"}},
       {"no end byte",
        [](std::string& image, const std::vector<std::size_t>&) { image.pop_back(); },
        0, "", "3 file(s) extracted.", {"A.TXT", "B.TXT", "C.TXT"}},
@@ -337,9 +349,11 @@ TEST_F(LzhCorpusTest, HostileArchivesStayInside) {
 
 // A level-2 member header as lha writes it, stored (-lh0-): the file name
 // and the folder (0FFh between folders) in extended headers, and the
-// system it was made on.
+// system it was made on. `size`, when given, is the declared size (the
+// packed data is all of `data`).
 std::string Level2Member(char os, const std::string& folder, const std::string& file,
-                         const std::string& data) {
+                         const std::string& data, std::size_t size = std::string::npos) {
+  if (size == std::string::npos) size = data.size();
   auto le16 = [](std::size_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
   auto le32 = [&](std::size_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
   std::string extended = std::string(1, '\x01') + file;  // type 1, the file name
@@ -348,8 +362,8 @@ std::string Level2Member(char os, const std::string& folder, const std::string& 
   std::string headers = le16(extended.size() + 2) + extended;
   if (!folder_header.empty()) headers += le16(folder_header.size() + 2) + folder_header;
   headers += le16(0);
-  std::string header = "-lh0-" + le32(data.size()) + le32(data.size()) + le32(981173107) +
-                       '\x20' + '\x02' + le16(Crc16(0, data)) + os + headers;
+  std::string header = "-lh0-" + le32(data.size()) + le32(size) + le32(981173107) +
+                       '\x20' + '\x02' + le16(Crc16(0, data.substr(0, size))) + os + headers;
   return le16(header.size() + 2) + header + data;
 }
 
@@ -376,6 +390,16 @@ TEST(LzhTest, NamesReadByTheSystemThatMadeThem) {
     EXPECT_EQ(RunLine(disks, "LHA x A:NAMES.LZH", &output), 0) << c.name << "\n" << output;
     EXPECT_EQ(TreeOf(disks.dest), c.tree) << c.name << "\n" << output;
   }
+}
+
+// A stored member whose packed data runs past its declared size comes out
+// at that size.
+TEST(LzhTest, StoredMemberEndsAtItsSize) {
+  Disks disks;
+  WriteFile(disks.disk + "/LONG.LZH", Level2Member('M', "", "HELLO.TXT", "hello\r\nmore", 7) + '\0');
+  std::string output;
+  EXPECT_EQ(RunLine(disks, "LHA x A:LONG.LZH", &output), 0) << output;
+  EXPECT_EQ(ReadFile(disks.dest + "/HELLO.TXT"), "hello\r\n") << output;
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ class ShortNamer {
 
  private:
   std::map<std::string, long> next_;
+  // By a base's first 6 characters and its extension: the number of digits
+  // of the first class of theirs that is not full.
+  std::map<std::string, std::size_t> first_open_;
+  std::string key_;  // the class looked up, kept to spare an allocation a name
 };
 
 // The DOS view of one folder that grows as entries are made in it: built
@@ -97,6 +101,9 @@ class FolderView {
   DosEntry Add(const host::DirEntry& entry);
 
  private:
+  friend std::vector<DosEntry> DosView(const std::vector<host::DirEntry>& entries);
+  // The places in all_ in DOS order.
+  std::vector<std::size_t> DosOrderOfAll() const;
   // The name a host name gives in its own right (a valid DOS name, in upper
   // case), taken for it now; nullopt when it gives none or it is taken.
   std::optional<std::string> Claim(std::string_view host_name);

@@ -111,6 +111,66 @@ TEST(DosNameTest, DirectoryViewNamesAndOrder) {
   }
 }
 
+// Generated names where they crowd: stems whose first class (BASE~1 to
+// BASE~9) fills up, stems of other first characters that share the second
+// class (ABCDE~NN) with them, a name of that class held by an entry in its
+// own right, other extensions, no extension, a leading dot and a CP437
+// letter. The names are the ones a search from ~1 for each gives.
+TEST(DosNameTest, GeneratedNamesWhereTheyCrowd) {
+  struct Row {
+    const char* host;
+    const char* dos;
+  } expected[] = {
+      {".abcdefgh", "ABCDEF~1"},
+      {"abcdefgh-1.doc", "ABCDEF~1.DOC"},
+      {"abcdefgh-1.txt", "ABCDEF~1.TXT"},
+      {"abcdefghijk", "ABCDEF~2"},
+      {"abcdefgh-10.txt", "ABCDEF~2.TXT"},
+      {"abcdefghijl", "ABCDEF~3"},
+      {"abcdefgh-11.txt", "ABCDEF~3.TXT"},
+      {"abcdefgh-12.txt", "ABCDEF~4.TXT"},
+      {"abcdefgh-13.txt", "ABCDEF~5.TXT"},
+      {"abcdefgh-2.txt", "ABCDEF~6.TXT"},
+      {"abcdefgh-3.txt", "ABCDEF~7.TXT"},
+      {"abcdefgh-4.txt", "ABCDEF~8.TXT"},
+      {"abcdefgh-5.txt", "ABCDEF~9.TXT"},
+      {"abcdexyz-1.txt", "ABCDEX~1.TXT"},
+      {"abcdexyz-long-1.txt", "ABCDEX~2.TXT"},
+      {"abcdexyz-long-10.txt", "ABCDEX~3.TXT"},
+      {"abcdexyz-long-2.txt", "ABCDEX~4.TXT"},
+      {"abcdexyz-long-3.txt", "ABCDEX~5.TXT"},
+      {"abcdexyz-long-4.txt", "ABCDEX~6.TXT"},
+      {"abcdexyz-long-5.txt", "ABCDEX~7.TXT"},
+      {"abcdexyz-long-6.txt", "ABCDEX~8.TXT"},
+      {"abcdexyz-long-7.txt", "ABCDEX~9.TXT"},
+      {"abcdefgh-6.txt", "ABCDE~10.TXT"},
+      {"abcdefgh-7.txt", "ABCDE~11.TXT"},
+      {"ABCDE~12.TXT", "ABCDE~12.TXT"},
+      {"abcdefgh-8.txt", "ABCDE~13.TXT"},
+      {"abcdefgh-9.txt", "ABCDE~14.TXT"},
+      {"abcdexyz-long-8.txt", "ABCDE~15.TXT"},
+      {"abcdexyz-long-9.txt", "ABCDE~16.TXT"},
+      {"abcd\xC3\xA9" "fgh-1.txt", "ABCD\x82" "F~1.TXT"},
+  };
+  std::vector<host::DirEntry> entries;
+  for (const Row& row : expected) {
+    const std::string name = row.host;
+    entries.push_back({name,
+                       name.starts_with("abcdefghij") ? EntryKind::kDirectory : EntryKind::kFile,
+                       name[0] == '.'});
+  }
+  // Listed in reverse: the names follow the host names' order, not the listing's.
+  std::vector<host::DirEntry> reversed(entries.rbegin(), entries.rend());
+  for (const std::vector<host::DirEntry>* listing : {&entries, &reversed}) {
+    std::vector<DosEntry> view = DosView(*listing);
+    ASSERT_EQ(view.size(), std::size(expected));
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      EXPECT_EQ(view[i].host_name, expected[i].host) << "row " << i;
+      EXPECT_EQ(view[i].name, expected[i].dos) << expected[i].host;
+    }
+  }
+}
+
 // An entry of a CD image carries its long name and its primary name: the
 // long name when it is a valid DOS name, else the primary name, else a
 // generated one when another entry holds the primary name already.

@@ -26,6 +26,19 @@ int CatalogueRank(const volume::Volume& volume, std::string_view dos_name) {
 
 namespace {
 
+// The name the catalogue goes by in a listed folder of a volume, as a
+// search of the folder for it finds it (a file, not hidden), or "".
+std::string_view CatalogueIn(const volume::Volume& volume, const ListedFolder& listed) {
+  std::string_view found;
+  for (const dos::DosEntry& entry : listed.view) {
+    if (entry.kind != host::EntryKind::kFile || entry.hidden) continue;
+    const int rank = CatalogueRank(volume, entry.name);
+    if (rank == 2) return kCatalogueName;
+    if (rank == 1) found = kCdCatalogueName;
+  }
+  return found;
+}
+
 // The name the catalogue goes by in the current directory, or "".
 std::string_view FindCatalogue(dos::Dos& dos) {
   if (!dos.FindFirst(kCatalogueName).empty()) return kCatalogueName;
@@ -39,7 +52,8 @@ std::string_view FindCatalogue(dos::Dos& dos) {
 }
 
 // The catalogue made on the fly for the disk directory, or no lines.
-std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::string& directory) {
+std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::string& directory,
+                                         const ListedFolder* listed, const ZipPeeks* peeks) {
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* volume = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (volume == nullptr || !place.is_directory) return {};
@@ -50,7 +64,8 @@ std::vector<std::string> MadeCatalogueOf(const dos::Drives& drives, const std::s
     const std::string root = drives.Root(place.drive);
     name = root.substr(root.rfind('/') + 1);
   }
-  return MakeCatalogue(*volume, place.relative, name, kTableSize);
+  return MakeCatalogue(*volume, place.relative, name, kTableSize,
+                       listed != nullptr ? &listed->view : nullptr, peeks);
 }
 
 }  // namespace
@@ -73,18 +88,29 @@ Flow LoadCatalogue(MenuState& state, Services& services, std::vector<DiskFolder>
 
   console.ClearScreen();
 
-  const std::string_view catalogue = FindCatalogue(dos);
+  // The disk directory is listed once for its catalogue, the disks in it
+  // and the catalogue made for it.
+  ListedFolder listed;
+  const dos::Resolved place = dos.drives().Resolve(state.diskDirectory);
+  const volume::Volume* volume = place.error == 0 ? dos.drives().Volume(place.drive) : nullptr;
+  const bool have_listing = volume != nullptr && place.is_directory &&
+                            ListFolder(*volume, place.relative, listed);
+  const std::string_view catalogue =
+      have_listing ? CatalogueIn(*volume, listed) : FindCatalogue(dos);
   if (catalogue.empty()) {
+    const ListedFolder* once = have_listing ? &listed : nullptr;
     // Disk images and zipped disks beside each other make a collection;
     // archives and programs a disk whose catalogue is made here; folders
     // below that hold disks a collection again.
+    ZipPeeks peeks;  // the ZIPs judged no disks, for the catalogue made
     std::vector<DiskFolder> disks =
-        FindDiskFolders(dos.drives(), state.diskDirectory, ScanProgress(console));
+        FindDiskFolders(dos.drives(), state.diskDirectory, ScanProgress(console), once, &peeks);
     const bool volume_files = std::any_of(disks.begin(), disks.end(), [](const DiskFolder& d) {
       return d.kind == DiskFolder::Kind::kVolumeFile;
     });
     if (!volume_files) {
-      std::vector<std::string> made = MadeCatalogueOf(dos.drives(), state.diskDirectory);
+      std::vector<std::string> made =
+          MadeCatalogueOf(dos.drives(), state.diskDirectory, once, &peeks);
       if (!made.empty()) {
         const std::size_t count = std::min(made.size(), static_cast<std::size_t>(kTableSize));
         for (std::size_t i = 0; i < count; ++i) state.catalogueTable[i + 1] = std::move(made[i]);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "menu/collection.h"
 #include "test_support/menu_test_fixture.h"
 
 namespace menu {
@@ -20,6 +21,19 @@ TEST(CatalogueTest, CollectionInsteadOfCatalogue) {
   World::WriteFile(world.disk() + "/DISK01/-dirlist", "First\r\n");
   EXPECT_EQ(LoadCatalogue(world.state(), world.services()), Flow::kOpen);
   EXPECT_EQ(world.Line(1), "");
+}
+
+// Only a file is the catalogue: a folder of that name is no catalogue, and
+// the folder that holds it is a collection of the disks beside it.
+TEST(CatalogueTest, AFolderNamedAsTheCatalogueIsNone) {
+  Layout layout;
+  World world(layout);
+  World::WriteFile(world.disk() + "/-dirlist/README.TXT", "not a catalogue\r\n");
+  World::WriteFile(world.disk() + "/DISK01/-dirlist", "First\r\n");
+  std::vector<DiskFolder> disks;
+  EXPECT_EQ(LoadCatalogue(world.state(), world.services(), &disks), Flow::kOpen);
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].name, "DISK01");
 }
 
 TEST(CatalogueTest, MissingCatalogueMessage) {

@@ -41,32 +41,38 @@ struct Listing {
   std::string catalogue;  // host path of the folder's catalogue, or ""
 };
 
-// The sub-folders, files and catalogue of a folder of a volume.
-bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
-  std::vector<host::DirEntry> entries;
-  if (!v.ListListed(relative, entries).ok()) return false;
+// The sub-folders, files and catalogue of a listed folder of a volume.
+void LookAt(const volume::Volume& v, const std::string& relative, const ListedFolder& listed,
+            Listing& out) {
   // The place of each file's bytes, by host name, where the volume tells it.
   std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> data;
-  for (const host::DirEntry& entry : entries) {
+  for (const host::DirEntry& entry : listed.entries) {
     if (entry.data_at != 0) data.emplace(entry.name, std::pair(entry.data_at, entry.data_size));
   }
   int best = 0;
-  for (const dos::DosEntry& entry : dos::DosView(entries)) {
+  for (const dos::DosEntry& entry : listed.view) {
     if (entry.hidden) continue;
     std::string host = relative.empty() ? entry.host_name : relative + "/" + entry.host_name;
     if (entry.kind == host::EntryKind::kDirectory) {
-      out.folders.push_back({entry.name, entry.host_name, host});
+      out.folders.push_back({entry.name, entry.host_name, std::move(host)});
     } else if (entry.kind == host::EntryKind::kFile) {
       if (int rank = CatalogueRank(v, entry.name); rank > best) {
         best = rank;
         out.catalogue = host;
       }
-      const auto place = data.find(entry.host_name);
-      out.files.push_back({entry.name, entry.host_name, host,
+      const auto place = data.empty() ? data.end() : data.find(entry.host_name);
+      out.files.push_back({entry.name, entry.host_name, std::move(host),
                            place == data.end() ? 0 : place->second.first,
                            place == data.end() ? 0 : place->second.second});
     }
   }
+}
+
+// The same for a folder listed now.
+bool Look(const volume::Volume& v, const std::string& relative, Listing& out) {
+  ListedFolder listed;
+  if (!ListFolder(v, relative, listed)) return false;
+  LookAt(v, relative, listed, out);
   return true;
 }
 
@@ -213,11 +219,17 @@ std::string VolumeFileFirstLine(const volume::Volume& v, const std::string& host
 // disk with its catalogue or a single image (a ZIP of programs is no disk).
 // A ZIP is judged by a peek at its first members; only one that may hold a
 // single image, or that a peek cannot read, is opened the full way.
-std::optional<DiskFolder> JudgeVolumeFile(const volume::Volume& v, const Entry& file) {
+// A ZIP judged no disk by a peek held in memory goes into `keep`, when
+// given: the catalogue made for the folder describes it from that peek.
+std::optional<DiskFolder> JudgeVolumeFile(const volume::Volume& v, const Entry& file,
+                                          ZipPeeks* keep = nullptr) {
   DiskFolder found{file.name, file.name, std::nullopt, DiskFolder::Kind::kVolumeFile, file.shown,
                    file.host};
   if (IsZipName(file.shown)) {
-    switch (JudgeZip(Peek(v, file.host))) {
+    std::optional<ZipPeek> peek = Peek(v, file.host);
+    const ZipVerdict verdict = JudgeZip(peek);
+    if (verdict == ZipVerdict::kNoDisk && keep != nullptr && peek) keep->Keep(file.host, *peek);
+    switch (verdict) {
       case ZipVerdict::kNoDisk: return std::nullopt;
       case ZipVerdict::kZippedDisk: return found;
       case ZipVerdict::kMaybeImage:
@@ -240,15 +252,18 @@ struct Judge {
   explicit Judge(const volume::Volume& volume) : v(volume) {}
   const volume::Volume& v;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<DiskFolder>> judged;
+  ZipPeeks* keep = nullptr;  // where the peeks of the ZIPs that are no disks go
 };
 
 // JudgeVolumeFile, once for the bytes of each file.
 std::optional<DiskFolder> VolumeFileDisk(Judge& judge, const Entry& file) {
   if (!MayBeVolumeFile(file.shown)) return std::nullopt;
-  if (file.data_at == 0) return JudgeVolumeFile(judge.v, file);
+  if (file.data_at == 0) return JudgeVolumeFile(judge.v, file, judge.keep);
   const std::pair key(file.data_at, file.data_size);
   auto it = judge.judged.find(key);
-  if (it == judge.judged.end()) it = judge.judged.emplace(key, JudgeVolumeFile(judge.v, file)).first;
+  if (it == judge.judged.end()) {
+    it = judge.judged.emplace(key, JudgeVolumeFile(judge.v, file, judge.keep)).first;
+  }
   if (!it->second) return std::nullopt;
   DiskFolder disk = *it->second;
   disk.name = disk.path = file.name;
@@ -296,6 +311,13 @@ constexpr std::string_view kNoDiskLine = " (no disk in this folder)";
 
 }  // namespace
 
+bool ListFolder(const volume::Volume& volume, const std::string& relative, ListedFolder& out) {
+  out.view.clear();
+  if (!volume.ListListed(relative, out.entries).ok()) return false;
+  out.view = dos::DosView(out.entries);
+  return true;
+}
+
 void JudgeFolder(const volume::Volume& v, DiskFolder& disk) {
   if (disk.kind != DiskFolder::Kind::kUnjudged) return;
   Listing listing;
@@ -341,6 +363,102 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a < b;  // the same but for case or leading zeros: a fixed order
 }
 
+namespace {
+
+// A text whose byte order is the natural order of a name: letters in upper
+// case, each run of digits as a mark, its length without leading zeros (two
+// bytes) and those digits. The mark is a digit itself, so a run sorts
+// against any other character as a digit does; two runs compare by length,
+// then by digit. Names whose keys are equal differ only in case or leading
+// zeros, where NaturalLess compares the bytes.
+std::string NaturalKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size() + 4);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < name.size();) {
+    if (!digit(name[i])) {
+      key += base::AsciiUpper(name[i++]);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < name.size() && digit(name[end])) ++end;
+    while (end - i > 1 && name[i] == '0') ++i;
+    const std::size_t length = end - i;
+    key += '0';
+    key += static_cast<char>(length >> 8 & 0xFF);
+    key += static_cast<char>(length & 0xFF);
+    key.append(name.substr(i, length));
+    i = end;
+  }
+  return key;
+}
+
+}  // namespace
+
+std::vector<DiskFolder> InNaturalOrder(std::vector<DiskFolder> disks) {
+  auto before = [](const DiskFolder& a, const DiskFolder& b) {
+    if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
+    return a.path < b.path;
+  };
+  // Often they come in that order already (DISK00001 ... DISK16000): one
+  // look says so.
+  bool in_order = true;
+  for (std::size_t i = 1; i < disks.size() && in_order; ++i) {
+    in_order = !before(disks[i], disks[i - 1]);
+  }
+  if (in_order) return disks;
+  // Each key is made once and the places are sorted, not the disks: a
+  // chooser of 16,000 disks compares bytes and moves no strings meanwhile.
+  // A key's first 16 bytes as two big-endian numbers decide most
+  // comparisons; equal ones are told apart by the whole keys.
+  struct Place {
+    std::uint64_t head[2];
+    std::size_t at;
+  };
+  std::vector<std::string> keys(disks.size());
+  std::vector<Place> places(disks.size());
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    keys[i] = NaturalKey(disks[i].shown);
+    Place& place = places[i];
+    place.at = i;
+    for (std::size_t half = 0; half < 2; ++half) {
+      std::uint64_t head = 0;
+      for (std::size_t k = half * 8; k < half * 8 + 8; ++k) {
+        head = head << 8 | (k < keys[i].size() ? static_cast<unsigned char>(keys[i][k]) : 0u);
+      }
+      place.head[half] = head;
+    }
+  }
+  std::sort(places.begin(), places.end(), [&](const Place& p, const Place& q) {
+    if (p.head[0] != q.head[0]) return p.head[0] < q.head[0];
+    if (p.head[1] != q.head[1]) return p.head[1] < q.head[1];
+    const std::size_t x = p.at, y = q.at;
+    if (const int by_key = keys[x].compare(keys[y]); by_key != 0) return by_key < 0;
+    const DiskFolder& a = disks[x];
+    const DiskFolder& b = disks[y];
+    if (a.shown != b.shown) return a.shown < b.shown;
+    if (a.path != b.path) return a.path < b.path;
+    return x < y;  // as found: the sort is stable
+  });
+  std::vector<std::size_t> order(disks.size());
+  for (std::size_t i = 0; i < places.size(); ++i) order[i] = places[i].at;
+  // The order applied in place, a cycle at a time: each disk moves once.
+  std::vector<bool> placed(disks.size());
+  for (std::size_t start = 0; start < disks.size(); ++start) {
+    if (placed[start] || order[start] == start) continue;
+    DiskFolder held = std::move(disks[start]);
+    std::size_t to = start;
+    for (std::size_t from = order[to]; from != start; from = order[to]) {
+      disks[to] = std::move(disks[from]);
+      placed[to] = true;
+      to = from;
+    }
+    disks[to] = std::move(held);
+    placed[to] = true;
+  }
+  return disks;
+}
+
 void ScanProgress::operator()(std::size_t found) {
   const auto now = std::chrono::steady_clock::now();
   if (now - start_ < std::chrono::milliseconds(500) || now - shown_ < std::chrono::milliseconds(200)) {
@@ -352,25 +470,32 @@ void ScanProgress::operator()(std::size_t found) {
 }
 
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives, const std::string& directory,
-                                        const std::function<void(std::size_t)>& looked) {
+                                        const std::function<void(std::size_t)>& looked,
+                                        const ListedFolder* listed, ZipPeeks* peeks) {
   dos::Resolved place = drives.Resolve(directory);
   const volume::Volume* v = place.error == 0 ? drives.Volume(place.drive) : nullptr;
   if (v == nullptr || !place.is_directory) return {};
-  return FindDiskFoldersIn(*v, place.relative, looked);
+  return FindDiskFoldersIn(*v, place.relative, looked, listed, peeks);
 }
 
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
                                           const std::string& relative,
-                                          const std::function<void(std::size_t)>& looked) {
+                                          const std::function<void(std::size_t)>& looked,
+                                          const ListedFolder* listed, ZipPeeks* peeks) {
   std::vector<DiskFolder> disks;
   const volume::Volume* v = &volume;
   Listing level1;
-  if (!Look(*v, relative, level1)) return disks;
+  if (listed != nullptr) {
+    LookAt(*v, relative, *listed, level1);
+  } else if (!Look(*v, relative, level1)) {
+    return disks;
+  }
   Judge judge(*v);
   // A hard-disk image of several partitions: one line per partition,
   // named as DOS lettered it, with its FAT type, size and label.
   const std::vector<volume::PartitionLine> partitions =
       relative.empty() ? volume::DescribePartitions(*v) : std::vector<volume::PartitionLine>();
+  judge.keep = peeks;  // the files of this folder only
   for (const Entry& file : DiskFiles(*v, level1)) {
     std::optional<DiskFolder> disk = VolumeFileDisk(judge, file);
     if (!disk) continue;
@@ -382,13 +507,16 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
     disks.push_back(*disk);
     if (looked) looked(disks.size());
   }
+  judge.keep = nullptr;
   // A collection of thousands of folders: each is judged when its line is
   // drawn, so its line is there at once and stays, whatever it turns out to be.
   const bool lazily = level1.folders.size() > kJudgedAtOnce;
-  for (const Entry& one : level1.folders) {
-    if (lazily) {
-      disks.push_back({one.name, one.name, std::nullopt, DiskFolder::Kind::kUnjudged, one.shown,
-                       one.host});
+  if (lazily) disks.reserve(disks.size() + level1.folders.size());
+  for (Entry& one : level1.folders) {
+    if (lazily) {  // made in place, its names moved in: nothing else needs them
+      disks.push_back(DiskFolder{one.name, std::move(one.name), std::nullopt,
+                                 DiskFolder::Kind::kUnjudged, std::move(one.shown),
+                                 std::move(one.host)});
       continue;
     }
     if (looked) looked(disks.size());
@@ -415,11 +543,7 @@ std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
       disks.push_back({one.name, one.name, "", DiskFolder::Kind::kCollection, one.shown, ""});
     }
   }
-  std::stable_sort(disks.begin(), disks.end(), [](const DiskFolder& a, const DiskFolder& b) {
-    if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
-    return a.path < b.path;
-  });
-  return disks;
+  return InNaturalOrder(std::move(disks));
 }
 
 namespace {
@@ -457,12 +581,14 @@ std::string_view Description(std::string_view line) {
 namespace {
 
 // The chooser's lines, each made when it is first asked for: the disks'
-// first lines are read a page at a time, from the one asked for on.
+// first lines are read a page at a time, from the one asked for on. The
+// list of disks is shared with the chooser, never copied; a disk judged or
+// described for its line is kept beside it.
 class ChooserLines final : public LineSource {
  public:
-  ChooserLines(std::vector<DiskFolder> disks, std::size_t column, const dos::Drives* drives,
-               std::string collection)
-      : disks_(std::move(disks)), lines_(disks_.size()), column_(column), drives_(drives),
+  ChooserLines(std::shared_ptr<const std::vector<DiskFolder>> disks, std::size_t column,
+               const dos::Drives* drives, std::string collection)
+      : disks_(std::move(disks)), lines_(disks_->size()), column_(column), drives_(drives),
         collection_(std::move(collection)) {}
 
   std::string_view Line(int index) const override {
@@ -479,10 +605,10 @@ class ChooserLines final : public LineSource {
       dos::Resolved place = drives_->Resolve(collection_);
       if (place.error == 0) v = drives_->Volume(place.drive);
     }
-    const std::size_t end = std::min(disks_.size(), i + 2 * kPageLines);
+    const std::size_t end = std::min(disks_->size(), i + 2 * kPageLines);
     for (std::size_t k = i; k < end; ++k) {
       if (lines_[k]) continue;
-      DiskFolder& disk = disks_[k];
+      DiskFolder disk = (*disks_)[k];
       if (v != nullptr) JudgeFolder(*v, disk);
       if (!disk.first_line) {
         disk.first_line = v == nullptr || disk.source.empty() ? ""
@@ -497,25 +623,32 @@ class ChooserLines final : public LineSource {
     }
   }
 
-  mutable std::vector<DiskFolder> disks_;
+  std::shared_ptr<const std::vector<DiskFolder>> disks_;
   mutable std::vector<std::optional<std::string>> lines_;
   std::size_t column_;
   const dos::Drives* drives_;
   std::string collection_;
 };
 
+// The chooser's lines over a shared list of disks.
+int FillChooserWith(MenuState& state, std::shared_ptr<const std::vector<DiskFolder>> disks,
+                    const dos::Drives* drives, const std::string& collection) {
+  // One column for the descriptions, after the longest name that fits.
+  std::size_t column = kNameField;
+  for (const DiskFolder& disk : *disks) {
+    column = std::max(column, std::min(ShownName(disk).size() + 2, kMaxNameColumn));
+  }
+  state.lineCount = static_cast<int>(disks->size());
+  state.lines = std::make_shared<ChooserLines>(std::move(disks), column, drives, collection);
+  return 0;
+}
+
 }  // namespace
 
 int FillChooser(MenuState& state, const std::vector<DiskFolder>& disks, const dos::Drives* drives,
                 const std::string& collection) {
-  // One column for the descriptions, after the longest name that fits.
-  std::size_t column = kNameField;
-  for (const DiskFolder& disk : disks) {
-    column = std::max(column, std::min(ShownName(disk).size() + 2, kMaxNameColumn));
-  }
-  state.lines = std::make_shared<ChooserLines>(disks, column, drives, collection);
-  state.lineCount = static_cast<int>(disks.size());
-  return 0;
+  return FillChooserWith(state, std::make_shared<const std::vector<DiskFolder>>(disks), drives,
+                         collection);
 }
 
 namespace {
@@ -570,7 +703,7 @@ Flow OpenDisk(MenuState& state, Services& services, const std::string& collectio
       return Flow::kEnd;
     case Flow::kOpen: {
       // An image or folder that is a collection itself.
-      Flow flow = RunChooser(*opened, services, inner);
+      Flow flow = RunChooser(*opened, services, std::move(inner));
       state.ending = opened->ending;
       return flow;
     }
@@ -597,7 +730,9 @@ Flow BrowseDisk(MenuState& disk, Services& services) {
   }
 }
 
-Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFolder>& disks) {
+Flow RunChooser(MenuState& state, Services& services, std::vector<DiskFolder> found) {
+  const auto shared = std::make_shared<const std::vector<DiskFolder>>(std::move(found));
+  const std::vector<DiskFolder>& disks = *shared;
   const std::string collection = state.diskDirectory;
   MenuState chooser;
   chooser.homeDrive = state.homeDrive;
@@ -606,7 +741,7 @@ Flow RunChooser(MenuState& state, Services& services, const std::vector<DiskFold
   chooser.commandTail = state.commandTail;
   chooser.chooser = true;
   chooser.fromChooser = state.fromChooser;
-  const int first = FillChooser(chooser, disks, &services.dos.drives(), collection);
+  const int first = FillChooserWith(chooser, shared, &services.dos.drives(), collection);
   chooser.topLine = 1;
   chooser.cursorRow = 1;
   DrawPage(chooser, services.console);

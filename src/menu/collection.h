@@ -27,7 +27,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dos/dos_name.h"
+#include "host/fs_beneath.h"
 #include "menu/menu_state.h"
+#include "menu/zip_peek.h"
 #include "volume/volume.h"
 
 namespace menu {
@@ -53,6 +56,22 @@ struct DiskFolder {
 // numbers ("Disk 2" before "Disk 10"), letters without regard to case.
 bool NaturalLess(std::string_view a, std::string_view b);
 
+// Disks in the chooser's order: natural order of their names on the host
+// (NaturalLess), the same names by their paths, else as they came.
+std::vector<DiskFolder> InNaturalOrder(std::vector<DiskFolder> disks);
+
+// A folder of a volume as one listing gives it: its host entries and their
+// DOS view, in DOS order. What the menu asks of the folder it starts in
+// (its catalogue, the disks in it, the catalogue made for it) is answered
+// from one listing: a collection of 16,000 folders is listed and named once.
+struct ListedFolder {
+  std::vector<host::DirEntry> entries;
+  std::vector<dos::DosEntry> view;
+};
+// Lists a folder of a volume whose path a listing or a resolved DOS path
+// gave, by its path below the root; false when it cannot be read.
+bool ListFolder(const volume::Volume& volume, const std::string& relative, ListedFolder& out);
+
 // The disks below a DOS directory ("A:\", "C:\CD"), in natural order;
 // empty when there are none or the directory cannot be read. `looked`,
 // when given, is told the count of disks found so far after each entry of
@@ -60,9 +79,14 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // kJudgedAtOnce sub-folders, the sub-folders are listed unjudged, so that
 // the chooser's first page does not wait for thousands of them.
 inline constexpr std::size_t kJudgedAtOnce = 500;
+// `listed`, when given, is that directory's listing (ListFolder); `peeks`,
+// when given, gets the peeks held in memory of the directory's ZIPs that
+// are no disks (for the catalogue made for it: MakeCatalogue).
 std::vector<DiskFolder> FindDiskFolders(const dos::Drives& drives,
                                         const std::string& directory,
-                                        const std::function<void(std::size_t)>& looked = {});
+                                        const std::function<void(std::size_t)>& looked = {},
+                                        const ListedFolder* listed = nullptr,
+                                        ZipPeeks* peeks = nullptr);
 
 // Shows "Reading disks... N" on the console's last row while a scan of
 // disks takes long (after half a second), updated a few times a second; a
@@ -83,7 +107,9 @@ class ScanProgress {
 // names, however many entries name them.
 std::vector<DiskFolder> FindDiskFoldersIn(const volume::Volume& volume,
                                           const std::string& relative,
-                                          const std::function<void(std::size_t)>& looked = {});
+                                          const std::function<void(std::size_t)>& looked = {},
+                                          const ListedFolder* listed = nullptr,
+                                          ZipPeeks* peeks = nullptr);
 
 // Judges an unjudged folder of a volume: it becomes a disk folder, a
 // collection of its own, or kNoDisk with a line saying so. Other disks are
@@ -108,8 +134,7 @@ Flow BrowseDisk(MenuState& disk, Services& services);
 // Runs the chooser over the disks found below the disk directory of a
 // state whose catalogue is missing. Returns when the program is to end,
 // or kBack for Esc in a nested chooser (state.fromChooser set).
-Flow RunChooser(MenuState& state, Services& services,
-                const std::vector<DiskFolder>& disks);
+Flow RunChooser(MenuState& state, Services& services, std::vector<DiskFolder> disks);
 
 }  // namespace menu
 

@@ -48,6 +48,56 @@ TEST(CollectionTest, DiskFoldersOneAndTwoLevelsDown) {
   EXPECT_TRUE(FindDiskFolders(drives, "A:\\NONE").empty());
 }
 
+// The chooser's order, made from keys computed once, is natural order
+// (NaturalLess) over what trips it up: numbers against letters and blanks,
+// leading zeros, case, a number longer than 255 digits, names that differ
+// only in case or zeros (then by bytes), one name on two paths (by path),
+// the same disk twice (as found). In order already, it stays as it is.
+TEST(CollectionTest, TheChooserOrderIsNaturalOrder) {
+  const std::string long_number(300, '7');
+  const std::vector<std::pair<std::string, std::string>> shown_and_path = {
+      {"Disk 10", "D10"}, {"disk 2", "D2A"}, {"Disk 02", "D2B"}, {"Disk 2", "D2C"},
+      {"DISK 2", "D2D"}, {"a10b", "A1"}, {"a9b", "A2"}, {"a010b", "A3"}, {"A10B", "A4"},
+      {"x", "X1"}, {"x0", "X2"}, {"x00", "X3"}, {"x1", "X4"}, {"_x", "X5"}, {"x 1", "X6"},
+      {"x-1", "X7"}, {"x1a", "X8"}, {"x1 ", "X9"}, {"x:", "X10"}, {"x@", "X11"}, {"9", "N1"}, {"10", "N2"}, {"", "E"},
+      {"n" + long_number, "L1"}, {"n" + long_number + "6", "L2"}, {"n8", "L3"},
+      {"Same", "S2"}, {"Same", "S1"}, {"Same", "S1"}, {"Arcade\\Disk 1", "ARCADE\\DISK1"},
+      {"Arcade\\Disk 10", "ARCADE\\DISK10"}, {"Arcade 2\\Disk 1", "ARCADE2\\DISK1"},
+  };
+  std::vector<DiskFolder> disks;
+  for (std::size_t i = 0; i < shown_and_path.size(); ++i) {
+    const auto& [shown, path] = shown_and_path[i];
+    disks.push_back({"N" + std::to_string(i), path, std::nullopt, DiskFolder::Kind::kFolder, shown});
+  }
+  std::vector<DiskFolder> expected = disks;
+  std::stable_sort(expected.begin(), expected.end(), [](const DiskFolder& a, const DiskFolder& b) {
+    if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
+    return a.path < b.path;
+  });
+  auto names = [](const std::vector<DiskFolder>& list) {
+    std::vector<std::string> out;
+    for (const DiskFolder& disk : list) out.push_back(disk.name);
+    return out;
+  };
+  const std::vector<DiskFolder> sorted = InNaturalOrder(disks);
+  EXPECT_EQ(names(sorted), names(expected));
+  EXPECT_EQ(names(InNaturalOrder(sorted)), names(expected));
+  std::vector<DiskFolder> reversed(disks.rbegin(), disks.rend());
+  std::vector<DiskFolder> expected_reversed = reversed;
+  std::stable_sort(expected_reversed.begin(), expected_reversed.end(),
+                   [](const DiskFolder& a, const DiskFolder& b) {
+                     if (a.shown != b.shown) return NaturalLess(a.shown, b.shown);
+                     return a.path < b.path;
+                   });
+  EXPECT_EQ(names(InNaturalOrder(reversed)), names(expected_reversed));
+  // The whole of each disk moves with it.
+  for (const DiskFolder& disk : sorted) {
+    const std::size_t i = std::stoul(disk.name.substr(1));
+    EXPECT_EQ(disk.shown, shown_and_path[i].first);
+    EXPECT_EQ(disk.path, shown_and_path[i].second);
+  }
+}
+
 // A 720 KB floppy image holding a catalogue whose first line is `title`.
 void MakeImage(const std::string& image, const std::string& title) {
   const std::string catalogue = image + ".dirlist";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,10 +104,19 @@ std::string SizeAndDate(const std::string& size, std::uint32_t newest) {
 // on the disk, else the date of the newest of the members seen (a
 // directory of more than some hundreds is read only in part). nullopt when
 // the file is no ZIP that a peek reads: the extractors' listing decides.
+Description DescribePeek(const ZipPeek* peek, const std::string& size,
+                        const std::function<const std::string&()>& date_of);
+
 std::optional<Description> DescribeZip(std::shared_ptr<volume::File> file, const std::string& size,
-                                       const std::string& date) {
+                                       const std::function<const std::string&()>& date_of) {
   const std::optional<ZipPeek> peek = PeekZip(std::move(file));
   if (!peek) return std::nullopt;
+  return DescribePeek(&*peek, size, date_of);
+}
+
+// A ZIP described from a peek at it.
+Description DescribePeek(const ZipPeek* peek, const std::string& size,
+                        const std::function<const std::string&()>& date_of) {
   for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
     for (const zip::ZipMember& m : peek->members) {
       if (m.is_folder() || base::AsciiUpper(m.cp437_name()) != diz) continue;
@@ -119,7 +129,9 @@ std::optional<Description> DescribeZip(std::shared_ptr<volume::File> file, const
   for (const std::string& line : TextLines(peek->comment)) {
     if (!Blank(line)) return Description{{TrimLeft(line)}, "the ZIP comment"};
   }
-  if (!date.empty()) return Description{{size + "  " + date}, ""};
+  if (const std::string& date = date_of(); !date.empty()) {
+    return Description{{size + "  " + date}, ""};
+  }
   std::uint32_t newest = 0;
   for (const zip::ZipMember& m : peek->members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
@@ -129,19 +141,34 @@ std::optional<Description> DescribeZip(std::shared_ptr<volume::File> file, const
 
 // The description an archive carries, or the size and date of any file:
 // its own date on the disk, else (for an archive) its newest member's.
-Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry) {
-  base::Result<std::unique_ptr<volume::File>> opened = v.Open(path);
+// `peek`, when given, is one taken of the file (a ZIP) already.
+Description Describe(const volume::Volume& v, const std::string& path, const dos::DosEntry& entry,
+                     const ZipPeek* peek) {
+  std::optional<std::string> date;
+  const std::function<const std::string&()> date_of = [&]() -> const std::string& {
+    if (!date) date = FileDate(v, path);
+    return *date;
+  };
+  if (peek != nullptr) {
+    return DescribePeek(peek, std::to_string(peek->input->size()) + " bytes", date_of);
+  }
+  // The path came from the folder's listing: opened without a walk that
+  // reads each link on the way first; a link (followed when it stays
+  // inside) takes the full walk.
+  base::Result<std::unique_ptr<volume::File>> opened = v.OpenListed(path);
+  if (!opened.ok()) opened = v.Open(path);
   if (!opened.ok()) return {{"(cannot be read)"}, ""};
-  const std::string date = FileDate(v, path);
+  // The date is looked up only when a line shows it: most archives are
+  // described by their DIZ.
   const std::string size = std::to_string((*opened)->size()) + " bytes";
-  const std::string size_and_date = date.empty() ? size : size + "  " + date;
+  auto size_and_date = [&] { return date_of().empty() ? size : size + "  " + date_of(); };
   const bool archive_name = archives::FormatOfFileName(entry.name) != nullptr;
   if (!archive_name && !EndsWith(entry.name, ".EXE") && !EndsWith(entry.name, ".COM")) {
-    return {{size_and_date}, ""};
+    return {{size_and_date()}, ""};
   }
   // A ZIP, or a self-extractor that may be one.
   if (!archive_name || EndsWith(entry.name, ".ZIP")) {
-    if (std::optional<Description> quick = DescribeZip(std::move(*opened), size, date)) {
+    if (std::optional<Description> quick = DescribeZip(std::move(*opened), size, date_of)) {
       return *quick;
     }
     opened = v.Open(path);
@@ -150,7 +177,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
   archives::ArchiveListing listing = archives::ListArchive(**opened);
   volume::File& file = **opened;
   if (listing.format == nullptr) {
-    return {{archive_name ? "(damaged archive)" : size_and_date}, ""};
+    return {{archive_name ? "(damaged archive)" : size_and_date()}, ""};
   }
   for (std::string_view diz : {"FILE_ID.DIZ", "DESC.SDI"}) {
     std::optional<std::size_t> member = archives::FindMember(listing, diz);
@@ -164,7 +191,7 @@ Description Describe(const volume::Volume& v, const std::string& path, const dos
     if (!Blank(line)) return {{TrimLeft(line)}, "the ZIP comment"};
   }
   if (!listing.damage.empty()) return {{"(damaged archive)"}, ""};
-  if (!date.empty()) return {{size_and_date}, ""};
+  if (!date_of().empty()) return {{size_and_date()}, ""};
   std::uint32_t newest = 0;
   for (const archives::ListedMember& m : listing.members) {
     newest = std::max(newest, static_cast<std::uint32_t>(m.dos_date) << 16 | m.dos_time);
@@ -219,10 +246,16 @@ bool IsFolderLine(std::string_view line) {
 }
 
 std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::string& relative,
-                                       const std::string& disk_name, std::size_t max_lines) {
-  std::vector<host::DirEntry> entries;
-  if (!v.List(relative, entries).ok()) return {};
-  std::vector<dos::DosEntry> view = dos::DosView(entries);
+                                       const std::string& disk_name, std::size_t max_lines,
+                                       const std::vector<dos::DosEntry>* given,
+                                       const ZipPeeks* peeks) {
+  std::vector<dos::DosEntry> own;
+  if (given == nullptr) {
+    std::vector<host::DirEntry> entries;
+    if (!v.List(relative, entries).ok()) return {};
+    own = dos::DosView(entries);
+  }
+  const std::vector<dos::DosEntry>& view = given != nullptr ? *given : own;
   auto path_of = [&](const dos::DosEntry& e) {
     return relative.empty() ? e.host_name : relative + "/" + e.host_name;
   };
@@ -257,7 +290,8 @@ std::vector<std::string> MakeCatalogue(const volume::Volume& v, const std::strin
     if (lines.size() >= max_lines) break;  // no line past the table is read
     auto it = listed.find(e->name);
     if (it == listed.end()) it = listed.find(base::AsciiUpper(e->host_name));
-    Description d = it != listed.end() ? Description{{it->second}, ""} : Describe(v, path_of(*e), *e);
+    Description d = it != listed.end() ? Description{{it->second}, ""} : Describe(v, path_of(*e), *e,
+                                            peeks != nullptr ? peeks->Find(path_of(*e)) : nullptr);
     if (!d.source.empty() && std::find(sources.begin(), sources.end(), d.source) == sources.end()) {
       sources.push_back(d.source);
     }

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_name.h"
+#include "menu/zip_peek.h"
 #include "volume/volume.h"
 
 namespace menu {
@@ -52,9 +54,14 @@ bool IsFolderLine(std::string_view line);
 // The catalogue of the folder `relative` of a volume, named `disk_name` in
 // its title; empty when the folder holds no installable file. Files past
 // the first `max_lines` lines (the table's size) are not described.
+// `view`, when given, is the folder's DOS view, listed already; `peeks`
+// peeks taken already at its ZIPs, by their paths below the root, which
+// describe them without reading them again.
 std::vector<std::string> MakeCatalogue(const volume::Volume& volume, const std::string& relative,
                                        const std::string& disk_name,
-                                       std::size_t max_lines = SIZE_MAX);
+                                       std::size_t max_lines = SIZE_MAX,
+                                       const std::vector<dos::DosEntry>* view = nullptr,
+                                       const ZipPeeks* peeks = nullptr);
 
 }  // namespace menu
 

@@ -4,6 +4,8 @@
 #include "menu/catalogue.h"
 #include "menu/collection.h"
 
+#include <utility>
+
 namespace menu {
 
 void Run(MenuState& state, Services& services) {
@@ -12,7 +14,7 @@ void Run(MenuState& state, Services& services) {
     case Flow::kContinue:
       break;
     case Flow::kOpen:
-      (void)RunChooser(state, services, disks);
+      (void)RunChooser(state, services, std::move(disks));
       return;
     default:
       return;

@@ -22,11 +22,19 @@ constexpr std::uint16_t kUtf8Flag = 1 << 11;
 // system call.
 class TailInput final : public base::ArchiveInput {
  public:
+  // A tail that is the whole file lets the file go: nothing is read from
+  // it again.
   TailInput(std::shared_ptr<base::ArchiveInput> file, std::uint64_t start, std::string tail)
-      : file_(std::move(file)), start_(start), tail_(std::move(tail)) {}
-  std::uint64_t size() const override { return file_->size(); }
+      : file_(std::move(file)), size_(file_->size()), start_(start), tail_(std::move(tail)) {
+    if (start_ == 0 && tail_.size() == size_) file_.reset();
+  }
+  std::uint64_t size() const override { return size_; }
+  bool whole() const { return file_ == nullptr; }
   base::Result<std::size_t> ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    if (offset < start_ || offset - start_ > tail_.size()) return file_->ReadAt(offset, buffer, n);
+    if (offset < start_ || offset - start_ > tail_.size()) {
+      if (file_ == nullptr) return std::size_t{0};  // past the end
+      return file_->ReadAt(offset, buffer, n);
+    }
     const std::size_t at = static_cast<std::size_t>(offset - start_);
     const std::size_t got = std::min(n, tail_.size() - at);
     std::memcpy(buffer, tail_.data() + at, got);
@@ -37,6 +45,7 @@ class TailInput final : public base::ArchiveInput {
 
  private:
   std::shared_ptr<base::ArchiveInput> file_;
+  std::uint64_t size_;
   std::uint64_t start_;
   std::string tail_;
 };
@@ -128,8 +137,23 @@ std::optional<ZipPeek> PeekZip(std::shared_ptr<base::ArchiveInput> file) {
   if (!ParseMembers(directory, shift, peek)) return std::nullopt;
   // The whole directory read: it holds what the record counts.
   if (wanted == cd_size && !peek.complete()) return std::nullopt;
+  peek.in_memory = input->whole();
   peek.input = std::move(input);
   return peek;
+}
+
+bool ZipPeeks::Keep(const std::string& path, ZipPeek& peek) {
+  if (!peek.in_memory || bytes + peek.input->size() > kMaxBytes || by_path.contains(path)) {
+    return false;
+  }
+  bytes += peek.input->size();
+  by_path.emplace(path, std::move(peek));
+  return true;
+}
+
+const ZipPeek* ZipPeeks::Find(const std::string& path) const {
+  const auto it = by_path.find(path);
+  return it == by_path.end() ? nullptr : &it->second;
 }
 
 std::optional<std::string> ReadPeekedMember(const ZipPeek& peek, const zip::ZipMember& member,

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +39,24 @@ struct ZipPeek {
   std::string comment;        // the archive comment (CP437)
   // The input the peek read through, its tail held: read members through it.
   std::shared_ptr<base::ArchiveInput> input;
+  // The tail is the whole file: the file itself was let go (its descriptor
+  // closed) and the peek reads its members from memory alone, so it may be
+  // kept for later without holding a file open.
+  bool in_memory = false;
   bool complete() const { return members.size() == entries; }
+};
+
+// Peeks kept by the path their ZIP was opened by: in_memory ones only, and
+// kMaxBytes of files in all, past which a ZIP is read again when asked for.
+struct ZipPeeks {
+  static constexpr std::uint64_t kMaxBytes = 8 << 20;
+  // Keeps the peek when it is in memory and there is room; says whether.
+  bool Keep(const std::string& path, ZipPeek& peek);
+  // The peek kept for the path, or null.
+  const ZipPeek* Find(const std::string& path) const;
+
+  std::map<std::string, ZipPeek> by_path;
+  std::uint64_t bytes = 0;
 };
 
 // Peeks at the ZIP in `file`; nullopt when it is none that a peek reads.

@@ -48,6 +48,61 @@ TEST(ZipPeekTest, ASmallZipIsOneRead) {
   EXPECT_EQ(input->reads, 1);
 }
 
+// A ZIP that its tail holds whole is let go of at once: the peek keeps no
+// file open, so peeks of a folder of ZIPs can be kept for later, and reads
+// of it come from memory (none past its end). A larger one stays open.
+TEST(ZipPeekTest, AZipHeldWholeLetsItsFileGo) {
+  auto input = std::make_shared<CountingInput>(BuildZipImage({{"FILE_ID.DIZ", kDiz, true}}));
+  std::optional<ZipPeek> peek = PeekZip(input);
+  ASSERT_TRUE(peek);
+  EXPECT_TRUE(peek->in_memory);
+  EXPECT_EQ(input.use_count(), 1);  // only this test holds the file
+  EXPECT_EQ(peek->input->size(), input->size());
+  char byte = 0;
+  base::Result<std::size_t> past = peek->input->ReadAt(input->size() + 10, &byte, 1);
+  ASSERT_TRUE(past.ok());
+  EXPECT_EQ(*past, 0u);
+  EXPECT_EQ(ReadPeekedMember(*peek, peek->members[0], 1 << 16), kDiz);
+  EXPECT_EQ(input->reads, 1);
+
+  auto large = std::make_shared<CountingInput>(
+      BuildZipImage({{"FILE_ID.DIZ", kDiz}, {"DATA.BIN", std::string(20000, 'd')}}));
+  std::optional<ZipPeek> open = PeekZip(large);
+  ASSERT_TRUE(open);
+  EXPECT_FALSE(open->in_memory);
+  EXPECT_EQ(ReadPeekedMember(*open, open->members[0], 1 << 16), kDiz);
+}
+
+// Peeks are kept only when they hold their file whole, once a path, and up
+// to the bound on the bytes kept.
+TEST(ZipPeekTest, KeptPeeksAreBounded) {
+  const std::string small = BuildZipImage({{"A.TXT", std::string(15000, 'a')}});
+  ZipPeeks peeks;
+  int kept = 0;
+  for (int i = 0; i < 600; ++i) {
+    std::optional<ZipPeek> peek = PeekZip(std::make_shared<CountingInput>(small));
+    ASSERT_TRUE(peek);
+    if (peeks.Keep("Z" + std::to_string(i) + ".ZIP", *peek)) ++kept;
+  }
+  EXPECT_EQ(kept, static_cast<int>(ZipPeeks::kMaxBytes / small.size()));
+  EXPECT_LE(peeks.bytes, ZipPeeks::kMaxBytes);
+  ASSERT_NE(peeks.Find("Z0.ZIP"), nullptr);
+  EXPECT_EQ(ReadPeekedMember(*peeks.Find("Z0.ZIP"), peeks.Find("Z0.ZIP")->members[0], 3), "aaa");
+  EXPECT_EQ(peeks.Find("Z599.ZIP"), nullptr);
+
+  ZipPeeks fresh;
+  std::optional<ZipPeek> again = PeekZip(std::make_shared<CountingInput>(small));
+  std::optional<ZipPeek> twice = PeekZip(std::make_shared<CountingInput>(small));
+  EXPECT_TRUE(fresh.Keep("A.ZIP", *again));
+  EXPECT_FALSE(fresh.Keep("A.ZIP", *twice));
+  EXPECT_EQ(fresh.bytes, small.size());
+  std::optional<ZipPeek> large = PeekZip(std::make_shared<CountingInput>(
+      BuildZipImage({{"B.TXT", std::string(20000, 'b')}})));
+  ASSERT_TRUE(large);
+  EXPECT_FALSE(fresh.Keep("B.ZIP", *large));
+  EXPECT_EQ(fresh.Find("B.ZIP"), nullptr);
+}
+
 // An end record behind a long comment is found in the longest tail.
 TEST(ZipPeekTest, ALongCommentIsReadPast) {
   const std::string zip = BuildZipImage({{"FILE_ID.DIZ", kDiz}});
