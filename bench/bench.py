@@ -159,7 +159,7 @@ def extraction_section(build_dir, work, args, found):
                 flush, wall, calls = share
                 if case.key == "small300":
                     found["flush_share"] = flush / wall if wall else None
-                notes.append(f"{what}: {calls} flush calls (fsync, fdatasync, syncfs, sync_file_range) "
+                notes.append(f"{what}: {calls} flush calls (fsync, fdatasync, syncfs, sync_file_range, io_uring_enter) "
                              f"took {flush * 1000:.1f} ms of a {wall * 1000:.1f} ms run under strace "
                              f"({100 * flush / wall:.0f}%)")
     print_table("diskmenu-cmd extraction against the fastest peer that reads the method "

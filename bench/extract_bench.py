@@ -389,7 +389,8 @@ class ExtractBench:
         """How much of a run of ours waits in the calls that flush to the
         disk, timed by strace (which slows the run it watches, so this is a
         share, not a speed): (flush seconds, wall seconds, calls), or None
-        when strace is missing. Only the program's main thread counts: a
+        when strace is missing. The flushes a batch hands to io_uring are
+        timed as the waits for them (io_uring_enter). Only the program's main thread counts: a
         flush on the thread that flushes one batch while the next is
         written is not waited for."""
         strace = shutil.which("strace")
@@ -403,7 +404,7 @@ class ExtractBench:
         # One log per thread (-ff): the main thread's is the one that holds
         # the program's execve.
         wall, _, _ = _run([strace, "-ff", "--seccomp-bpf", "-T", "-o", log,
-                           "-e", "trace=execve,fsync,fdatasync,syncfs,sync,sync_file_range"]
+                           "-e", "trace=execve,fsync,fdatasync,syncfs,sync,sync_file_range,io_uring_enter"]
                           + ours_argv, self.scratch, ours_env)
         flush, calls = 0.0, 0
         for path in glob.glob(log + ".*"):

@@ -31,7 +31,7 @@ using base::DecodeStatus;
 // actually consumed.
 class MsbBitReader {
  public:
-  explicit MsbBitReader(base::InputReader& in) : in_(in), limit_(in.remaining() * 8) { TakeView(); }
+  explicit MsbBitReader(base::InputReader& in) : in_(in) { TakeView(); }
   ~MsbBitReader() { in_.Consume(static_cast<std::size_t>(next_ - view_)); }
   MsbBitReader(const MsbBitReader&) = delete;
   MsbBitReader& operator=(const MsbBitReader&) = delete;
@@ -57,7 +57,11 @@ class MsbBitReader {
     return value;
   }
   bool Bit() { return Read(1) != 0; }
-  bool overrun() const { return padded_ != 0 && Consumed() > limit_; }
+  // The zeros loaded past the end are the lowest of the held bits: some of
+  // them were consumed once fewer bits are held than were padded. The end is
+  // where the input stops giving bytes, which for an archive cut short is
+  // before the packed size its header declares.
+  bool overrun() const { return padded_ * 8 > static_cast<std::uint64_t>(held_); }
 
  private:
   // Tops the word up to at least 56 bits.
@@ -74,12 +78,9 @@ class MsbBitReader {
       return;
     }
     in_.Consume(static_cast<std::size_t>(next_ - view_));
-    taken_ += static_cast<std::uint64_t>(next_ - view_);
     while (held_ <= 56) {
       unsigned char byte = 0;
-      if (in_.Next(byte)) {
-        ++taken_;
-      } else {
+      if (!in_.Next(byte)) {
         byte = 0;
         ++padded_;
       }
@@ -94,11 +95,6 @@ class MsbBitReader {
     view_ = next_ = reinterpret_cast<const unsigned char*>(view.data());
     end_ = view_ + view.size();
   }
-  // Bits consumed so far, the zeros past the end included.
-  std::uint64_t Consumed() const {
-    return (taken_ + static_cast<std::uint64_t>(next_ - view_) + padded_) * 8 -
-           static_cast<std::uint64_t>(held_);
-  }
 
   base::InputReader& in_;
   const unsigned char* view_ = nullptr;  // the input's buffered bytes: start,
@@ -106,9 +102,7 @@ class MsbBitReader {
   const unsigned char* end_ = nullptr;   // end
   std::uint64_t bits_ = 0;  // the held bits at the top, zeros or later bytes below
   int held_ = 0;
-  std::uint64_t taken_ = 0;   // bytes loaded before the current view
   std::uint64_t padded_ = 0;  // zero bytes loaded past the end
-  std::uint64_t limit_;
 };
 
 // The sliding window, handed to the sink each time it fills and at the end.

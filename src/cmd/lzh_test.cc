@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "test_support/cmd_test_util.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_listing.h"
 #include "archive/crc16.h"
+#include "base/archive_input.h"
 #include "base/little_endian.h"
 #include "cmd/interpreter.h"
 
@@ -212,6 +215,46 @@ TEST(LzhTest, DamageInTheChainIsReported) {
         EXPECT_EQ(ReadFile(disks.dest + "/" + file), files.at(file)) << name << " " << file;
       }
     }
+  }
+}
+
+// A member cut short inside its packed data stops where the data stops,
+// whatever sizes its header declares: the zeros read past the end are not
+// decoded into the gigabytes a header of 4 GB asks for.
+TEST(LzhTest, AMemberCutShortStopsWhereItsDataStops) {
+  if (!test::HaveTool("jlha")) GTEST_SKIP() << "jlha is not installed";
+  Disks made;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\r\n";
+  WriteFile(made.disk + "/A.TXT", text);
+  ASSERT_TRUE(test::Shell(made.disk, "jlha a0 T.LZH A.TXT"));
+  std::string image = *ReadFile(made.disk + "/T.LZH");
+  const std::size_t method = image.find("-lh5-");
+  ASSERT_EQ(method, 2u);
+  for (const bool huge : {false, true}) {
+    std::string cut = image.substr(0, image.size() / 2);
+    if (huge) {
+      // The original size at 11, and the level-0 header's checksum again.
+      for (int i = 0; i < 4; ++i) cut[11 + i] = static_cast<char>(i == 0 ? 0xC0 : 0xFF);
+      unsigned sum = 0;
+      const std::size_t end = 2 + static_cast<unsigned char>(cut[0]);
+      for (std::size_t i = 2; i < end; ++i) {
+        sum += static_cast<unsigned char>(cut[i]);
+      }
+      cut[1] = static_cast<char>(sum);
+    }
+    base::MemoryInput input(cut);
+    const archives::ArchiveListing listing =
+        archives::ListArchive(input, *archives::FormatOfFileName("T.LZH"));
+    ASSERT_EQ(listing.members.size(), 1u) << huge << " " << listing.damage;
+    std::uint64_t produced = 0;
+    const base::DecodeStatus status =
+        archives::DecodeMember(input, listing, 0, [&](std::string_view piece) {
+          produced += piece.size();
+          return produced <= (std::uint64_t{64} << 20);
+        });
+    EXPECT_EQ(status, base::DecodeStatus::kTruncated) << huge;
+    EXPECT_LT(produced, text.size()) << huge;
   }
 }
 

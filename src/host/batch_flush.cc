@@ -18,6 +18,10 @@
 
 #include "host/errors.h"
 
+#ifdef DISKMENU_HAVE_URING
+#include <liburing.h>
+#endif
+
 namespace host {
 
 std::optional<std::size_t> OpenDescriptorLimit() {
@@ -79,19 +83,135 @@ void OnThreads(std::size_t count, const std::function<void()>& work) {
   for (std::thread& thread : threads) thread.join();
 }
 
-}  // namespace
-
-std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds) {
-  std::vector<base::Status> results(file_fds.size());
+// Flushes the files at `which` (indices into file_fds) on up to
+// kFlushThreads threads; results[i] receives each one's outcome.
+void FlushOnThreads(const std::vector<int>& file_fds, const std::vector<std::size_t>& which,
+                    std::vector<base::Status>& results) {
   std::atomic<std::size_t> next{0};
   // Each thread takes the next file not yet taken, in order: the files
   // written first, whose data went to the disk first, are waited for first.
   const auto work = [&] {
-    for (std::size_t i; (i = next++) < file_fds.size();) {
+    for (std::size_t k; (k = next++) < which.size();) {
+      const std::size_t i = which[k];
       if (fdatasync(file_fds[i]) != 0) results[i] = HostError(errno);
     }
   };
-  OnThreads(std::min(kFlushThreads, file_fds.size()), work);
+  OnThreads(std::min(kFlushThreads, which.size()), work);
+}
+
+#ifdef DISKMENU_HAVE_URING
+// Flushes in flight through one ring at once: a whole batch, up to this
+// many. The kernel runs them on workers of its own, as many as the disk's
+// queues can use, and the disk takes the flushes that meet together.
+constexpr unsigned kRingEntries = 4096;
+
+// The kernel refused io_uring (not built in, disabled, or a seccomp
+// policy): the threads flush from then on, without a word.
+std::atomic<bool> g_ring_refused{false};
+
+// Flushes the files through io_uring, all at once up to kRingEntries
+// (fdatasync's flush, IORING_FSYNC_DATASYNC); results[i] receives each one's
+// outcome. The files the kernel never took (no ring, a failed submission,
+// an operation it does not know) are put in *left, for the threads: their
+// flush never started, so flushing them again loses no error. A flush the
+// kernel took and whose outcome cannot be read fails (5): its file is never
+// named on a guess.
+void FlushOnRing(const std::vector<int>& file_fds, std::vector<base::Status>& results,
+                 std::vector<std::size_t>* left) {
+  const std::size_t count = file_fds.size();
+  const auto all_left = [&](std::size_t from) {
+    for (std::size_t i = from; i < count; ++i) left->push_back(i);
+  };
+  if (count == 0) return;
+  if (g_ring_refused.load()) return all_left(0);
+  // At most `entries` in flight: the completion queue (twice as long)
+  // never overflows.
+  const unsigned entries = static_cast<unsigned>(std::min<std::size_t>(count, kRingEntries));
+  struct io_uring ring;
+  if (const int err = io_uring_queue_init(entries, &ring, 0); err != 0) {
+    if (err == -ENOSYS || err == -EPERM || err == -EACCES) g_ring_refused = true;
+    return all_left(0);
+  }
+  std::vector<bool> in_kernel(count, false);  // taken by the kernel, not yet complete
+  std::size_t next = 0;     // the files before it were put on the ring
+  std::size_t pending = 0;  // put on the ring and not yet complete
+  bool broken = false;      // the ring failed: nothing more goes on it
+  while (pending > 0 || (!broken && next < count)) {
+    while (!broken && next < count && pending < entries) {
+      struct io_uring_sqe* sqe = io_uring_get_sqe(&ring);
+      if (sqe == nullptr) break;
+      io_uring_prep_fsync(sqe, file_fds[next], IORING_FSYNC_DATASYNC);
+      sqe->user_data = next;
+      in_kernel[next] = true;
+      ++next;
+      ++pending;
+    }
+    struct io_uring_cqe* first = nullptr;
+    const int rc = broken ? io_uring_wait_cqe(&ring, &first) : io_uring_submit_and_wait(&ring, 1);
+    if (rc < 0 && rc != -EINTR) {
+      if (broken) break;  // the outcomes still under way cannot be read
+      broken = true;
+      // The entries the kernel did not take are the last ones put on the
+      // ring: they go to the threads.
+      const unsigned untaken = io_uring_sq_ready(&ring);
+      for (std::size_t i = next - untaken; i < next; ++i) {
+        in_kernel[i] = false;
+        left->push_back(i);
+      }
+      pending -= untaken;
+      all_left(next);
+      next = count;
+      continue;
+    }
+    unsigned head = 0;
+    unsigned seen = 0;
+    struct io_uring_cqe* cqe = nullptr;
+    io_uring_for_each_cqe(&ring, head, cqe) {
+      ++seen;
+      const std::size_t i = static_cast<std::size_t>(cqe->user_data);
+      if (i >= count || !in_kernel[i]) continue;
+      in_kernel[i] = false;
+      --pending;
+      const int res = cqe->res;
+      // A kernel that does not know the operation (or its flag) says so
+      // before it starts it: the thread's fdatasync flushes the file.
+      if (res == -EINVAL || res == -EOPNOTSUPP) {
+        left->push_back(i);
+      } else if (res < 0) {
+        results[i] = HostError(-res);
+      }
+    }
+    io_uring_cq_advance(&ring, seen);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (in_kernel[i]) results[i] = HostError(EIO);
+  }
+  io_uring_queue_exit(&ring);
+}
+#endif
+
+}  // namespace
+
+std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds, FlushWay way) {
+  std::vector<base::Status> results(file_fds.size());
+  std::vector<std::size_t> left;
+  // The disk starts writing every file of the batch first, so that their
+  // blocks are given out together (on a journalling file system, in one
+  // transaction that the first flush commits for all), and the flushes
+  // find the data on its way. On a background flush this is off the
+  // writer's thread. Only a start: a failure shows in the flush.
+  for (const int fd : file_fds) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#ifdef DISKMENU_HAVE_URING
+  if (way == FlushWay::kBest) {
+    FlushOnRing(file_fds, results, &left);
+  } else {
+    for (std::size_t i = 0; i < file_fds.size(); ++i) left.push_back(i);
+  }
+#else
+  static_cast<void>(way);
+  for (std::size_t i = 0; i < file_fds.size(); ++i) left.push_back(i);
+#endif
+  FlushOnThreads(file_fds, left, results);
   return results;
 }
 

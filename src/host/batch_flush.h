@@ -2,9 +2,10 @@
 // a data flush of each file of the batch (fdatasync, of those files only:
 // never a flush of the whole file system, which would wait for every other
 // program's data too), then, after the files are given their names, one
-// flush of each folder that took a new name. The files of a batch are
-// flushed by a few threads at once, so that the disk takes their flushes
-// together, and the batch can be flushed on a thread of its own while the
+// flush of each folder that took a new name. The flushes of a batch all go
+// to the kernel at once through io_uring, so that the disk takes them
+// together (where io_uring is missing or refused, a few threads share
+// them), and the batch can be flushed on a thread of its own while the
 // next one is written. And how many files a batch may hold open: each
 // holds its own descriptor, and maybe its folder's.
 #ifndef DISKMENU_HOST_BATCH_FLUSH_H_
@@ -46,10 +47,18 @@ class RaisedDescriptorLimit {
   std::size_t old_ = 0;
 };
 
+// How FlushFiles hands the flushes to the kernel.
+enum class FlushWay {
+  kBest,     // all at once through io_uring; the threads where it is refused
+  kThreads,  // a few at once, each on a thread of its own
+};
+
 // Flushes the data of each file (descriptors open for writing) to the
-// disk, several at once on threads that block every signal. One status per
-// file, in order: ok, or the DOS error number of its flush.
-std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds);
+// disk: starts the writing of every file first, then flushes them several
+// at once (through io_uring, or on threads that block every signal). One
+// status per file, in order: ok, or the DOS error number of its flush.
+std::vector<base::Status> FlushFiles(const std::vector<int>& file_fds,
+                                     FlushWay way = FlushWay::kBest);
 
 // FlushFiles on a thread of its own, one batch at a time, so that the
 // caller writes the next batch while the disk takes this one. The thread

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -80,25 +81,37 @@ TEST(BatchFlushTest, TheRaisedLimitLastsAsLongAsItsOwner) {
 }
 
 // Each file's flush has its own result, in the order of the files, however
-// many threads share the work: a descriptor that cannot be flushed fails
-// alone.
+// the flushes go to the kernel (all at once through io_uring, or shared by
+// threads): a descriptor that cannot be flushed fails alone, among many in
+// flight.
 TEST(BatchFlushTest, EachFileOfABatchIsFlushedWithItsOwnResult) {
   test_support::ScopedTempDir temp("flush_files");
+  const UniqueFd folder(open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
   std::vector<UniqueFd> files;
   std::vector<int> fds;
-  for (int i = 0; i < 40; ++i) {
-    const std::string path = temp.path() + "/F" + std::to_string(i);
-    files.emplace_back(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  std::vector<bool> good;
+  // More than one ring holds at once (4096), so the ring is refilled, where
+  // the hard limit on descriptors allows as many.
+  const RaisedDescriptorLimit raised(RaisedDescriptorLimit::kHardLimit);
+  const std::size_t count = std::min<std::size_t>(5000, OpenDescriptorLimit().value_or(1024) - 100);
+  for (std::size_t i = 0; i < count; ++i) {
+    files.emplace_back(openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     ASSERT_TRUE(files.back().valid());
     ASSERT_EQ(write(files.back().get(), "data", 4), 4);
-    fds.push_back(i % 7 == 3 ? -1 : files.back().get());  // a few that are not open
+    const bool closed = i % 997 == 3;  // a few that are not open
+    fds.push_back(closed ? -1 : files.back().get());
+    good.push_back(!closed);
   }
-  const std::vector<base::Status> results = FlushFiles(fds);
-  ASSERT_EQ(results.size(), fds.size());
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    EXPECT_EQ(results[i].ok(), fds[i] >= 0) << i;
+  for (const FlushWay way : {FlushWay::kBest, FlushWay::kThreads}) {
+    SCOPED_TRACE(way == FlushWay::kBest ? "best" : "threads");
+    const std::vector<base::Status> results = FlushFiles(fds, way);
+    ASSERT_EQ(results.size(), fds.size());
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      EXPECT_EQ(results[i].ok(), good[i]) << i;
+    }
+    EXPECT_TRUE(FlushFiles({}, way).empty());
   }
-  EXPECT_TRUE(FlushFiles({}).empty());
 }
 
 TEST(BatchFlushTest, ABackgroundFlushIsWaitedFor) {

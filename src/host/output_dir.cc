@@ -142,12 +142,9 @@ base::Status PendingFile::Finish(std::int64_t mtime, bool flush) {
   if (done_ || finished_) return base::Status::Error(base::kBadFileNumber);
   int result = 0;
   if (flush && fsync(fd_) != 0) result = DosError(errno);
-  // The caller flushes later: the disk starts writing the rest of the data
-  // now, while the next member is decoded, so that the flush finds it on
-  // its way. Small files too: their blocks are then given out together,
-  // and the flushes of a batch wait for one commit of the file system's
-  // journal instead of one each.
-  if (!flush) StartWriteback();
+  // The caller flushes later (host/batch_flush.h), and starts the writing
+  // of the rest of the data then, for the whole batch at once: a start per
+  // small file here would cost the writer a call to the disk each.
   if (result == 0 && mtime >= 0) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);

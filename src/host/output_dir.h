@@ -76,9 +76,9 @@ class PendingFile {
   // Flushes the data to the disk, sets the modification time (Unix
   // seconds; none when negative) and closes the file (an unnamed one stays
   // open until it is placed: closing it would delete it). With flush
-  // false the disk only starts writing the data, the file stays open until
-  // it is placed, and the caller flushes it (fdatasync of data_fd(),
-  // host/batch_flush.h) before it places it. Fails with a DOS error
+  // false the file stays open until it is placed, and the caller flushes
+  // it (FlushFiles of data_fd(), host/batch_flush.h, which also starts the
+  // writing of what is not yet on its way) before it places it. Fails with a DOS error
   // number; the file is then gone.
   base::Status Finish(std::int64_t mtime, bool flush = true);
   // After Finish: gives the file its name. With replace, whatever regular
