@@ -256,10 +256,23 @@ class ExtractBench:
         # The formats only the tests' writer makes: ZOO (LZW) and RAR 4
         # (stored), against the programs that read them.
         if os.path.isfile(self.sample_archive):
-            add("zoo", "ZOO LZW (the tests' writer)",
-                make(os.path.join(made, "BIG.ZOO"), [self.sample_archive, "zoo",
-                                                     os.path.join(made, "BIG.ZOO")] + names),
-                "ZOO x X:\\BIG.ZOO", [unar], 3)
+            # ZOO: the same bytes as one member, as unar, the only peer,
+            # crashes now and then (exit 139, whatever the data) on any ZOO
+            # archive with more than one LZW member. Made in a folder of its
+            # own, so that the other rows' folder of files stays as it is.
+            zoo_data = os.path.join(self.work, "zoodata")
+            os.makedirs(zoo_data, exist_ok=True)
+            with open(os.path.join(zoo_data, "MIXED.DAT"), "wb") as out:
+                for name in names:
+                    with open(os.path.join(data, name), "rb") as part:
+                        shutil.copyfileobj(part, out)
+            zoo = os.path.join(made, "BIG.ZOO")
+            self.log("making BIG.ZOO")
+            subprocess.run([self.sample_archive, "zoo", zoo, "MIXED.DAT"], cwd=zoo_data, check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            add("zoo", "ZOO LZW (the tests' writer)", zoo, "ZOO x X:\\BIG.ZOO", [unar], 3,
+                "one member holding all the mixed files")
             add("rar", "RAR 4 stored (the tests' writer)",
                 make(os.path.join(made, "BIG.RAR"), [self.sample_archive, "rar",
                                                      os.path.join(made, "BIG.RAR")] + names),

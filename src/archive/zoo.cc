@@ -42,7 +42,10 @@ std::string Terminated(std::string_view field) {
 
 // ZOO's LZW: codes of 9 to 13 bits, least significant bit first; 256
 // clears the table, 257 ends the data, new strings from 258. The code
-// width grows when the next free code reaches the width's limit.
+// width grows when the next free code reaches the width's limit. ZOO's
+// packer clears the moment the table holds 8192 codes; a stream that goes
+// on without the clear is read with the table left as it is, which gives
+// the bytes such a stream can only mean (13 bits name no code past it).
 class ZooLzw {
  public:
   ZooLzw(base::InputReader& in, std::uint64_t size, const DecodeSink& sink)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/little_endian.h"
@@ -56,6 +58,64 @@ ZooDirectory Read(const std::string& image) {
   return ReadZooDirectory(input);
 }
 
+// An LZW stream from (code, width) pairs, least significant bit first, the
+// last byte filled with zero bits.
+std::string PackCodes(const std::vector<std::pair<std::uint32_t, int>>& codes) {
+  std::string out;
+  std::uint64_t bits = 0;
+  int held = 0;
+  for (const auto& [code, width] : codes) {
+    bits |= std::uint64_t{code} << held;
+    held += width;
+    for (; held >= 8; held -= 8, bits >>= 8) out += static_cast<char>(bits & 0xFF);
+  }
+  if (held > 0) out += static_cast<char>(bits & 0xFF);
+  return out;
+}
+
+// How ZOO's own reader's table grows over an LZW stream, following its
+// rules alone: one new string for each code but the first after a clear,
+// with no stop at 8192; the width grows when the next free code reaches
+// the width's limit; 256 starts again at 9 bits and 258.
+struct TableGrowth {
+  std::uint32_t highest_free = 0;  // the most the next free code reached
+  int clears = 0;
+  bool ended = false;  // the end code came
+};
+
+TableGrowth GrowthOf(const std::string& packed) {
+  TableGrowth g;
+  std::size_t at = 0;  // in bits
+  int width = 9;
+  std::uint32_t free = 258;
+  bool after_clear = false;
+  while (at + static_cast<std::size_t>(width) <= packed.size() * 8) {
+    std::uint32_t code = 0;
+    for (int i = 0; i < width; ++i, ++at) {
+      code |= static_cast<std::uint32_t>((static_cast<unsigned char>(packed[at / 8]) >> (at % 8)) & 1) << i;
+    }
+    if (code == 257) {
+      g.ended = true;
+      break;
+    }
+    if (code == 256) {
+      ++g.clears;
+      width = 9;
+      free = 258;
+      after_clear = true;
+      continue;
+    }
+    if (after_clear) {
+      after_clear = false;
+      continue;
+    }
+    ++free;
+    g.highest_free = std::max(g.highest_free, free);
+    if (free >= (1u << width) && width < 13) ++width;
+  }
+  return g;
+}
+
 class ZooTest : public ::testing::Test {
  protected:
   // Stored, LZW and -lh5- members, one in a folder with a comment, and a
@@ -105,6 +165,68 @@ TEST_F(ZooTest, MembersOfEveryMethodReadAsTheReferenceReaderReadsThem) {
   EXPECT_EQ(ReadFile(temp_ / "out/T/docs/sub/HELLO.TXT"), "hello\n");
   if (members.size() == 4) {
     EXPECT_TRUE(ReadFile(temp_ / "out/T/A Long Name.txt") == members[3].data);
+  }
+}
+
+// Streams as ZOO's own packer writes them, made code by code: a clear may
+// come anywhere and starts the table and the width again.
+TEST(ZooLzwTest, ReadsTheStreamsZooWrites) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, int>> codes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a clear in mid-stream", {{256, 9}, {'A', 9}, {'B', 9}, {256, 9}, {'C', 9}, {258, 9}, {257, 9}},
+       "ABCCC"},
+      {"an empty member: a clear, then the end", {{256, 9}, {257, 9}}, ""},
+      {"a code the table is about to hold", {{256, 9}, {'a', 9}, {258, 9}, {257, 9}}, "aaa"},
+  };
+  for (const Case& c : cases) {
+    const std::string image = PackCodes(c.codes);
+    ZooEntry entry;
+    entry.method = 1;
+    entry.size = static_cast<std::uint32_t>(c.want.size());
+    entry.packed_size = static_cast<std::uint32_t>(image.size());
+    entry.crc = test::ZooCrc16(c.want);
+    const Decoded got = Decode(image, entry);
+    EXPECT_TRUE(got.status.ok()) << c.name << ": " << got.status.why();
+    EXPECT_EQ(got.bytes, c.want) << c.name;
+  }
+}
+
+// The tests' packer never lets ZOO's reader's table pass 8192 codes: it
+// clears the moment the table is full, and our reader reads it back.
+TEST(ZooLzwTest, TheTestsPackerClearsWhenTheTableIsFull) {
+  std::string noise;
+  for (std::uint32_t x = 1; noise.size() < 40000;) {
+    x = x * 1103515245 + 12345;
+    noise += static_cast<char>(x >> 23);
+  }
+  struct Case {
+    const char* name;
+    std::string data;
+    int clears;  // the first one included
+  };
+  const Case cases[] = {
+      {"text that fills the table", Manual(), 2},
+      {"noise, which fills it fastest", noise, 5},
+      {"one byte", "x", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string packed = test::ZooLzw(c.data);
+    const TableGrowth g = GrowthOf(packed);
+    EXPECT_TRUE(g.ended) << c.name;
+    EXPECT_LE(g.highest_free, 8192u) << c.name;
+    EXPECT_EQ(g.clears, c.clears) << c.name;
+    ZooEntry entry;
+    entry.method = 1;
+    entry.size = static_cast<std::uint32_t>(c.data.size());
+    entry.packed_size = static_cast<std::uint32_t>(packed.size());
+    entry.crc = test::ZooCrc16(c.data);
+    const Decoded got = Decode(packed, entry);
+    EXPECT_TRUE(got.status.ok()) << c.name << ": " << got.status.why();
+    EXPECT_TRUE(got.bytes == c.data) << c.name;
   }
 }
 
@@ -178,7 +300,7 @@ TEST_F(ZooTest, ADamagedChainKeepsTheEntriesBeforeIt) {
   // The deleted entry (right after MANUAL.TXT's data) points back at the first entry.
   for (int i = 0; i < 4; ++i) loop[second + 6 + static_cast<std::size_t>(i)] = image[24 + static_cast<std::size_t>(i)];
   std::string outside = image;
-  outside[43 + 24 + 3] = '\x7f';  // the high byte of MANUAL.TXT's packed size
+  outside[42 + 24 + 3] = '\x7f';  // the high byte of MANUAL.TXT's packed size
   const Case cases[] = {
       {"an entry without its tag", no_tag, "a directory entry is damaged"},
       {"a chain that loops", loop, "its directory chain loops"},

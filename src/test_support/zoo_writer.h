@@ -28,13 +28,17 @@ inline std::uint16_t ZooCrc16(std::string_view data, std::uint16_t crc = 0) {
 
 // ZOO's LZW over `data`: a clear code first, then codes of 9 to 13 bits,
 // least significant bit first, widened as the reader widens them (when the
-// reader's next free code reaches the width's limit), the table left full
-// at 8192 codes, and the end code last.
+// reader's next free code reaches the width's limit), and the end code
+// last. ZOO's reader adds a string for every code it reads and never stops
+// at 8192 (its table has no room beyond), so the moment its table is full
+// the clear code goes out (13 bits) and both sides start again from 9 bits
+// and code 258.
 inline std::string ZooLzw(std::string_view data) {
   std::string out;
   std::uint64_t bits = 0;
   int held = 0;
-  auto emit = [&](std::uint32_t code, int width) {
+  int width = 9;
+  auto emit = [&](std::uint32_t code) {
     bits |= std::uint64_t{code} << held;
     held += width;
     while (held >= 8) {
@@ -43,27 +47,32 @@ inline std::string ZooLzw(std::string_view data) {
       held -= 8;
     }
   };
-  int width = 9;
-  std::uint32_t reader_next = 258;
-  bool reader_first = true;
+  std::map<std::string, std::uint32_t> table;
+  std::uint32_t next = 258;         // our next free code
+  std::uint32_t reader_next = 258;  // the reader's: it adds one code later
+  bool reader_first = true;         // the code after a clear adds nothing
+  auto clear = [&] {
+    emit(256);
+    width = 9;
+    table.clear();
+    next = 258;
+    reader_next = 258;
+    reader_first = true;
+  };
   auto send = [&](std::uint32_t code) {
-    emit(code, width);
+    emit(code);
     if (reader_first) {
       reader_first = false;
       return;
     }
-    if (reader_next < 8192) {
-      ++reader_next;
-      if (reader_next >= (1u << width) && width < 13) ++width;
-    }
+    ++reader_next;
+    if (reader_next >= (1u << width) && width < 13) ++width;
   };
-  emit(256, width);
-  std::map<std::string, std::uint32_t> table;
-  std::uint32_t next = 258;
-  std::string w;
   auto code_of = [&](const std::string& s) {
     return s.size() == 1 ? static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) : table[s];
   };
+  clear();
+  std::string w;
   for (char c : data) {
     std::string wc = w + c;
     if (w.empty() || table.count(wc)) {
@@ -72,10 +81,11 @@ inline std::string ZooLzw(std::string_view data) {
     }
     send(code_of(w));
     if (next < 8192) table[wc] = next++;
+    if (reader_next == 8192) clear();
     w = std::string(1, c);
   }
   if (!w.empty()) send(code_of(w));
-  emit(257, width);
+  emit(257);
   if (held > 0) out += static_cast<char>(bits & 0xFF);
   return out;
 }
@@ -98,18 +108,23 @@ inline std::string ZooLe(std::uint64_t value, int bytes) {
 
 inline std::string MakeZoo(const std::vector<ZooMember>& members) {
   std::string out = std::string("ZOO 2.10 Archive.\x1a", 18) + std::string(2, '\0');
-  const std::uint32_t start = 43;
+  // The header of ZOO 2: the 34 bytes of ZOO 1 (text, tag, first entry
+  // and its negation, the version needed), then its type (1), the offset
+  // and size of the archive's comment and one byte of version flags.
+  const std::uint32_t start = 42;
   out += ZooLe(0xFDC4A7DC, 4) + ZooLe(start, 4) + ZooLe(static_cast<std::uint32_t>(-start), 4);
-  out += std::string("\x02\x00\x01", 3) + ZooLe(0, 4) + ZooLe(0, 2) + ZooLe(0, 2);
+  out += std::string("\x02\x00\x01", 3) + ZooLe(0, 4) + ZooLe(0, 2) + std::string(1, '\0');
   auto entry = [&](const ZooMember* m, std::uint32_t next, std::uint32_t data_at,
                    std::uint32_t comment_at, const std::string& packed) {
     std::string variable;
     if (m != nullptr) {
       const std::string long_name = m->name + '\0';
       const std::string folder = m->folder.empty() ? "" : m->folder + '\0';
+      // Name and folder lengths, the names, then the system (0, Unix), 24
+      // bits of attributes, the version flags and the version number.
       variable = std::string(1, static_cast<char>(long_name.size())) +
                  std::string(1, static_cast<char>(folder.size())) + long_name + folder +
-                 ZooLe(0, 2) + std::string(3, '\0') + ZooLe(0, 2) + ZooLe(0, 2);
+                 ZooLe(0, 2) + std::string(3, '\0') + std::string(1, '\0') + ZooLe(0, 2);
     }
     std::string short_name = m != nullptr ? m->name.substr(0, 12) : "";
     short_name.resize(13, '\0');
