@@ -255,16 +255,29 @@ LzhMembers ReadLzhMembers(base::ArchiveInput& archive) {
 
 namespace {
 
+// Where a member's packed data lies: after the header our walk read, up to
+// the next header; nothing when that header cannot be read again.
+struct PackedRange {
+  std::uint64_t begin = 0;
+  std::uint64_t length = 0;
+};
+
+std::optional<PackedRange> PackedRangeOf(base::ArchiveInput& archive, const LzhMember& member) {
+  const std::optional<LzhHeaderSpan> span = ReadLzhHeaderAt(archive, member.offset);
+  if (!span) return std::nullopt;
+  const std::uint64_t data = span->offset + span->header_size;
+  return PackedRange{data, span->next - data};
+}
+
 // -lh4- to -lh7-, by our own decoder: the packed data lies between the
 // header our walk read and the next one, and its CRC-16 is taken once, as
 // the bytes go to the sink.
 base::DecodeStatus DecodeStatic(base::ArchiveInput& archive, const LzhMember& member,
                                 const LzssHuffmanFormat& format, const base::DecodeSink& sink) {
   using base::DecodeStatus;
-  const std::optional<LzhHeaderSpan> span = ReadLzhHeaderAt(archive, member.offset);
-  if (!span) return {DecodeStatus::kCorrupt, "its header cannot be read"};
-  const std::uint64_t data = span->offset + span->header_size;
-  base::InputReader packed(archive, data, span->next - data);
+  const std::optional<PackedRange> range = PackedRangeOf(archive, member);
+  if (!range) return {DecodeStatus::kCorrupt, "its header cannot be read"};
+  base::InputReader packed(archive, range->begin, range->length);
   std::uint16_t crc = 0;
   const DecodeStatus status =
       DecodeLzssHuffman(format, packed, member.size, [&](std::string_view piece) {
@@ -281,10 +294,9 @@ base::DecodeStatus DecodeStatic(base::ArchiveInput& archive, const LzhMember& me
 base::DecodeStatus CopyStored(base::ArchiveInput& archive, const LzhMember& member,
                               const base::DecodeSink& sink) {
   using base::DecodeStatus;
-  const std::optional<LzhHeaderSpan> span = ReadLzhHeaderAt(archive, member.offset);
-  if (!span) return {DecodeStatus::kCorrupt, "its header cannot be read"};
-  const std::uint64_t data = span->offset + span->header_size;
-  base::InputReader packed(archive, data, span->next - data);
+  const std::optional<PackedRange> range = PackedRangeOf(archive, member);
+  if (!range) return {DecodeStatus::kCorrupt, "its header cannot be read"};
+  base::InputReader packed(archive, range->begin, range->length);
   std::uint16_t crc = 0;
   std::uint64_t left = member.size;
   while (left > 0) {
