@@ -2,7 +2,8 @@
 // offset", never the whole file in memory. Host files are read with pread
 // (host/file_input.h); a file inside a disk image or zipped disk is read the
 // same way through its volume. Readers keep only bounded buffers, so memory
-// does not follow the archive's size.
+// does not follow the archive's size; a walk over headers reads them
+// through one block ahead (ReadAheadInput).
 #ifndef DISKMENU_BASE_ARCHIVE_INPUT_H_
 #define DISKMENU_BASE_ARCHIVE_INPUT_H_
 
