@@ -36,8 +36,11 @@ if [ -z "$build_dir" ]; then
   echo "building diskmenu (Release) in $build_dir" >&2
   # shellcheck disable=SC2086
   cmake -S "$source_dir" -B "$build_dir" $generator -DCMAKE_BUILD_TYPE=Release \
-    -DDISKMENU_TESTS=OFF >/dev/null
+    -DDISKMENU_TESTS=ON >/dev/null
   cmake --build "$build_dir" --target diskmenu diskmenu-cmd >/dev/null
+  # The tests' archive writer makes the ZOO and RAR inputs; without
+  # GoogleTest it is not there, and those rows say they are skipped.
+  cmake --build "$build_dir" --target sample_archive >/dev/null 2>&1 || true
   set -- --build-dir "$build_dir" "$@"
 fi
 
