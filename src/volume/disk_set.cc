@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "host/fs_beneath.h"
 #include "volume/fat_image.h"
+#include "volume/sub_folder.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -45,21 +46,10 @@ bool IsZipName(std::string_view name) {
 base::Status ListFolderAt(const std::string& folder, std::vector<host::DirEntry>& entries) {
   const base::Status listed = host::ListDirectory(folder, "", entries);
   if (listed.ok()) return listed;
-  const std::vector<std::string> parts = base::SplitPath(folder, base::kHostSeparators);
-  for (std::size_t n = parts.size(); n > 0; --n) {
-    const std::string outer =
-        "/" + base::JoinPath(std::vector<std::string>(parts.begin(),
-                                                      parts.begin() + static_cast<long>(n)),
-                             '/');
-    base::Result<std::unique_ptr<Volume>> volume = OpenVolumeFile(outer);
-    if (!volume.ok()) continue;
-    entries.clear();
-    return (*volume)->List(
-        base::JoinPath(std::vector<std::string>(parts.begin() + static_cast<long>(n), parts.end()),
-                       '/'),
-        entries);
-  }
-  return listed;
+  std::optional<VolumeOnPath> found = OpenVolumeOnPath(folder, true);
+  if (!found) return listed;
+  entries.clear();
+  return found->volume->List(found->folder, entries);
 }
 
 // Whether the zipped disk at `path` holds one floppy image, as a disk of a

@@ -1,5 +1,6 @@
 #include "volume/sub_folder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/error_code.h"
@@ -45,23 +46,33 @@ class SubFolderVolume : public Volume {
 
 }  // namespace
 
-base::Result<std::unique_ptr<Volume>> OpenVolumeFolder(const std::string& path) {
+std::optional<VolumeOnPath> OpenVolumeOnPath(const std::string& path, bool whole) {
   const std::vector<std::string> parts = base::SplitPath(path, base::kHostSeparators);
-  for (std::size_t n = parts.size(); n-- > 1;) {
+  for (std::size_t n = whole ? parts.size() : parts.size() - std::min<std::size_t>(parts.size(), 1);
+       n > 0; --n) {
     const std::string outer =
         "/" + base::JoinPath(std::vector<std::string>(parts.begin(),
                                                       parts.begin() + static_cast<long>(n)),
                              '/');
     base::Result<std::unique_ptr<Volume>> volume = OpenVolumeFile(outer);
     if (!volume.ok()) continue;
-    const std::string folder =
+    return VolumeOnPath{
+        std::move(*volume),
         base::JoinPath(std::vector<std::string>(parts.begin() + static_cast<long>(n), parts.end()),
-                       '/');
-    base::Result<host::EntryKind> kind = (*volume)->Stat(folder);
-    if (!kind.ok() || *kind != host::EntryKind::kDirectory) break;
-    return std::unique_ptr<Volume>(std::make_unique<SubFolderVolume>(std::move(*volume), folder));
+                       '/')};
   }
-  return base::Status::Error(base::kPathNotFound);
+  return std::nullopt;
+}
+
+base::Result<std::unique_ptr<Volume>> OpenVolumeFolder(const std::string& path) {
+  std::optional<VolumeOnPath> found = OpenVolumeOnPath(path, false);
+  if (!found) return base::Status::Error(base::kPathNotFound);
+  base::Result<host::EntryKind> kind = found->volume->Stat(found->folder);
+  if (!kind.ok() || *kind != host::EntryKind::kDirectory) {
+    return base::Status::Error(base::kPathNotFound);
+  }
+  return std::unique_ptr<Volume>(
+      std::make_unique<SubFolderVolume>(std::move(found->volume), found->folder));
 }
 
 bool IsSubFolder(const Volume& volume) {

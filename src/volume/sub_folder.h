@@ -5,6 +5,7 @@
 #define DISKMENU_VOLUME_SUB_FOLDER_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/status.h"
@@ -18,6 +19,16 @@ namespace volume {
 // to no folder inside a volume file (a host folder is none: it opens as
 // itself).
 base::Result<std::unique_ptr<Volume>> OpenVolumeFolder(const std::string& path);
+
+// The volume file a host path leads into, opened, and the folder inside it
+// that the rest of the path names ("" for its root): the longest leading
+// part of `path` that opens as a volume file, `path` itself included when
+// `whole` is set. Nothing when no part of it opens as one.
+struct VolumeOnPath {
+  std::unique_ptr<Volume> volume;
+  std::string folder;
+};
+std::optional<VolumeOnPath> OpenVolumeOnPath(const std::string& path, bool whole);
 
 // Whether a volume is a folder of another one (OpenVolumeFolder).
 bool IsSubFolder(const Volume& volume);
